@@ -1,0 +1,11 @@
+# SALVOR_SANITIZE: "" | "address" | "thread" (set by the presets).
+set(SALVOR_SANITIZE "" CACHE STRING "Sanitizer build: address (with undefined) or thread")
+if(SALVOR_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(SALVOR_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT SALVOR_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "Unknown SALVOR_SANITIZE value '${SALVOR_SANITIZE}'")
+endif()

@@ -1,0 +1,26 @@
+// Loading modules (DLLs / shared objects) and finding their symbols.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace salvor::os {
+
+using ModuleHandle = void*;
+
+// By bare Windows name ("kqdemo.dll"), searched the system's way. POSIX maps the name:
+// "kqdemo.dll" -> "libkqdemo.so"; a library already loaded under that soname is found.
+ModuleHandle LoadModuleByName(std::u16string_view bareName);
+// By full path (Windows-style paths are mapped on POSIX).
+ModuleHandle LoadModuleFromPath(std::u16string_view path);
+void UnloadModule(ModuleHandle module);
+// Null module: null (never a search of every loaded module).
+void* FindSymbol(ModuleHandle module, const char* name);
+// The last loader error in words, for logs and tests.
+std::u16string LastModuleError();
+
+// Full path of the module that contains `address` (the plug-in finds its own directory
+// this way, not the host's). Empty when unknown.
+std::u16string ModulePathOf(const void* address);
+std::u16string ExecutablePath();
+
+}  // namespace salvor::os

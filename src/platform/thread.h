@@ -1,0 +1,42 @@
+// Threads: created suspended, resumed, waited with a timeout, forcibly stopped.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace salvor::os {
+
+class Thread {
+ public:
+  using Body = std::function<void()>;
+  // Creates the thread suspended: the body runs after Resume(). Null when the thread
+  // cannot be created.
+  static std::unique_ptr<Thread> CreateSuspended(Body body);
+  ~Thread();  // never waits; a thread still running is detached
+
+  void Resume();
+  // True when the thread has ended within the timeout (milliseconds, kInfinite).
+  bool Wait(uint32_t timeoutMs);
+  bool HasEnded();
+
+  enum class StopResult {
+    Ended,      // the thread had ended or was stopped
+    Abandoned,  // it could not be stopped (POSIX): it is detached and still runs, so the
+                // caller must keep alive everything the thread can touch
+  };
+  // Windows: TerminateThread. POSIX: a thread cannot be killed safely, so it is
+  // detached and marked abandoned.
+  StopResult ForceStop(uint32_t exitCode);
+  bool IsAbandoned() const;
+
+  uint32_t Id() const;
+
+ private:
+  Thread() = default;
+  struct Impl;
+  std::shared_ptr<Impl> impl_;
+};
+
+uint32_t CurrentThreadId();
+
+}  // namespace salvor::os
