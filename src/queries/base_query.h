@@ -62,11 +62,9 @@ class xBaseQuery {
   int32_t type = 0;
   std::atomic<uint8_t> flag{abi::kWaiting};
   int32_t deliveries = 0;
-#if __SIZEOF_POINTER__ == 4
-  // A derived class would otherwise place its first member in the tail padding at 68;
-  // the host expects subclass data at 72.
+  // A derived class would otherwise place its first member in the tail padding right
+  // after `deliveries`; the host expects subclass data at the end of the base (72).
   uint32_t tailPadding = 0;
-#endif
 };
 
 // The destructor slot of every query class: destroy as T, free when asked.

@@ -2,7 +2,7 @@
 
 namespace salvor {
 
-qBubleClick::qBubleClick() : xBaseQuery(70) { name = u"qBubleClick"; }
+qBubleClick::qBubleClick() : xBaseQuery(70) { name = WString(u"qBubleClick"); }
 
 // Without a handler the query would keep its engine for ever.
 void qBubleClick::Execute(xEngine* executingEngine) {

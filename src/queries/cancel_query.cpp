@@ -5,7 +5,7 @@ namespace salvor {
 qCancel::qCancel(const sCancel* posted) : qCancel(3, posted) {}
 
 qCancel::qCancel(int32_t queryType, const sCancel* posted) : xBaseQuery(queryType) {
-  name = u"qCancel";
+  name = WString(u"qCancel");
   SetState(abi::kControlAnswered);
   if (posted != nullptr) record = *posted;
 }
@@ -13,7 +13,7 @@ qCancel::qCancel(int32_t queryType, const sCancel* posted) : xBaseQuery(queryTyp
 WString qCancel::Describe() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
 
 qCancelInternal::qCancelInternal(const sCancel* posted) : qCancel(4, posted) {
-  name = u"qCancelInternal";
+  name = WString(u"qCancelInternal");
   SetState(abi::kControlOnly);
 }
 

@@ -7,7 +7,7 @@
 namespace salvor {
 
 qFilter::qFilter(const void* posted) : xBaseQuery(5) {
-  name = u"qFilter";
+  name = WString(u"qFilter");
   SetState(abi::kControlAnswered);
   replaceSameType = 1;
   if (posted != nullptr) {

@@ -3,7 +3,7 @@
 namespace salvor {
 
 qNotify::qNotify(const sNotify* posted) : xBaseGenerateQuery(66) {
-  name = u"qNotify";
+  name = WString(u"qNotify");
   SetState(abi::kAnswered);
   priority = 255;
   if (posted != nullptr) record = *posted;

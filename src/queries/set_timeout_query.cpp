@@ -3,7 +3,7 @@
 namespace salvor {
 
 qSetTimeout::qSetTimeout(const void* delayInPlaceOfRecord) : xBaseQuery(43) {
-  name = u"qSetTimeout";
+  name = WString(u"qSetTimeout");
   SetState(abi::kControlAnswered);
   priority = 3;
   delay = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(delayInPlaceOfRecord));

@@ -15,7 +15,7 @@ namespace {
 class InterimInitQuery : public xBaseQuery {
  public:
   InterimInitQuery() : xBaseQuery(1) {
-    name = u"qInit";
+    name = WString(u"qInit");
     SetState(abi::kControlAnswered);
   }
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
