@@ -145,25 +145,28 @@ TEST(DispatcherRounds, TheFolderFilterEndsOtherFoldersWorkAndAbortsTheirRunningQ
 TEST(DispatcherRounds, WaitingRequestsStartByPriorityThenAgeAndPriorityAboveFourNever) {
   TestDispetcher dispatcher(nullptr, 1);
   dispatcher.Init();
-  auto* low = new PlainQuery(200, abi::kWaiting, 0);
-  auto* high = new PlainQuery(200, abi::kWaiting, 4);
-  auto* highLater = new PlainQuery(200, abi::kWaiting, 4);
-  auto* never = new PlainQuery(200, abi::kWaiting, 7);
-  for (auto* q : {low, high, highLater, never}) dispatcher.AddQuery(q);
-  dispatcher.StartWaiting();
-  // The base Execute changes nothing, so the started query stays Running on its engine.
-  EXPECT_EQ(high->State(), abi::kRunning);
-  EXPECT_EQ(highLater->State(), abi::kWaiting);
-  EXPECT_EQ(low->State(), abi::kWaiting);
-  EXPECT_EQ(high->engine.load(), dispatcher.engines()[0]);
-  for (xBaseQuery* q : {static_cast<xBaseQuery*>(high)}) q->Finish(q->engine.load(), abi::kDone);
-  dispatcher.StartWaiting();
-  EXPECT_EQ(highLater->State(), abi::kRunning);
-  highLater->Finish(highLater->engine.load(), abi::kDone);
-  dispatcher.StartWaiting();
-  EXPECT_EQ(low->State(), abi::kRunning);
-  low->Finish(low->engine.load(), abi::kDone);
-  dispatcher.StartWaiting();
+  auto gate = std::make_shared<os::Event>(os::Event::Mode::AutoReset, false);
+  auto request = [&](uint8_t priority) {
+    auto* q = new ScriptedRequest([gate](xEngine*) { gate->Wait(os::kInfinite); }, abi::kDone);
+    q->priority = priority;
+    dispatcher.AddQuery(q);
+    return q;
+  };
+  auto* low = request(0);
+  auto* high = request(4);
+  auto* highLater = request(4);
+  auto* never = request(7);
+  // One engine: each StartWaiting starts one request, which holds it until let go.
+  for (ScriptedRequest* expected : {high, highLater, low}) {
+    dispatcher.StartWaiting();
+    EXPECT_EQ(expected->State(), abi::kRunning);
+    for (ScriptedRequest* other : {low, high, highLater}) {
+      if (other != expected && other->State() == abi::kRunning) ADD_FAILURE() << "two running on one engine";
+    }
+    gate->Set();
+    EXPECT_TRUE(Eventually([&] { return expected->State() == abi::kDone; }));
+    dispatcher.PurgeDone();
+  }
   dispatcher.StartWaiting();
   EXPECT_EQ(never->State(), abi::kWaiting);
   never->SetState(abi::kDone);
@@ -175,7 +178,7 @@ TEST(DispatcherRounds, WaitingRequestsStartByPriorityThenAgeAndPriorityAboveFour
 
 TEST(DispatcherRounds, NothingStartsBeforeInitialisationOrWhileControlIsPending) {
   TestDispetcher dispatcher(nullptr, 1);
-  auto* request = new PlainQuery(200, abi::kWaiting);
+  auto* request = new ScriptedRequest(nullptr, abi::kDone);
   dispatcher.AddQuery(request);
   dispatcher.StartWaiting();
   EXPECT_EQ(request->State(), abi::kWaiting);
@@ -185,8 +188,8 @@ TEST(DispatcherRounds, NothingStartsBeforeInitialisationOrWhileControlIsPending)
   EXPECT_EQ(request->State(), abi::kWaiting);
   dispatcher.RunControl();
   dispatcher.StartWaiting();
-  EXPECT_EQ(request->State(), abi::kRunning);
-  request->Finish(request->engine.load(), abi::kDone);
+  EXPECT_NE(request->State(), abi::kWaiting);
+  EXPECT_TRUE(Eventually([&] { return request->State() == abi::kDone; }));
 }
 
 TEST(DispatcherRounds, WithoutAHostCallbackAnAnswerIsDoneAtHandOverAndFreedNextRound) {
