@@ -157,12 +157,12 @@ TEST(DispatcherRounds, WaitingRequestsStartByPriorityThenAgeAndPriorityAboveFour
   auto* highLater = request(4);
   auto* never = request(7);
   // One engine: each StartWaiting starts one request, which holds it until let go.
+  std::vector<ScriptedRequest*> pending{low, high, highLater};
   for (ScriptedRequest* expected : {high, highLater, low}) {
     dispatcher.StartWaiting();
     EXPECT_EQ(expected->State(), abi::kRunning);
-    for (ScriptedRequest* other : {low, high, highLater}) {
-      if (other != expected && other->State() == abi::kRunning) ADD_FAILURE() << "two running on one engine";
-    }
+    std::erase(pending, expected);
+    for (ScriptedRequest* other : pending) EXPECT_EQ(other->State(), abi::kWaiting);
     gate->Set();
     EXPECT_TRUE(Eventually([&] { return expected->State() == abi::kDone; }));
     dispatcher.PurgeDone();
