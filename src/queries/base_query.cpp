@@ -19,11 +19,11 @@ void xBaseQuery::Execute(xEngine*) { (void)Describe(); }
 
 void xBaseQuery::Finish(xEngine* executingEngine, int32_t state) {
   engine.store(nullptr);
-  thread.store(nullptr);
   stamp.store(os::TickCount());
   if (executingEngine != nullptr) executingEngine->freeFlag.store(1);
-  // Last: once the state changes the dispatcher may free this query.
   flag.store(static_cast<uint8_t>(state & 0xFF));
+  // Last: once no thread is attached the dispatcher may free this query.
+  thread.store(nullptr);
 }
 
 void xBaseQuery::Abort() {

@@ -70,7 +70,7 @@ TEST_F(DispatcherThreads, AtMostMaxRunningRunAndTheIdleEventTellsWhetherThereIsR
   EXPECT_EQ(c->State(), abi::kWaiting);
   first.event->Set();
   ASSERT_TRUE(Eventually([&] { return c->State() == abi::kRunning; }));
-  EXPECT_FALSE(dispatcher->idle());
+  EXPECT_TRUE(Eventually([&] { return !idle->IsSet(); })) << "two running again";
   second.event->Set();
   third.event->Set();
   EXPECT_TRUE(Eventually([&] { return idle->IsSet() && host.CountOfType(200) == 3; }));

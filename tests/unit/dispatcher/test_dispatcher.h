@@ -108,12 +108,20 @@ class TestDispetcher : public xDispetcher {
     return orphans_.size();
   }
   uint32_t retryDelay() const { return retryDelay_.load(); }
-  uint64_t folderFilter() const { return folderFilter_; }
+  uint64_t folderFilter() {
+    std::lock_guard guard(queueLock_);
+    return folderFilter_;
+  }
   int32_t pendingControl() const { return pendingControl_.load(); }
-  int32_t priorityCount(uint8_t p) const { return priorityCounts_[p]; }
+  int32_t priorityCount(uint8_t p) {
+    std::lock_guard guard(queueLock_);
+    return priorityCounts_[p];
+  }
   bool initialised() const { return initialised_.load() != 0; }
-  bool idle() const { return idleFlag_; }
-  std::vector<xEngine*> engines() { return engines_; }
+  std::vector<xEngine*> engines() {
+    std::lock_guard guard(engineLock_);
+    return engines_;
+  }
   xEngine* mainEngine() { return mainEngine_.load(); }
   void SetFilter(uint64_t filter) { folderFilter_ = filter; }
 
