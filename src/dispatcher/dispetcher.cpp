@@ -8,7 +8,7 @@
 
 namespace salvor {
 
-xDispetcher::xDispetcher(xQueryFactory* factory, abi::HostCallback callback, uint32_t cookie)
+xDispetcher::xDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie)
     : cookie_(cookie), factory_(factory) {
   previousTerminate_ = InstallTerminateRoute();
   SetHostCallback(callback);
@@ -75,7 +75,7 @@ int32_t xDispetcher::AddQuery(xBaseQuery* query) {
 
 int32_t xDispetcher::CallHost(xBaseQuery* query) {
   std::lock_guard guard(queueLock_);
-  abi::HostCallback callback = CurrentHostCallback();
+  abi::HostQueryCallback callback = CurrentHostCallback();
   if (callback == nullptr) {
     query->SetState(abi::kDone);
     return 0;

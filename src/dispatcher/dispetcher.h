@@ -46,7 +46,7 @@ class xDispetcher {
   static constexpr size_t kPurgeLimit = 65536;
   static constexpr const char16_t* kIdleEventName = u"DSPCH_EVENT_QUEUE_IDLE";
 
-  xDispetcher(xQueryFactory* factory, abi::HostCallback callback, uint32_t cookie);
+  xDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie);
   virtual ~xDispetcher();
   xDispetcher(const xDispetcher&) = delete;
   xDispetcher& operator=(const xDispetcher&) = delete;

@@ -4,10 +4,10 @@
 
 namespace salvor {
 namespace {
-std::atomic<abi::HostCallback> g_hostCallback{nullptr};
+std::atomic<abi::HostQueryCallback> g_hostCallback{nullptr};
 }
 
-void SetHostCallback(abi::HostCallback callback) { g_hostCallback.store(callback); }
-abi::HostCallback CurrentHostCallback() { return g_hostCallback.load(); }
+void SetHostCallback(abi::HostQueryCallback callback) { g_hostCallback.store(callback); }
+abi::HostQueryCallback CurrentHostCallback() { return g_hostCallback.load(); }
 
 }  // namespace salvor

@@ -5,7 +5,7 @@
 
 namespace salvor {
 
-void SetHostCallback(abi::HostCallback callback);
-abi::HostCallback CurrentHostCallback();
+void SetHostCallback(abi::HostQueryCallback callback);
+abi::HostQueryCallback CurrentHostCallback();
 
 }  // namespace salvor

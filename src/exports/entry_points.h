@@ -13,8 +13,8 @@ void SALVOR_CDECL SetBreakFlag(const uint8_t* breakFlag);
 void SALVOR_CDECL UseExternStatusStrings(uint8_t use);
 void SALVOR_CDECL SetOutputFormat(const char16_t* format);
 void SALVOR_CDECL SetExternalDataSource();
-int32_t SALVOR_CDECL RegisterServer(salvor::abi::HostCallback callback, uint32_t cookie);
-int32_t SALVOR_CDECL PostQuery(uint32_t type, const void* record);
+int32_t SALVOR_CDECL RegisterServer(salvor::abi::HostQueryCallback callback, uint32_t cookie);
+int32_t SALVOR_CDECL PostQuery(int32_t type, void* record);
 int32_t SALVOR_CDECL UnRegisterServer();
 }
 

@@ -7,7 +7,7 @@
 
 using namespace salvor;
 
-int32_t SALVOR_CDECL RegisterServer(abi::HostCallback callback, uint32_t cookie) {
+int32_t SALVOR_CDECL RegisterServer(abi::HostQueryCallback callback, uint32_t cookie) {
   plugin::ClearReportedStatusLines();
   xBakDispetcher* dispatcher = nullptr;
   try {

@@ -4,7 +4,7 @@
 
 namespace salvor {
 
-xBakDispetcher::xBakDispetcher(xQueryFactory* factory, abi::HostCallback callback, uint32_t cookie)
+xBakDispetcher::xBakDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie)
     : xDispetcher(factory, callback, cookie) {
   maxRunning_ = kMaxRunning;
 }

@@ -9,7 +9,7 @@ class xBakDispetcher : public xDispetcher {
  public:
   static constexpr int32_t kMaxRunning = 5;
 
-  xBakDispetcher(xQueryFactory* factory, abi::HostCallback callback, uint32_t cookie);
+  xBakDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie);
 
   int32_t InitDispetcher(void* record, bool isReinit) override;
 };
