@@ -77,6 +77,9 @@ void xDispetcher::Close() {
   }
   stop_.store(1);
   if (waits >= kCloseWaits) {
+    // The loops go first, so none of them still releases a query taken off below.
+    StopLoopThread(mainLoopThread_, mainLoopActive_);
+    StopLoopThread(deliveryThread_, deliveryActive_);
     {
       std::lock_guard guard(queue_.OwnLock());
       queue_.TerminateAll();
@@ -89,13 +92,11 @@ void xDispetcher::Close() {
       queue_.Clear();
     }
     StopExecutionThreads();
-    StopLoopThread(mainLoopThread_, mainLoopActive_);
     {
       std::lock_guard guard(deliveryLock_);
       leftovers_.insert(leftovers_.end(), fastList_.begin(), fastList_.end());
       fastList_.clear();
     }
-    StopLoopThread(deliveryThread_, deliveryActive_);
   }
   if (abandoned_.load()) return;  // what a running thread may touch stays alive
   {
