@@ -98,7 +98,12 @@ void xDispetcher::Close() {
       fastList_.clear();
     }
   }
-  if (abandoned_.load()) return;  // what a running thread may touch stays alive
+  if (abandoned_.load()) {
+    // What a running thread may touch stays alive; a loop that did end is reaped.
+    if (mainLoopThread_) mainLoopThread_->HasEnded();
+    if (deliveryThread_) deliveryThread_->HasEnded();
+    return;
+  }
   {
     std::lock_guard guard(engineLock_);
     for (xEngine*& engine : engines_) {
