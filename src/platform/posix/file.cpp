@@ -1,0 +1,144 @@
+// Files on POSIX descriptors. Sharing has no mandatory form here and is ignored.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/native_path.h"
+
+namespace salvor::os {
+namespace {
+
+constexpr uint64_t kUnixEpoch = 116444736000000000ull;  // 1970-01-01 as a FILETIME
+
+timespec ToTimespec(const FileTime* ft) {
+  timespec ts{};
+  if (ft == nullptr) {
+    ts.tv_nsec = UTIME_OMIT;
+  } else if (*ft < kUnixEpoch) {
+    ts.tv_sec = 0;  // the file system keeps nothing before 1970 reliably
+  } else {
+    const uint64_t ticks = *ft - kUnixEpoch;
+    ts.tv_sec = static_cast<time_t>(ticks / 10000000u);
+    ts.tv_nsec = static_cast<long>(ticks % 10000000u) * 100;
+  }
+  return ts;
+}
+
+}  // namespace
+
+File File::Open(std::u16string_view path, FileAccess access, FileCreation creation, uint32_t /*share*/) {
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  switch (creation) {
+    case FileCreation::OpenExisting: break;
+    case FileCreation::CreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case FileCreation::OpenAlways: flags |= O_CREAT; break;
+    case FileCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
+  }
+  File file;
+  const std::string native = posix::NativePath(path);
+  int fd;
+  do {
+    fd = ::open(native.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    struct stat st{};
+    // A directory opens for reading on POSIX but is no file here, as on Windows.
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return file;
+    }
+    file.handle_ = fd;
+  }
+  return file;
+}
+
+bool File::Read(void* buffer, uint32_t size, uint32_t* bytesRead) {
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (bytesRead != nullptr) *bytesRead = done;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  if (bytesRead != nullptr) *bytesRead = done;
+  return true;
+}
+
+bool File::Write(const void* data, uint32_t size) {
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool File::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition) {
+  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t at = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
+  if (at < 0) return false;
+  if (newPosition != nullptr) *newPosition = static_cast<uint64_t>(at);
+  return true;
+}
+
+std::optional<uint64_t> File::Size() {
+  struct stat st{};
+  if (fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool File::Flush() { return ::fsync(static_cast<int>(handle_)) == 0; }
+
+bool File::SetTimes(const FileTime* /*creation*/, const FileTime* lastAccess, const FileTime* lastWrite) {
+  const timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+  return ::futimens(static_cast<int>(handle_), times) == 0;
+}
+
+void File::Close() {
+  if (handle_ != kClosed) {
+    ::close(static_cast<int>(handle_));
+    handle_ = kClosed;
+  }
+}
+
+uint32_t FileAttributes(std::u16string_view path) {
+  struct stat st{};
+  if (::stat(posix::NativePath(path).c_str(), &st) != 0) return kInvalidAttributes;
+  uint32_t attributes = S_ISDIR(st.st_mode) ? kAttributeDirectory : 0;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttributeReadOnly;
+  return attributes == 0 ? kAttributeNormal : attributes;
+}
+
+bool CreateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0777) == 0; }
+
+bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePath(path).c_str()) == 0; }
+
+bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }
+
+std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+  struct statvfs vfs{};
+  if (::statvfs(posix::NativePath(directory).c_str(), &vfs) != 0) return std::nullopt;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+}  // namespace salvor::os
