@@ -46,6 +46,7 @@ class File {
   bool Flush();
   // Null leaves a time as it is. POSIX keeps no creation time: it is ignored there.
   bool SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
+  std::optional<FileTime> LastWriteTime();
   void Close();
 
  private:

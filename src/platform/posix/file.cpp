@@ -114,6 +114,12 @@ bool File::SetTimes(const FileTime* /*creation*/, const FileTime* lastAccess, co
   return ::futimens(static_cast<int>(handle_), times) == 0;
 }
 
+std::optional<FileTime> File::LastWriteTime() {
+  struct stat st{};
+  if (fstat(static_cast<int>(handle_), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
+  return kUnixEpoch + static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+}
+
 void File::Close() {
   if (handle_ != kClosed) {
     ::close(static_cast<int>(handle_));

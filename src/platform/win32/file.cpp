@@ -86,6 +86,12 @@ bool File::SetTimes(const FileTime* creation, const FileTime* lastAccess, const 
   return SetFileTime(H(handle_), creation ? &c : nullptr, lastAccess ? &a : nullptr, lastWrite ? &w : nullptr) != FALSE;
 }
 
+std::optional<FileTime> File::LastWriteTime() {
+  FILETIME w;
+  if (!GetFileTime(H(handle_), nullptr, nullptr, &w)) return std::nullopt;
+  return (static_cast<uint64_t>(w.dwHighDateTime) << 32) | w.dwLowDateTime;
+}
+
 void File::Close() {
   if (handle_ != kClosed) {
     CloseHandle(H(handle_));

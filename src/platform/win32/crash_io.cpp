@@ -1,0 +1,39 @@
+#include "platform/crash_io.h"
+
+#include <windows.h>
+
+namespace salvor::os {
+
+bool CrashCreateDirectory(const char16_t* path) {
+  return CreateDirectoryW(reinterpret_cast<const wchar_t*>(path), nullptr) != FALSE;
+}
+
+CrashFile CrashCreateFile(const char16_t* path) {
+  HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h == INVALID_HANDLE_VALUE ? kNoCrashFile : reinterpret_cast<CrashFile>(h);
+}
+
+bool CrashWriteFile(CrashFile file, const void* data, size_t size) {
+  DWORD done = 0;
+  return WriteFile(reinterpret_cast<HANDLE>(file), data, static_cast<DWORD>(size), &done, nullptr) && done == size;
+}
+
+void CrashCloseFile(CrashFile file) {
+  if (file != kNoCrashFile) CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+// The system time taken to the zone's local time through FILETIMEs.
+SystemTime CrashLocalNow() {
+  SYSTEMTIME utc, local;
+  FILETIME utcFt, localFt;
+  GetSystemTime(&utc);
+  if (!SystemTimeToFileTime(&utc, &utcFt) || !FileTimeToLocalFileTime(&utcFt, &localFt) ||
+      !FileTimeToSystemTime(&localFt, &local)) {
+    local = utc;
+  }
+  return SystemTime{local.wYear,  local.wMonth,  local.wDayOfWeek, local.wDay,
+                    local.wHour,  local.wMinute, local.wSecond,    local.wMilliseconds};
+}
+
+}  // namespace salvor::os
