@@ -45,6 +45,7 @@ class File {
   std::optional<uint64_t> Size();
   bool Flush();
   // Null leaves a time as it is. POSIX keeps no creation time: it is ignored there.
+  // False for a time at or above 2^63.
   bool SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
   std::optional<FileTime> LastWriteTime();
   void Close();

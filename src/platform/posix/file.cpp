@@ -15,18 +15,26 @@ namespace {
 
 constexpr uint64_t kUnixEpoch = 116444736000000000ull;  // 1970-01-01 as a FILETIME
 
-timespec ToTimespec(const FileTime* ft) {
-  timespec ts{};
+constexpr int64_t kTicksPerSecond = 10000000;
+
+// A FILETIME as seconds and nanoseconds around 1970 (times before it are negative).
+// False for values at or above 2^63, which are no time.
+bool ToTimespec(const FileTime* ft, timespec* out) {
   if (ft == nullptr) {
-    ts.tv_nsec = UTIME_OMIT;
-  } else if (*ft < kUnixEpoch) {
-    ts.tv_sec = 0;  // the file system keeps nothing before 1970 reliably
-  } else {
-    const uint64_t ticks = *ft - kUnixEpoch;
-    ts.tv_sec = static_cast<time_t>(ticks / 10000000u);
-    ts.tv_nsec = static_cast<long>(ticks % 10000000u) * 100;
+    *out = timespec{0, UTIME_OMIT};
+    return true;
   }
-  return ts;
+  if (*ft >= 0x8000000000000000ull) return false;
+  const int64_t ticks = static_cast<int64_t>(*ft) - static_cast<int64_t>(kUnixEpoch);
+  int64_t seconds = ticks / kTicksPerSecond;
+  int64_t rest = ticks % kTicksPerSecond;
+  if (rest < 0) {
+    rest += kTicksPerSecond;
+    --seconds;
+  }
+  out->tv_sec = static_cast<time_t>(seconds);
+  out->tv_nsec = static_cast<long>(rest * 100);
+  return true;
 }
 
 }  // namespace
@@ -110,14 +118,20 @@ std::optional<uint64_t> File::Size() {
 bool File::Flush() { return ::fsync(static_cast<int>(handle_)) == 0; }
 
 bool File::SetTimes(const FileTime* /*creation*/, const FileTime* lastAccess, const FileTime* lastWrite) {
-  const timespec times[2] = {ToTimespec(lastAccess), ToTimespec(lastWrite)};
+  timespec times[2];
+  if (!ToTimespec(lastAccess, &times[0]) || !ToTimespec(lastWrite, &times[1])) {
+    errno = EINVAL;
+    return false;
+  }
   return ::futimens(static_cast<int>(handle_), times) == 0;
 }
 
 std::optional<FileTime> File::LastWriteTime() {
   struct stat st{};
-  if (fstat(static_cast<int>(handle_), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
-  return kUnixEpoch + static_cast<uint64_t>(st.st_mtim.tv_sec) * 10000000u + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 100;
+  if (fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * kTicksPerSecond + st.st_mtim.tv_nsec / 100;
+  if (ticks < -static_cast<int64_t>(kUnixEpoch)) return std::nullopt;  // before 1601
+  return static_cast<FileTime>(static_cast<int64_t>(kUnixEpoch) + ticks);
 }
 
 void File::Close() {

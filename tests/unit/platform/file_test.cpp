@@ -61,9 +61,11 @@ TEST_F(FileTest, WriteReadSeekSizeAndTimes) {
   ASSERT_TRUE(file.Write("!", 1));
   EXPECT_EQ(ReadAll(file), "hello! world");
 
-  const FileTime written = 131589966420000000ull;  // 2017-12-29 04:50:42 UTC
-  ASSERT_TRUE(file.SetTimes(&written, nullptr, &written));
-  EXPECT_EQ(file.LastWriteTime(), written);
+  // Recovered files carry their images' dates, before 1970 too (within what ext4 keeps).
+  for (FileTime written : {131589966420000000ull, 113288544000000000ull, 116444736000000000ull - 1234567}) {
+    ASSERT_TRUE(file.SetTimes(&written, nullptr, &written));
+    EXPECT_EQ(file.LastWriteTime(), written);
+  }
   file.Close();
   EXPECT_FALSE(file.IsOpen());
   file.Close();  // twice is harmless
