@@ -18,6 +18,14 @@ bool CrashCreateDirectory(const char16_t* path);
 CrashFile CrashCreateFile(const char16_t* path);
 bool CrashWriteFile(CrashFile file, const void* data, size_t size);
 void CrashCloseFile(CrashFile file);
+struct CrashInfo;
+
+// Calls `miniDumpWriteDump` (the function of that name found in DBGHELP.DLL) for this
+// process into `file` with `dumpType`, an exception block of the current thread, the
+// crash's exception pointers and client pointers false, no user streams, no callback.
+// False on failure; LastSystemError then tells why. POSIX has no such function: false.
+bool CallMiniDumpWriteDump(void* miniDumpWriteDump, CrashFile file, uint32_t dumpType, const CrashInfo& crash);
+
 // Local time now. POSIX takes the zone's offset from when the crash hook was installed
 // (reading the zone is not signal-safe).
 SystemTime CrashLocalNow();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "platform/posix/crash_clock.h"
 #include "platform/posix/utf8_sink.h"
@@ -73,6 +74,12 @@ bool CrashWriteFile(CrashFile file, const void* data, size_t size) {
 
 void CrashCloseFile(CrashFile file) {
   if (file != kNoCrashFile) close(static_cast<int>(file));
+}
+
+bool CallMiniDumpWriteDump(void* /*miniDumpWriteDump*/, CrashFile /*file*/, uint32_t /*dumpType*/,
+                           const CrashInfo& /*crash*/) {
+  errno = ENOSYS;
+  return false;
 }
 
 SystemTime CrashLocalNow() {

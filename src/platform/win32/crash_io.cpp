@@ -1,6 +1,10 @@
 #include "platform/crash_io.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <dbghelp.h>
+
+#include "platform/crash_hook.h"
 
 namespace salvor::os {
 
@@ -21,6 +25,21 @@ bool CrashWriteFile(CrashFile file, const void* data, size_t size) {
 
 void CrashCloseFile(CrashFile file) {
   if (file != kNoCrashFile) CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+bool CallMiniDumpWriteDump(void* miniDumpWriteDump, CrashFile file, uint32_t dumpType, const CrashInfo& crash) {
+  if (miniDumpWriteDump == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return false;
+  }
+  auto* write = reinterpret_cast<decltype(&MiniDumpWriteDump)>(miniDumpWriteDump);
+  MINIDUMP_EXCEPTION_INFORMATION exception;
+  exception.ThreadId = GetCurrentThreadId();
+  exception.ExceptionPointers = static_cast<EXCEPTION_POINTERS*>(crash.exceptionPointers);
+  exception.ClientPointers = FALSE;
+  return write(GetCurrentProcess(), GetCurrentProcessId(), reinterpret_cast<HANDLE>(file),
+               static_cast<MINIDUMP_TYPE>(dumpType), crash.exceptionPointers != nullptr ? &exception : nullptr,
+               nullptr, nullptr) != FALSE;
 }
 
 // The system time taken to the zone's local time through FILETIMEs.

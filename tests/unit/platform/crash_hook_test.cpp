@@ -6,6 +6,7 @@
 
 #include "platform/crash_io.h"
 #include "platform/file.h"
+#include "platform/module.h"
 #include "platform/system.h"
 #include "test_paths.h"
 
@@ -104,6 +105,33 @@ TEST_F(CrashHookTest, RemovedHookNoLongerRuns) {
       },
       "");
   EXPECT_EQ(ReadReport(), "<none>");
+}
+
+// Windows only (the handler may do anything there): a minidump through DBGHELP.DLL.
+void WriteDump(const CrashInfo& info) {
+  ModuleHandle dbghelp = LoadModuleByName(u"DBGHELP.DLL");
+  void* write = FindSymbol(dbghelp, "MiniDumpWriteDump");
+  const CrashFile file = CrashCreateFile(reportPath);
+  if (file == kNoCrashFile) return;
+  const bool ok = CallMiniDumpWriteDump(write, file, 0x40, info);  // with indirectly referenced memory
+  if (!ok) CrashWriteFile(file, "failed", 6);
+  CrashCloseFile(file);
+}
+
+TEST_F(CrashHookTest, MinidumpOfTheCrashOnWindows) {
+  if (GetOsVersion().value_or(OsVersion{}).platformId == kPlatformIdPosix) {
+    CrashInfo none{};
+    EXPECT_FALSE(CallMiniDumpWriteDump(nullptr, kNoCrashFile, 0x40, none));
+    GTEST_SKIP() << "no DBGHELP.DLL here";
+  }
+  EXPECT_DEATH(
+      {
+        InstallCrashHook(WriteDump);
+        WriteToABadAddress();
+      },
+      "");
+  const std::string dump = ReadReport();
+  EXPECT_EQ(dump.substr(0, 4), "MDMP") << "a minidump's signature";
 }
 
 TEST(CrashIo, FilesDirectoriesAndLocalTime) {
