@@ -29,8 +29,7 @@ bool CreateDirectories(std::u16string_view path) {
   if (path.empty()) return false;
   // Each ancestor in turn, after a "\\?\" prefix (which is no directory); those that
   // cannot be made (a drive, a share) simply fail, and only the result counts.
-  constexpr std::u16string_view kLongPrefix = u"\\\\?\\";
-  const size_t first = path.substr(0, kLongPrefix.size()) == kLongPrefix ? kLongPrefix.size() + 1 : 1;
+  const size_t first = path.size() - WithoutLongPathPrefix(path).size() + 1;
   for (size_t i = first; i < path.size(); ++i) {
     if (IsPathSeparator(path[i]) && !IsPathSeparator(path[i - 1])) {
       const std::u16string_view ancestor = path.substr(0, i);

@@ -10,8 +10,9 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/path.h"
 #include "platform/posix/crash_clock.h"
-#include "platform/posix/utf8_sink.h"
+#include "platform/utf8_sink.h"
 
 namespace salvor::os {
 namespace {
@@ -21,12 +22,10 @@ constexpr size_t kMaxPath = 4096 * 3 + 1;  // 4095 UTF-16 units at most 3 bytes 
 // The POSIX form of a path (see path.h), UTF-8, zero-terminated; false when too long.
 bool MapPath(const char16_t* path, char (&out)[kMaxPath]) {
   if (path == nullptr) return false;
-  std::u16string_view view(path);
-  constexpr std::u16string_view kLongPrefix = u"\\\\?\\";
-  if (view.substr(0, kLongPrefix.size()) == kLongPrefix) view.remove_prefix(kLongPrefix.size());
+  const std::u16string_view view = WithoutLongPathPrefix(path);
   size_t used = 0;
   bool fits = true;
-  posix::EncodeUtf8(view, [&](char c) {
+  EncodeUtf8(view, [&](char c) {
     if (used + 1 >= kMaxPath) {
       fits = false;
       return;
@@ -87,7 +86,7 @@ SystemTime CrashLocalNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   const int64_t seconds = static_cast<int64_t>(ts.tv_sec) + utcOffsetSeconds.load();
-  const FileTime local = 116444736000000000ull + static_cast<uint64_t>(seconds) * 10000000ull +
+  const FileTime local = kFileTimeOf1970 + static_cast<uint64_t>(seconds) * 10000000ull +
                          static_cast<uint64_t>(ts.tv_nsec) / 100;
   SystemTime st{};
   FileTimeToSystemTime(local, &st);

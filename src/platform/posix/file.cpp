@@ -13,7 +13,6 @@
 namespace salvor::os {
 namespace {
 
-constexpr uint64_t kUnixEpoch = 116444736000000000ull;  // 1970-01-01 as a FILETIME
 
 constexpr int64_t kTicksPerSecond = 10000000;
 
@@ -25,7 +24,7 @@ bool ToTimespec(const FileTime* ft, timespec* out) {
     return true;
   }
   if (*ft >= 0x8000000000000000ull) return false;
-  const int64_t ticks = static_cast<int64_t>(*ft) - static_cast<int64_t>(kUnixEpoch);
+  const int64_t ticks = static_cast<int64_t>(*ft) - static_cast<int64_t>(kFileTimeOf1970);
   int64_t seconds = ticks / kTicksPerSecond;
   int64_t rest = ticks % kTicksPerSecond;
   if (rest < 0) {
@@ -130,8 +129,8 @@ std::optional<FileTime> File::LastWriteTime() {
   struct stat st{};
   if (fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
   const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * kTicksPerSecond + st.st_mtim.tv_nsec / 100;
-  if (ticks < -static_cast<int64_t>(kUnixEpoch)) return std::nullopt;  // before 1601
-  return static_cast<FileTime>(static_cast<int64_t>(kUnixEpoch) + ticks);
+  if (ticks < -static_cast<int64_t>(kFileTimeOf1970)) return std::nullopt;  // before 1601
+  return static_cast<FileTime>(static_cast<int64_t>(kFileTimeOf1970) + ticks);
 }
 
 void File::Close() {

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/message_box_backend.h"
-#include "platform/posix/utf8_sink.h"
+#include "platform/utf8_sink.h"
 
 namespace salvor::os {
 namespace {
@@ -12,7 +12,7 @@ class StderrWriter {
  public:
   ~StderrWriter() { Flush(); }
   void Put(std::u16string_view text) {
-    posix::EncodeUtf8(text, [this](char c) { Byte(c); });
+    EncodeUtf8(text, [this](char c) { Byte(c); });
   }
   void PutAscii(const char* text) {
     while (*text != '\0') Byte(*text++);

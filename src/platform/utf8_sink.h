@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-namespace salvor::os::posix {
+namespace salvor {
 
 template <typename Sink>
 void EncodeUtf8(std::u16string_view text, Sink&& put) {
@@ -32,4 +32,4 @@ void EncodeUtf8(std::u16string_view text, Sink&& put) {
   }
 }
 
-}  // namespace salvor::os::posix
+}  // namespace salvor
