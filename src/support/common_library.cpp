@@ -19,6 +19,17 @@ constexpr int32_t kInitializeOffset = 256;
 // InitUpdater's start-up switch runs this initialisation.
 const bool g_registered = (xGlobal::SetStartupInitializer(&LoadCommonLibrary), true);
 
+// The library beside the plug-in carries its Windows name, or on POSIX systems the
+// shared-object name that the loader's rules give it.
+os::ModuleHandle LoadCommonLibraryModule(std::u16string_view directory) {
+  for (std::u16string_view name : {u"brcmn.dll", u"libbrcmn.so"}) {
+    std::u16string path(directory);
+    path += name;
+    if (const os::ModuleHandle module = os::LoadModuleFromPath(path)) return module;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::optional<int32_t> AskEngineForProductCode() {
@@ -33,9 +44,7 @@ std::optional<int32_t> AskEngineForProductCode() {
 
 void LoadCommonLibraryFrom(std::u16string_view directory, EngineProductCodeProbe probe) {
   (void)g_registered;
-  std::u16string path(directory);
-  path += u"brcmn.dll";
-  const os::ModuleHandle library = os::LoadModuleFromPath(path);
+  const os::ModuleHandle library = LoadCommonLibraryModule(directory);
   if (library == nullptr) return;
   const auto initialize = reinterpret_cast<InitializeFn>(os::FindSymbol(library, "Initialize"));
   if (initialize == nullptr) return;  // the library stays loaded, as the system leaves it
