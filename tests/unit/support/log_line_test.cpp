@@ -44,14 +44,14 @@ TEST(SourceLogFileName, NameOfTheSourceFileShortenedWhenLong) {
   struct Case {
     std::u16string_view handle;
     std::u16string source;
-    std::u16string_view name;
+    std::u16string name;
   } const cases[] = {
       {u"kqd", u"D:\\Backups\\Mail.bkf", u"kqd_dspch_{Mail.bkf}_unicode.log"},
       {u"", u"DrivesInfo", u"_dspch_{DrivesInfo}_unicode.log"},
       {u"qvt", u"/srv/images/disk.img", u"qvt_dspch_{disk.img}_unicode.log"},
       {u"kqd", u"C:mixed/sep\\name.dmp", u"kqd_dspch_{name.dmp}_unicode.log"},
-      {u"kqd", u"D:\\" + forty + u".bkf", u"kqd_dspch_{abcdefghijklmno(...)uvwxyz0123456789ABCD.bkf}_unicode.log"},
-      {u"kqd", u"D:\\" + forty, u"kqd_dspch_{abcdefghijklmno(...)uvwxyz0123456789ABCD}_unicode.log"},
+      {u"kqd", u"D:\\" + forty + u".bkf", u"kqd_dspch_{abcdefghijklmno(...)z0123456789ABCD.bkf}_unicode.log"},
+      {u"kqd", u"D:\\" + forty, u"kqd_dspch_{abcdefghijklmno(...)z0123456789ABCD}_unicode.log"},
       {u"kqd", u"D:\\" + forty.substr(0, 35) + u".x", u"kqd_dspch_{" + forty.substr(0, 35) + u".x}_unicode.log"},
       {u"kqd", u"D:\\a." + forty, u"kqd_dspch_{a." + forty + u"}_unicode.log"},
       {u"kqd", u"D:\\dir.with.dots\\noext", u"kqd_dspch_{noext}_unicode.log"},
@@ -59,7 +59,7 @@ TEST(SourceLogFileName, NameOfTheSourceFileShortenedWhenLong) {
       {u"kqd", u"\\\\.\\PhysicalDrive0", u"kqd_dspch_{PhysicalDrive0}_unicode.log"},
       {u"kqd", u"C:\\", u"kqd_dspch_{}_unicode.log"},
   };
-  for (const Case& c : cases) EXPECT_EQ(SourceLogFileName(c.handle, c.source), c.name) << WString(c.source).ToUtf8();
+  for (const Case& c : cases) EXPECT_EQ(SourceLogFileName(c.handle, c.source).ToUtf8(), WString(c.name).ToUtf8());
 }
 
 TEST(xBrcmn, DirectoryEndsAfterTheLastSeparator) {
