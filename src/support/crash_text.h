@@ -10,44 +10,46 @@
 namespace salvor {
 
 // A zero-terminated text of at most N - 1 characters; what does not fit is cut.
-template <size_t N>
-class FixedText {
+template <typename Char, size_t N>
+class BasicFixedText {
  public:
-  FixedText() { chars_[0] = 0; }
-  void Append(std::u16string_view text) {
-    for (char16_t c : text) Put(c);
+  BasicFixedText() { chars_[0] = 0; }
+  void Append(std::basic_string_view<Char> text) {
+    for (Char c : text) Put(c);
   }
   // Decimal with at least `digits` digits (zero-padded).
   void AppendDecimal(uint64_t value, int digits = 1) { AppendNumber(value, 10, digits, false); }
   void AppendHex(uint64_t value, bool upper) { AppendNumber(value, 16, 1, upper); }
-  const char16_t* c_str() const { return chars_; }
+  const Char* c_str() const { return chars_; }
   size_t length() const { return length_; }
-  std::u16string_view view() const { return {chars_, length_}; }
+  std::basic_string_view<Char> view() const { return {chars_, length_}; }
 
  private:
-  void Put(char16_t c) {
+  void Put(Char c) {
     if (length_ + 1 < N) {
       chars_[length_++] = c;
       chars_[length_] = 0;
     }
   }
   void AppendNumber(uint64_t value, unsigned base, int digits, bool upper) {
-    char16_t reversed[24];
+    Char reversed[24];
     int count = 0;
     do {
       const unsigned d = static_cast<unsigned>(value % base);
-      reversed[count++] = static_cast<char16_t>(d < 10 ? u'0' + d : (upper ? u'A' : u'a') + d - 10);
+      reversed[count++] = static_cast<Char>(d < 10 ? '0' + d : (upper ? 'A' : 'a') + d - 10);
       value /= base;
     } while (value != 0 && count < 24);
-    while (count < digits && count < 24) reversed[count++] = u'0';
+    while (count < digits && count < 24) reversed[count++] = '0';
     while (count > 0) Put(reversed[--count]);
   }
-  char16_t chars_[N];
+  Char chars_[N];
   size_t length_ = 0;
 };
 
-using CrashPath = FixedText<1024>;
-using CrashMessage = FixedText<2048>;
+template <size_t N>
+using FixedText = BasicFixedText<char16_t, N>;
+using CrashPath = FixedText<4096>;
+using CrashMessage = FixedText<6144>;
 
 // directory + "crashdump_yyyy.mm.dd_hh.mm.ss.dmp" for the local time of the crash.
 void ComposeCrashDumpPath(std::u16string_view directory, const os::SystemTime& local, CrashPath& path);
