@@ -3,26 +3,8 @@
 #include <tuple>
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 
 namespace salvor {
-
-bool sBaseID::Marshal(mBaseID** out) {
-  mBaseID* plain = AllocPlain<mBaseID>();
-  MarshalInto(*plain);
-  *out = plain;
-  return *out != nullptr;
-}
-
-bool sBaseID::FreeMarshaled(mBaseID* plain) {
-  FreePlain(plain);
-  return true;
-}
-
-bool sBaseID::Unmarshal(const mBaseID* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
 
 bool sBaseID::Equals(const sBaseID& other) const {
   return id == other.id && root_id == other.root_id && sub_id == other.sub_id;

@@ -4,11 +4,11 @@
 
 #include "abi/m_obj_id.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sBaseID : public IMarshalable<mBaseID> {
+class sBaseID : public MarshalableRecord<sBaseID, mBaseID> {
  public:
   sBaseID() = default;
   sBaseID(uint64_t id, uint64_t root_id, uint64_t sub_id, uint32_t type = 0)
@@ -16,11 +16,7 @@ class sBaseID : public IMarshalable<mBaseID> {
   sBaseID(const sBaseID&) = default;
   sBaseID& operator=(const sBaseID&) = default;
 
-  // Slots 0-2.
-  bool Marshal(mBaseID** out) override;
-  bool FreeMarshaled(mBaseID* plain) override;
-  bool Unmarshal(const mBaseID* plain) override;
-  // Slot 3: id, root_id and sub_id equal; type ignored.
+  // Slots 0-2 are the marshalling operations. Slot 3: id, root_id and sub_id equal; type ignored.
   virtual bool Equals(const sBaseID& other) const;
   // Slot 4: by root_id, then id, then sub_id, unsigned; a strict order.
   virtual bool Less(const sBaseID& other) const;
@@ -29,6 +25,7 @@ class sBaseID : public IMarshalable<mBaseID> {
 
   // The seven words of the identifier, in and out of place.
   void MarshalInto(mBaseID& plain) const;
+  static void FreeContent(mBaseID&) {}
   void UnmarshalFrom(const mBaseID& plain);
 
   uint64_t id = 0;

@@ -1,27 +1,9 @@
 #include "records/s_control.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
-
-bool sControl::Marshal(mControl** out) {
-  *out = MarshalNew<mControl>([&](mControl& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sControl::FreeMarshaled(mControl* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sControl::Unmarshal(const mControl* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
 
 WString sControl::ToString() const {
   return WFormat(u"text=%s type=%d cmd=%x cmdGUI=%x defaultButton=%d", text, type, cmd, cmdGUI, defaultButton);

@@ -4,7 +4,7 @@
 
 #include "abi/m_control.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_table_ex.h"
 
 namespace salvor {
@@ -17,15 +17,12 @@ enum ControlType : int32_t {
   kControlTable = 4,
 };
 
-class sControl : public IMarshalable<mControl> {
+class sControl : public MarshalableRecord<sControl, mControl> {
  public:
   explicit sControl(int32_t type = kControlText) : type(type) {}
   sControl(const sControl&) = default;
   sControl& operator=(const sControl&) = default;
 
-  bool Marshal(mControl** out) override;
-  bool FreeMarshaled(mControl* plain) override;
-  bool Unmarshal(const mControl* plain) override;
 
   WString ToString() const;
 

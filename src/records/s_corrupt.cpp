@@ -1,50 +1,31 @@
 #include "records/s_corrupt.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
 
-namespace {
+void sCorrupt::MarshalInto(mCorrupt& plain) {
+  plain.caption = MarshalText(caption);
+  plain.short_text = MarshalText(short_text);
+  plain.msg = MarshalText(msg);
+  plain.percent = percent;
+  plain.show = show;
+}
 
-void FreeContent(mCorrupt& plain) {
+void sCorrupt::FreeContent(mCorrupt& plain) {
   for (BSTR* text : {&plain.caption, &plain.short_text, &plain.msg}) {
     SysFreeString(*text);
     *text = nullptr;
   }
 }
 
-}  // namespace
-
-bool sCorrupt::Marshal(mCorrupt** out) {
-  *out = MarshalNew<mCorrupt>(
-      [&](mCorrupt& p) {
-        p.caption = MarshalText(caption);
-        p.short_text = MarshalText(short_text);
-        p.msg = MarshalText(msg);
-        p.percent = percent;
-        p.show = show;
-      },
-      FreeContent);
-  return *out != nullptr;
-}
-
-bool sCorrupt::FreeMarshaled(mCorrupt* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sCorrupt::Unmarshal(const mCorrupt* plain) {
-  if (plain == nullptr) return true;
-  caption = UnmarshalText(plain->caption);
-  short_text = UnmarshalText(plain->short_text);
-  msg = UnmarshalText(plain->msg);
-  percent = plain->percent;
-  show = plain->show;
-  return true;
+void sCorrupt::UnmarshalFrom(const mCorrupt& plain) {
+  caption = UnmarshalText(plain.caption);
+  short_text = UnmarshalText(plain.short_text);
+  msg = UnmarshalText(plain.msg);
+  percent = plain.percent;
+  show = plain.show;
 }
 
 WString sCorrupt::ToString() const {

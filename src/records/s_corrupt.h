@@ -4,19 +4,19 @@
 
 #include "abi/m_corrupt.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sCorrupt : public IMarshalable<mCorrupt> {
+class sCorrupt : public MarshalableRecord<sCorrupt, mCorrupt> {
  public:
   sCorrupt() = default;
   sCorrupt(const sCorrupt&) = default;
   sCorrupt& operator=(const sCorrupt&) = default;
 
-  bool Marshal(mCorrupt** out) override;
-  bool FreeMarshaled(mCorrupt* plain) override;
-  bool Unmarshal(const mCorrupt* plain) override;
+  void MarshalInto(mCorrupt& plain);
+  static void FreeContent(mCorrupt& plain);
+  void UnmarshalFrom(const mCorrupt& plain);
 
   WString ToString() const;
 

@@ -5,23 +5,6 @@
 
 namespace salvor {
 
-bool sData::Marshal(mData** out) {
-  *out = MarshalNew<mData>([&](mData& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sData::FreeMarshaled(mData* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sData::Unmarshal(const mData* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
-
 WString sData::ToString() const { return WFormat(u"caption=%s m_type=%d", file.name, m_type); }
 
 void sData::MarshalInto(mData& plain) const {

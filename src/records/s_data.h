@@ -5,21 +5,18 @@
 
 #include "abi/m_data.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_file_info.h"
 #include "records/s_table.h"
 
 namespace salvor {
 
-class sData : public IMarshalable<mData> {
+class sData : public MarshalableRecord<sData, mData> {
  public:
   sData() = default;
   sData(const sData&) = default;
   sData& operator=(const sData&) = default;
 
-  bool Marshal(mData** out) override;
-  bool FreeMarshaled(mData* plain) override;
-  bool Unmarshal(const mData* plain) override;
 
   // "caption=%s m_type=%d": the main content's name and the kind of view.
   WString ToString() const;

@@ -1,13 +1,17 @@
 #include "records/s_data_info.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 
 namespace salvor {
 
-namespace {
+void sDataInfo::MarshalInto(mDataInfo& plain) {
+  info.MarshalInto(plain.info);
+  plain.views = AllocPlainArray<mData>(views.size());
+  plain.viewsCount = PlainSize(views);
+  for (size_t i = 0; i < views.size(); ++i) views[i].MarshalInto(plain.views[i]);
+}
 
-void FreeContent(mDataInfo& plain) {
+void sDataInfo::FreeContent(mDataInfo& plain) {
   const size_t n = PlainCount(plain.views, plain.viewsCount);
   for (size_t i = 0; i < n; ++i) sData::FreeContent(plain.views[i]);
   FreePlain(plain.views);
@@ -16,34 +20,11 @@ void FreeContent(mDataInfo& plain) {
   sObjectInfo::FreeContent(plain.info);
 }
 
-}  // namespace
-
-bool sDataInfo::Marshal(mDataInfo** out) {
-  *out = MarshalNew<mDataInfo>(
-      [&](mDataInfo& p) {
-        info.MarshalInto(p.info);
-        p.views = AllocPlainArray<mData>(views.size());
-        p.viewsCount = PlainSize(views);
-        for (size_t i = 0; i < views.size(); ++i) views[i].MarshalInto(p.views[i]);
-      },
-      FreeContent);
-  return *out != nullptr;
-}
-
-bool sDataInfo::FreeMarshaled(mDataInfo* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sDataInfo::Unmarshal(const mDataInfo* plain) {
-  if (plain == nullptr) return true;
-  info.UnmarshalFrom(plain->info);
-  const size_t n = PlainCount(plain->views, plain->viewsCount);
+void sDataInfo::UnmarshalFrom(const mDataInfo& plain) {
+  info.UnmarshalFrom(plain.info);
+  const size_t n = PlainCount(plain.views, plain.viewsCount);
   views.resize(n);
-  for (size_t i = 0; i < n; ++i) views[i].UnmarshalFrom(plain->views[i]);
-  return true;
+  for (size_t i = 0; i < n; ++i) views[i].UnmarshalFrom(plain.views[i]);
 }
 
 WString sDataInfo::ToString() const {

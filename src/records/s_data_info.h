@@ -4,21 +4,21 @@
 
 #include "abi/m_data.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_data.h"
 #include "records/s_object_info.h"
 
 namespace salvor {
 
-class sDataInfo : public IMarshalable<mDataInfo> {
+class sDataInfo : public MarshalableRecord<sDataInfo, mDataInfo> {
  public:
   sDataInfo() = default;
   sDataInfo(const sDataInfo&) = default;
   sDataInfo& operator=(const sDataInfo&) = default;
 
-  bool Marshal(mDataInfo** out) override;
-  bool FreeMarshaled(mDataInfo* plain) override;
-  bool Unmarshal(const mDataInfo* plain) override;
+  void MarshalInto(mDataInfo& plain);
+  static void FreeContent(mDataInfo& plain);
+  void UnmarshalFrom(const mDataInfo& plain);
 
   WString ToString() const;
 

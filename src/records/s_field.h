@@ -4,11 +4,12 @@
 
 #include "abi/m_field.h"
 #include "base/wstring.h"
+#include "records/marshalable_record.h"
 #include "records/s_simple_field.h"
 
 namespace salvor {
 
-class sField : public sSimpleField, public IMarshalable<mField> {
+class sField : public sSimpleField, public MarshalableRecord<sField, mField> {
  public:
   sField() = default;
   sField(const WString& name, const WString& text) : sSimpleField(text), name(name) {}
@@ -19,9 +20,9 @@ class sField : public sSimpleField, public IMarshalable<mField> {
   using sSimpleField::FreeMarshaled;
   using sSimpleField::Marshal;
   using sSimpleField::Unmarshal;
-  bool Marshal(mField** out) override;
-  bool FreeMarshaled(mField* plain) override;
-  bool Unmarshal(const mField* plain) override;
+  using MarshalableRecord<sField, mField>::FreeMarshaled;
+  using MarshalableRecord<sField, mField>::Marshal;
+  using MarshalableRecord<sField, mField>::Unmarshal;
 
   void MarshalInto(mField& plain);
   static void FreeContent(mField& plain);

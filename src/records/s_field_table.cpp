@@ -5,23 +5,6 @@
 
 namespace salvor {
 
-bool sFieldTable::Marshal(mFieldTable** out) {
-  *out = MarshalNew<mFieldTable>([&](mFieldTable& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sFieldTable::FreeMarshaled(mFieldTable* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sFieldTable::Unmarshal(const mFieldTable* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
-
 void sFieldTable::MarshalInto(mFieldTable& plain) {
   MarshalTextArray(header, plain.header, plain.headerCount);
   plain.rows = AllocPlainArray<mSimpleField*>(rows.size());

@@ -4,20 +4,17 @@
 
 #include "abi/m_table.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_simple_field.h"
 
 namespace salvor {
 
-class sFieldTable : public IMarshalable<mFieldTable> {
+class sFieldTable : public MarshalableRecord<sFieldTable, mFieldTable> {
  public:
   sFieldTable() = default;
   sFieldTable(const sFieldTable&) = default;
   sFieldTable& operator=(const sFieldTable&) = default;
 
-  bool Marshal(mFieldTable** out) override;
-  bool FreeMarshaled(mFieldTable* plain) override;
-  bool Unmarshal(const mFieldTable* plain) override;
 
   void MarshalInto(mFieldTable& plain);
   static void FreeContent(mFieldTable& plain);

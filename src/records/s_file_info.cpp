@@ -8,23 +8,6 @@
 
 namespace salvor {
 
-bool sFileInfo::Marshal(mFileInfo** out) {
-  *out = MarshalNew<mFileInfo>([&](mFileInfo& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sFileInfo::FreeMarshaled(mFileInfo* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sFileInfo::Unmarshal(const mFileInfo* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
-
 void sFileInfo::SetData(std::vector<uint8_t> bytes) {
   data = std::move(bytes);
   length = data.size();

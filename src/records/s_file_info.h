@@ -5,21 +5,18 @@
 
 #include "abi/m_file_info.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
 inline constexpr int32_t kFileKindNotSet = -20;
 
-class sFileInfo : public IMarshalable<mFileInfo> {
+class sFileInfo : public MarshalableRecord<sFileInfo, mFileInfo> {
  public:
   sFileInfo() = default;
   sFileInfo(const sFileInfo&) = default;
   sFileInfo& operator=(const sFileInfo&) = default;
 
-  bool Marshal(mFileInfo** out) override;
-  bool FreeMarshaled(mFileInfo* plain) override;
-  bool Unmarshal(const mFileInfo* plain) override;
 
   // Replaces the content; `length` follows it.
   void SetData(std::vector<uint8_t> bytes);

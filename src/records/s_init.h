@@ -5,20 +5,20 @@
 
 #include "abi/m_init.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sInit : public IMarshalable<mInit> {
+class sInit : public MarshalableRecord<sInit, mInit> {
  public:
   sInit() = default;
   sInit(const sInit&) = default;
   sInit& operator=(const sInit&) = default;
 
-  bool Marshal(mInit** out) override;
-  bool FreeMarshaled(mInit* plain) override;
+  void MarshalInto(mInit& plain);
+  static void FreeContent(mInit& plain);
   // A plain length of 0 keeps the record's data.
-  bool Unmarshal(const mInit* plain) override;
+  void UnmarshalFrom(const mInit& plain);
 
   WString ToString() const;
 

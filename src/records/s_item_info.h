@@ -4,21 +4,21 @@
 
 #include "abi/m_item_info.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_field.h"
 #include "records/s_object_info.h"
 
 namespace salvor {
 
-class sItemInfo : public IMarshalable<mItemInfo> {
+class sItemInfo : public MarshalableRecord<sItemInfo, mItemInfo> {
  public:
   sItemInfo() = default;
   sItemInfo(const sItemInfo&) = default;
   sItemInfo& operator=(const sItemInfo&) = default;
 
-  bool Marshal(mItemInfo** out) override;
-  bool FreeMarshaled(mItemInfo* plain) override;
-  bool Unmarshal(const mItemInfo* plain) override;
+  void MarshalInto(mItemInfo& plain);
+  static void FreeContent(mItemInfo& plain);
+  void UnmarshalFrom(const mItemInfo& plain);
 
   WString ToString() const;
 

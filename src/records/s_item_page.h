@@ -3,20 +3,20 @@
 #include <cstdint>
 
 #include "abi/m_item_page.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_obj_id.h"
 
 namespace salvor {
 
-class sItemPage : public IMarshalable<mItemPage> {
+class sItemPage : public MarshalableRecord<sItemPage, mItemPage> {
  public:
   sItemPage() = default;
   sItemPage(const sItemPage&) = default;
   sItemPage& operator=(const sItemPage&) = default;
 
-  bool Marshal(mItemPage** out) override;
-  bool FreeMarshaled(mItemPage* plain) override;
-  bool Unmarshal(const mItemPage* plain) override;
+  void MarshalInto(mItemPage& plain);
+  static void FreeContent(mItemPage& plain);
+  void UnmarshalFrom(const mItemPage& plain);
 
   sObjID folder;
   uint8_t values[3] = {0, 0, 0};

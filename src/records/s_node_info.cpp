@@ -1,27 +1,9 @@
 #include "records/s_node_info.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
-
-bool sNodeInfo::Marshal(mNodeInfo** out) {
-  *out = MarshalNew<mNodeInfo>([&](mNodeInfo& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sNodeInfo::FreeMarshaled(mNodeInfo* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sNodeInfo::Unmarshal(const mNodeInfo* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
 
 WString sNodeInfo::ToString() const {
   return WFormat(u"description:\n%s\n name=%s type=%x icon_id=%x list_mode=%x count_type=%x", info.ToString(), name,

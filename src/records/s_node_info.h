@@ -4,20 +4,17 @@
 
 #include "abi/m_node_info.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_object_info.h"
 
 namespace salvor {
 
-class sNodeInfo : public IMarshalable<mNodeInfo> {
+class sNodeInfo : public MarshalableRecord<sNodeInfo, mNodeInfo> {
  public:
   sNodeInfo() = default;
   sNodeInfo(const sNodeInfo&) = default;
   sNodeInfo& operator=(const sNodeInfo&) = default;
 
-  bool Marshal(mNodeInfo** out) override;
-  bool FreeMarshaled(mNodeInfo* plain) override;
-  bool Unmarshal(const mNodeInfo* plain) override;
 
   WString ToString() const;
 

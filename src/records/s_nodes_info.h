@@ -3,20 +3,20 @@
 #include <vector>
 
 #include "abi/m_node_info.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_node_info.h"
 
 namespace salvor {
 
-class sNodesInfo : public IMarshalable<mNodesInfo> {
+class sNodesInfo : public MarshalableRecord<sNodesInfo, mNodesInfo> {
  public:
   sNodesInfo() = default;
   sNodesInfo(const sNodesInfo&) = default;
   sNodesInfo& operator=(const sNodesInfo&) = default;
 
-  bool Marshal(mNodesInfo** out) override;
-  bool FreeMarshaled(mNodesInfo* plain) override;
-  bool Unmarshal(const mNodesInfo* plain) override;
+  void MarshalInto(mNodesInfo& plain);
+  static void FreeContent(mNodesInfo& plain);
+  void UnmarshalFrom(const mNodesInfo& plain);
 
   std::vector<sNodeInfo> nodes;
 };

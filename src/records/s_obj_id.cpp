@@ -1,7 +1,6 @@
 #include "records/s_obj_id.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 
 namespace salvor {
 
@@ -18,23 +17,6 @@ bool sObjID::EqualsWithParent(const sObjID& other) const {
 bool sObjID::LessWithParent(const sObjID& other) const {
   if (!parent.Equals(other.parent)) return parent.Less(other.parent);
   return Less(other);
-}
-
-bool sObjID::Marshal(mObjID** out) {
-  mObjID* plain = AllocPlain<mObjID>();
-  MarshalInto(*plain);
-  *out = plain;
-  return *out != nullptr;
-}
-
-bool sObjID::FreeMarshaled(mObjID* plain) {
-  FreePlain(plain);
-  return true;
-}
-
-bool sObjID::Unmarshal(const mObjID* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
 }
 
 void sObjID::MarshalInto(mObjID& plain) const {

@@ -11,7 +11,7 @@ namespace salvor {
 struct TopLayerMarker {};
 inline constexpr TopLayerMarker kTopLayerMarker{};
 
-class sObjID : public sBaseID, public IMarshalable<mObjID> {
+class sObjID : public sBaseID, public MarshalableRecord<sObjID, mObjID> {
  public:
   sObjID() = default;
   explicit sObjID(TopLayerMarker);
@@ -29,14 +29,15 @@ class sObjID : public sBaseID, public IMarshalable<mObjID> {
   using sBaseID::FreeMarshaled;
   using sBaseID::Marshal;
   using sBaseID::Unmarshal;
-  bool Marshal(mObjID** out) override;
-  bool FreeMarshaled(mObjID* plain) override;
-  bool Unmarshal(const mObjID* plain) override;
+  using MarshalableRecord<sObjID, mObjID>::FreeMarshaled;
+  using MarshalableRecord<sObjID, mObjID>::Marshal;
+  using MarshalableRecord<sObjID, mObjID>::Unmarshal;
 
   const sBaseID& own() const { return *this; }
   sBaseID& own() { return *this; }
 
   void MarshalInto(mObjID& plain) const;
+  static void FreeContent(mObjID&) {}
   void UnmarshalFrom(const mObjID& plain);
 
   sBaseID parent;

@@ -1,30 +1,12 @@
 #include "records/s_object_info.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
 
 WString sObjectInfo::ToString() const {
   return WFormat(u"%s\n type_view=%x data_state=%x alias=%s", sObjID::ToString(), type_view, data_state, alias);
-}
-
-bool sObjectInfo::Marshal(mObjectInfo** out) {
-  *out = MarshalNew<mObjectInfo>([&](mObjectInfo& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sObjectInfo::FreeMarshaled(mObjectInfo* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sObjectInfo::Unmarshal(const mObjectInfo* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
 }
 
 void sObjectInfo::MarshalInto(mObjectInfo& plain) const {

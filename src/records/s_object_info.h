@@ -4,11 +4,12 @@
 
 #include "abi/m_obj_id.h"
 #include "base/wstring.h"
+#include "records/marshalable_record.h"
 #include "records/s_obj_id.h"
 
 namespace salvor {
 
-class sObjectInfo : public sObjID, public IMarshalable<mObjectInfo> {
+class sObjectInfo : public sObjID, public MarshalableRecord<sObjectInfo, mObjectInfo> {
  public:
   sObjectInfo() = default;
   explicit sObjectInfo(const sObjID& id) : sObjID(id) {}
@@ -21,9 +22,9 @@ class sObjectInfo : public sObjID, public IMarshalable<mObjectInfo> {
   using sObjID::FreeMarshaled;
   using sObjID::Marshal;
   using sObjID::Unmarshal;
-  bool Marshal(mObjectInfo** out) override;
-  bool FreeMarshaled(mObjectInfo* plain) override;
-  bool Unmarshal(const mObjectInfo* plain) override;
+  using MarshalableRecord<sObjectInfo, mObjectInfo>::FreeMarshaled;
+  using MarshalableRecord<sObjectInfo, mObjectInfo>::Marshal;
+  using MarshalableRecord<sObjectInfo, mObjectInfo>::Unmarshal;
 
   // Fills a zeroed structure; throws std::bad_alloc (what was filled stays freeable).
   void MarshalInto(mObjectInfo& plain) const;

@@ -5,20 +5,20 @@
 
 #include "abi/m_params_list.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sParamsList : public IMarshalable<mParamsList> {
+class sParamsList : public MarshalableRecord<sParamsList, mParamsList> {
  public:
   sParamsList() = default;
   sParamsList(const sParamsList&) = default;
   sParamsList& operator=(const sParamsList&) = default;
 
-  bool Marshal(mParamsList** out) override;
-  bool FreeMarshaled(mParamsList* plain) override;
+  void MarshalInto(mParamsList& plain);
+  static void FreeContent(mParamsList& plain);
   // Appends the plain pairs; the list is not emptied first.
-  bool Unmarshal(const mParamsList* plain) override;
+  void UnmarshalFrom(const mParamsList& plain);
 
   void Add(const WString& name, const WString& value) { pairs.emplace_back(name, value); }
 

@@ -2,25 +2,12 @@
 
 #include <cstring>
 
-#include "records/plain_memory.h"
-
 namespace salvor {
 
-bool sProducFeature::Marshal(mProducFeature** out) {
-  mProducFeature* plain = AllocPlain<mProducFeature>();
-  std::memcpy(plain->flags, flags, sizeof flags);
-  *out = plain;
-  return *out != nullptr;
-}
+void sProducFeature::MarshalInto(mProducFeature& plain) { std::memcpy(plain.flags, flags, sizeof flags); }
 
-bool sProducFeature::FreeMarshaled(mProducFeature* plain) {
-  FreePlain(plain);
-  return true;
-}
+void sProducFeature::FreeContent(mProducFeature&) {}
 
-bool sProducFeature::Unmarshal(const mProducFeature* plain) {
-  if (plain != nullptr) std::memcpy(flags, plain->flags, sizeof flags);
-  return true;
-}
+void sProducFeature::UnmarshalFrom(const mProducFeature& plain) { std::memcpy(flags, plain.flags, sizeof flags); }
 
 }  // namespace salvor

@@ -6,19 +6,19 @@
 
 #include "abi/callconv.h"
 #include "abi/m_produc_feature.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sProducFeature : public IMarshalable<mProducFeature> {
+class sProducFeature : public MarshalableRecord<sProducFeature, mProducFeature> {
  public:
   sProducFeature() = default;
   sProducFeature(const sProducFeature&) = default;
   sProducFeature& operator=(const sProducFeature&) = default;
 
-  bool Marshal(mProducFeature** out) override;
-  bool FreeMarshaled(mProducFeature* plain) override;
-  bool Unmarshal(const mProducFeature* plain) override;
+  void MarshalInto(mProducFeature& plain);
+  static void FreeContent(mProducFeature& plain);
+  void UnmarshalFrom(const mProducFeature& plain);
 
   uint8_t flags[kProductFeatureCount] = {};
 };

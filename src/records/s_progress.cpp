@@ -1,46 +1,27 @@
 #include "records/s_progress.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
 
-namespace {
+void sProgress::MarshalInto(mProgress& plain) {
+  plain.action = MarshalText(action);
+  plain.percent = percent;
+  plain.type = type;
+  plain.k = k;
+}
 
-void FreeContent(mProgress& plain) {
+void sProgress::FreeContent(mProgress& plain) {
   SysFreeString(plain.action);
   plain.action = nullptr;
 }
 
-}  // namespace
-
-bool sProgress::Marshal(mProgress** out) {
-  *out = MarshalNew<mProgress>(
-      [&](mProgress& p) {
-        p.action = MarshalText(action);
-        p.percent = percent;
-        p.type = type;
-        p.k = k;
-      },
-      FreeContent);
-  return *out != nullptr;
-}
-
-bool sProgress::FreeMarshaled(mProgress* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sProgress::Unmarshal(const mProgress* plain) {
-  if (plain == nullptr) return true;
-  action = UnmarshalText(plain->action);
-  percent = plain->percent;
-  type = plain->type;
-  k = plain->k;
-  return true;
+void sProgress::UnmarshalFrom(const mProgress& plain) {
+  action = UnmarshalText(plain.action);
+  percent = plain.percent;
+  type = plain.type;
+  k = plain.k;
 }
 
 WString sProgress::ToString() const {

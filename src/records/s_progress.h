@@ -4,11 +4,11 @@
 
 #include "abi/m_progress.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sProgress : public IMarshalable<mProgress> {
+class sProgress : public MarshalableRecord<sProgress, mProgress> {
  public:
   sProgress() = default;
   sProgress(const WString& action, uint8_t percent, int32_t type = 0, int32_t k = 0)
@@ -16,9 +16,9 @@ class sProgress : public IMarshalable<mProgress> {
   sProgress(const sProgress&) = default;
   sProgress& operator=(const sProgress&) = default;
 
-  bool Marshal(mProgress** out) override;
-  bool FreeMarshaled(mProgress* plain) override;
-  bool Unmarshal(const mProgress* plain) override;
+  void MarshalInto(mProgress& plain);
+  static void FreeContent(mProgress& plain);
+  void UnmarshalFrom(const mProgress& plain);
 
   WString ToString() const;
 

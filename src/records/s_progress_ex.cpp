@@ -1,14 +1,22 @@
 #include "records/s_progress_ex.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
 
-namespace {
+void sProgressEx::MarshalInto(mProgressEx& plain) {
+  plain.action = MarshalText(action);
+  plain.percent = percent;
+  plain.type = type;
+  plain.k = k;
+  plain.readAverage = readAverage;
+  plain.rows = AllocPlainArray<mReportRow>(rows.size());
+  plain.rowCount = PlainSize(rows);
+  for (size_t i = 0; i < rows.size(); ++i) rows[i].MarshalInto(plain.rows[i]);
+}
 
-void FreeContent(mProgressEx& plain) {
+void sProgressEx::FreeContent(mProgressEx& plain) {
   SysFreeString(plain.action);
   plain.action = nullptr;
   const size_t n = PlainCount(plain.rows, plain.rowCount);
@@ -18,42 +26,15 @@ void FreeContent(mProgressEx& plain) {
   plain.rowCount = 0;
 }
 
-}  // namespace
-
-bool sProgressEx::Marshal(mProgressEx** out) {
-  *out = MarshalNew<mProgressEx>(
-      [&](mProgressEx& p) {
-        p.action = MarshalText(action);
-        p.percent = percent;
-        p.type = type;
-        p.k = k;
-        p.readAverage = readAverage;
-        p.rows = AllocPlainArray<mReportRow>(rows.size());
-        p.rowCount = PlainSize(rows);
-        for (size_t i = 0; i < rows.size(); ++i) rows[i].MarshalInto(p.rows[i]);
-      },
-      FreeContent);
-  return *out != nullptr;
-}
-
-bool sProgressEx::FreeMarshaled(mProgressEx* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sProgressEx::Unmarshal(const mProgressEx* plain) {
-  if (plain == nullptr) return true;
-  action = UnmarshalText(plain->action);
-  percent = plain->percent;
-  type = plain->type;
-  k = plain->k;
-  readAverage = plain->readAverage;
-  const size_t n = PlainCount(plain->rows, plain->rowCount);
+void sProgressEx::UnmarshalFrom(const mProgressEx& plain) {
+  action = UnmarshalText(plain.action);
+  percent = plain.percent;
+  type = plain.type;
+  k = plain.k;
+  readAverage = plain.readAverage;
+  const size_t n = PlainCount(plain.rows, plain.rowCount);
   rows.resize(n);
-  for (size_t i = 0; i < n; ++i) rows[i].UnmarshalFrom(plain->rows[i]);
-  return true;
+  for (size_t i = 0; i < n; ++i) rows[i].UnmarshalFrom(plain.rows[i]);
 }
 
 WString sProgressEx::ToString() const {

@@ -5,20 +5,20 @@
 
 #include "abi/m_progress.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_report_row.h"
 
 namespace salvor {
 
-class sProgressEx : public IMarshalable<mProgressEx> {
+class sProgressEx : public MarshalableRecord<sProgressEx, mProgressEx> {
  public:
   sProgressEx() = default;
   sProgressEx(const sProgressEx&) = default;
   sProgressEx& operator=(const sProgressEx&) = default;
 
-  bool Marshal(mProgressEx** out) override;
-  bool FreeMarshaled(mProgressEx* plain) override;
-  bool Unmarshal(const mProgressEx* plain) override;
+  void MarshalInto(mProgressEx& plain);
+  static void FreeContent(mProgressEx& plain);
+  void UnmarshalFrom(const mProgressEx& plain);
 
   WString ToString() const;
 

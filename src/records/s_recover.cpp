@@ -1,14 +1,20 @@
 #include "records/s_recover.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
 
-namespace {
+void sRecover::MarshalInto(mRecover& plain) {
+  plain.fname = MarshalText(fname);
+  plain.objects = AllocPlainArray<mObjID>(objects.size());
+  plain.objectsCount = PlainSize(objects);
+  for (size_t i = 0; i < objects.size(); ++i) objects[i].MarshalInto(plain.objects[i]);
+  plain.data = MarshalBytes(data);
+  plain.length = PlainSize(data);
+}
 
-void FreeContent(mRecover& plain) {
+void sRecover::FreeContent(mRecover& plain) {
   SysFreeString(plain.fname);
   plain.fname = nullptr;
   FreePlain(plain.objects);
@@ -19,37 +25,12 @@ void FreeContent(mRecover& plain) {
   plain.length = 0;
 }
 
-}  // namespace
-
-bool sRecover::Marshal(mRecover** out) {
-  *out = MarshalNew<mRecover>(
-      [&](mRecover& p) {
-        p.fname = MarshalText(fname);
-        p.objects = AllocPlainArray<mObjID>(objects.size());
-        p.objectsCount = PlainSize(objects);
-        for (size_t i = 0; i < objects.size(); ++i) objects[i].MarshalInto(p.objects[i]);
-        p.data = MarshalBytes(data);
-        p.length = PlainSize(data);
-      },
-      FreeContent);
-  return *out != nullptr;
-}
-
-bool sRecover::FreeMarshaled(mRecover* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sRecover::Unmarshal(const mRecover* plain) {
-  if (plain == nullptr) return true;
-  fname = UnmarshalText(plain->fname);
-  const size_t n = PlainCount(plain->objects, plain->objectsCount);
+void sRecover::UnmarshalFrom(const mRecover& plain) {
+  fname = UnmarshalText(plain.fname);
+  const size_t n = PlainCount(plain.objects, plain.objectsCount);
   objects.resize(n);
-  for (size_t i = 0; i < n; ++i) objects[i].UnmarshalFrom(plain->objects[i]);
-  data = UnmarshalBytes(plain->data, plain->length);
-  return true;
+  for (size_t i = 0; i < n; ++i) objects[i].UnmarshalFrom(plain.objects[i]);
+  data = UnmarshalBytes(plain.data, plain.length);
 }
 
 WString sRecover::ToString() const {

@@ -5,20 +5,20 @@
 
 #include "abi/m_recover.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_obj_id.h"
 
 namespace salvor {
 
-class sRecover : public IMarshalable<mRecover> {
+class sRecover : public MarshalableRecord<sRecover, mRecover> {
  public:
   sRecover() = default;
   sRecover(const sRecover&) = default;
   sRecover& operator=(const sRecover&) = default;
 
-  bool Marshal(mRecover** out) override;
-  bool FreeMarshaled(mRecover* plain) override;
-  bool Unmarshal(const mRecover* plain) override;
+  void MarshalInto(mRecover& plain);
+  static void FreeContent(mRecover& plain);
+  void UnmarshalFrom(const mRecover& plain);
 
   WString ToString() const;
 

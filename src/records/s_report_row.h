@@ -4,20 +4,17 @@
 
 #include "abi/m_report_row.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sReportRow : public IMarshalable<mReportRow> {
+class sReportRow : public MarshalableRecord<sReportRow, mReportRow> {
  public:
   sReportRow() = default;
   sReportRow(const WString& text, int32_t value) : text(text), value(value) {}
   sReportRow(const sReportRow&) = default;
   sReportRow& operator=(const sReportRow&) = default;
 
-  bool Marshal(mReportRow** out) override;
-  bool FreeMarshaled(mReportRow* plain) override;
-  bool Unmarshal(const mReportRow* plain) override;
 
   void MarshalInto(mReportRow& plain) const;
   static void FreeContent(mReportRow& plain);

@@ -11,23 +11,6 @@ sSimpleField::sSimpleField(const WString& text) : text(text), flags(kFieldText),
 
 sSimpleField::sSimpleField(int32_t number) : value(number), flags(kFieldValue), kinds{kKindNumber} {}
 
-bool sSimpleField::Marshal(mSimpleField** out) {
-  *out = MarshalNew<mSimpleField>([&](mSimpleField& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sSimpleField::FreeMarshaled(mSimpleField* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sSimpleField::Unmarshal(const mSimpleField* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
-
 void sSimpleField::MarshalInto(mSimpleField& plain) {
   plain.kinds = AllocPlainArray<int32_t>(kinds.size());
   plain.kindsCount = PlainSize(kinds);

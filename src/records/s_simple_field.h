@@ -5,7 +5,7 @@
 
 #include "abi/m_field.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
@@ -28,7 +28,7 @@ enum FieldKind : int32_t {
   kKindSize = 16,
 };
 
-class sSimpleField : public IMarshalable<mSimpleField> {
+class sSimpleField : public MarshalableRecord<sSimpleField, mSimpleField> {
  public:
   sSimpleField() = default;
   explicit sSimpleField(const WString& text);
@@ -37,9 +37,6 @@ class sSimpleField : public IMarshalable<mSimpleField> {
   sSimpleField& operator=(const sSimpleField&) = default;
 
   // Clears the parts the flags do not mark valid, here and in the plain structure.
-  bool Marshal(mSimpleField** out) override;
-  bool FreeMarshaled(mSimpleField* plain) override;
-  bool Unmarshal(const mSimpleField* plain) override;
 
   void MarshalInto(mSimpleField& plain);
   static void FreeContent(mSimpleField& plain);

@@ -5,23 +5,6 @@
 
 namespace salvor {
 
-bool sTable::Marshal(mTable** out) {
-  *out = MarshalNew<mTable>([&](mTable& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sTable::FreeMarshaled(mTable* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sTable::Unmarshal(const mTable* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
-
 void sTable::MarshalInto(mTable& plain) const {
   MarshalTextArray(header, plain.header, plain.headerCount);
   plain.rows = AllocPlainArray<BSTR*>(rows.size());

@@ -4,19 +4,16 @@
 
 #include "abi/m_table.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sTable : public IMarshalable<mTable> {
+class sTable : public MarshalableRecord<sTable, mTable> {
  public:
   sTable() = default;
   sTable(const sTable&) = default;
   sTable& operator=(const sTable&) = default;
 
-  bool Marshal(mTable** out) override;
-  bool FreeMarshaled(mTable* plain) override;
-  bool Unmarshal(const mTable* plain) override;
 
   void MarshalInto(mTable& plain) const;
   static void FreeContent(mTable& plain);

@@ -1,25 +1,7 @@
 #include "records/s_table_ex.h"
 
-#include "records/plain_memory.h"
 
 namespace salvor {
-
-bool sTableEx::Marshal(mTableEx** out) {
-  *out = MarshalNew<mTableEx>([&](mTableEx& p) { MarshalInto(p); }, FreeContent);
-  return *out != nullptr;
-}
-
-bool sTableEx::FreeMarshaled(mTableEx* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sTableEx::Unmarshal(const mTableEx* plain) {
-  if (plain != nullptr) UnmarshalFrom(*plain);
-  return true;
-}
 
 void sTableEx::MarshalInto(mTableEx& plain) {
   plain.mark = mark;

@@ -3,11 +3,12 @@
 #include <cstdint>
 
 #include "abi/m_table.h"
+#include "records/marshalable_record.h"
 #include "records/s_field_table.h"
 
 namespace salvor {
 
-class sTableEx : public sFieldTable, public IMarshalable<mTableEx> {
+class sTableEx : public sFieldTable, public MarshalableRecord<sTableEx, mTableEx> {
  public:
   sTableEx() = default;
   sTableEx(const sTableEx&) = default;
@@ -16,9 +17,9 @@ class sTableEx : public sFieldTable, public IMarshalable<mTableEx> {
   using sFieldTable::FreeMarshaled;
   using sFieldTable::Marshal;
   using sFieldTable::Unmarshal;
-  bool Marshal(mTableEx** out) override;
-  bool FreeMarshaled(mTableEx* plain) override;
-  bool Unmarshal(const mTableEx* plain) override;
+  using MarshalableRecord<sTableEx, mTableEx>::FreeMarshaled;
+  using MarshalableRecord<sTableEx, mTableEx>::Marshal;
+  using MarshalableRecord<sTableEx, mTableEx>::Unmarshal;
 
   void MarshalInto(mTableEx& plain);
   static void FreeContent(mTableEx& plain);

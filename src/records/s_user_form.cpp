@@ -1,14 +1,21 @@
 #include "records/s_user_form.h"
 
 #include "base/wformat.h"
-#include "records/plain_memory.h"
 #include "records/plain_text.h"
 
 namespace salvor {
 
-namespace {
+void sUserForm::MarshalInto(mUserForm& plain) {
+  plain.idDialog = idDialog;
+  plain.auxValue = auxValue;
+  plain.controls = AllocPlainArray<mControl>(controls.size());
+  plain.controlsCount = PlainSize(controls);
+  for (size_t i = 0; i < controls.size(); ++i) controls[i].MarshalInto(plain.controls[i]);
+  plain.stringParam = MarshalText(stringParam);
+  plain.numParam = numParam;
+}
 
-void FreeContent(mUserForm& plain) {
+void sUserForm::FreeContent(mUserForm& plain) {
   const size_t n = PlainCount(plain.controls, plain.controlsCount);
   for (size_t i = 0; i < n; ++i) sControl::FreeContent(plain.controls[i]);
   FreePlain(plain.controls);
@@ -18,40 +25,14 @@ void FreeContent(mUserForm& plain) {
   plain.stringParam = nullptr;
 }
 
-}  // namespace
-
-bool sUserForm::Marshal(mUserForm** out) {
-  *out = MarshalNew<mUserForm>(
-      [&](mUserForm& p) {
-        p.idDialog = idDialog;
-        p.auxValue = auxValue;
-        p.controls = AllocPlainArray<mControl>(controls.size());
-        p.controlsCount = PlainSize(controls);
-        for (size_t i = 0; i < controls.size(); ++i) controls[i].MarshalInto(p.controls[i]);
-        p.stringParam = MarshalText(stringParam);
-        p.numParam = numParam;
-      },
-      FreeContent);
-  return *out != nullptr;
-}
-
-bool sUserForm::FreeMarshaled(mUserForm* plain) {
-  if (plain == nullptr) return true;
-  FreeContent(*plain);
-  FreePlain(plain);
-  return true;
-}
-
-bool sUserForm::Unmarshal(const mUserForm* plain) {
-  if (plain == nullptr) return true;
-  idDialog = plain->idDialog;
-  auxValue = plain->auxValue;
-  const size_t n = PlainCount(plain->controls, plain->controlsCount);
+void sUserForm::UnmarshalFrom(const mUserForm& plain) {
+  idDialog = plain.idDialog;
+  auxValue = plain.auxValue;
+  const size_t n = PlainCount(plain.controls, plain.controlsCount);
   controls.resize(n);
-  for (size_t i = 0; i < n; ++i) controls[i].UnmarshalFrom(plain->controls[i]);
-  stringParam = UnmarshalText(plain->stringParam);
-  numParam = plain->numParam;
-  return true;
+  for (size_t i = 0; i < n; ++i) controls[i].UnmarshalFrom(plain.controls[i]);
+  stringParam = UnmarshalText(plain.stringParam);
+  numParam = plain.numParam;
 }
 
 WString sUserForm::ToString() const {

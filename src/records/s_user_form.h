@@ -5,20 +5,20 @@
 
 #include "abi/m_user_form.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 #include "records/s_control.h"
 
 namespace salvor {
 
-class sUserForm : public IMarshalable<mUserForm> {
+class sUserForm : public MarshalableRecord<sUserForm, mUserForm> {
  public:
   sUserForm() = default;
   sUserForm(const sUserForm&) = default;
   sUserForm& operator=(const sUserForm&) = default;
 
-  bool Marshal(mUserForm** out) override;
-  bool FreeMarshaled(mUserForm* plain) override;
-  bool Unmarshal(const mUserForm* plain) override;
+  void MarshalInto(mUserForm& plain);
+  static void FreeContent(mUserForm& plain);
+  void UnmarshalFrom(const mUserForm& plain);
 
   WString ToString() const;
 
