@@ -32,6 +32,12 @@ class sBaseID : public MarshalableRecord<sBaseID, mBaseID> {
   uint64_t root_id = 0;
   uint64_t sub_id = 0;
   uint32_t type = 0;
+
+ private:
+  // Fills the identifier to a multiple of 8 bytes, so a derived record never places its
+  // own data in the identifier's tail (the same layout on both targets, and as hosts
+  // built with other compilers expect).
+  uint32_t tail_ = 0;
 };
 
 }  // namespace salvor

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "abi/m_obj_id.h"
+#include "abi/record_objects.h"
 #include "records/s_base_id.h"
 
 namespace salvor {
@@ -42,5 +43,8 @@ class sObjID : public sBaseID, public MarshalableRecord<sObjID, mObjID> {
 
   sBaseID parent;
 };
+
+// A host finds answer fields after an identifier record by this size.
+static_assert(sizeof(sObjID) == abi::kObjIDRecordBytes);
 
 }  // namespace salvor

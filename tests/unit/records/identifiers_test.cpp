@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "abi/record_calls.h"
+#include "abi/record_objects.h"
 #include "records/s_obj_id.h"
 #include "records/s_object_info.h"
 #include "record_test_support.h"
@@ -160,6 +161,26 @@ TEST(Identifiers, CopiesAreWordByWordAndIndependent) {
   EXPECT_EQ(b.parent.id, 5u);
   EXPECT_EQ(b.type, 4u);
   EXPECT_EQ(b.parent.type, 8u);
+}
+
+}  // namespace
+}  // namespace salvor
+
+namespace salvor {
+namespace {
+
+TEST(Identifiers, SecondTableWhereTheHostLooksForIt) {
+  sObjID id(sBaseID(7, 1, 0), sBaseID(3, 1, 0));
+  const auto* start = reinterpret_cast<const char*>(&id);
+  const auto* second = reinterpret_cast<const char*>(static_cast<IMarshalable<mObjID>*>(&id));
+  EXPECT_EQ(static_cast<size_t>(second - start), abi::kObjIDSecondTableOffset);
+  // A host holding only the address reaches the parent through that table.
+  void* table = const_cast<char*>(second);
+  mObjID* plain = nullptr;
+  ASSERT_TRUE(abi::CallMarshal<mObjID>(table, &plain));
+  EXPECT_EQ(plain->own.id, 7u);
+  EXPECT_EQ(plain->parent.id, 3u);
+  EXPECT_TRUE(abi::CallFreeMarshaled<mObjID>(table, plain));
 }
 
 }  // namespace
