@@ -1,0 +1,106 @@
+#include "base/safe_component.h"
+
+namespace salvor {
+namespace {
+
+constexpr char16_t kReplacement = u'_';
+// An extension longer than this is no extension worth keeping when cutting.
+constexpr std::size_t kMaxKeptExtensionBytes = 32;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+bool IsForbidden(char16_t c, ComponentRules rules) {
+  if (c == u'\\' || c == u'/' || c == 0) return true;
+  if (rules != ComponentRules::Windows) return false;
+  if (c < 0x20 || c == 0x7F) return true;
+  switch (c) {
+    case u'<': case u'>': case u':': case u'"': case u'|': case u'?': case u'*':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// UTF-8 bytes of the character starting at text[i]; `units` gets its UTF-16 length.
+std::size_t Utf8BytesAt(std::u16string_view text, std::size_t i, std::size_t& units) {
+  const char16_t c = text[i];
+  units = 1;
+  if (c < 0x80) return 1;
+  if (c < 0x800) return 2;
+  if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+    units = 2;
+    return 4;
+  }
+  return 3;  // BMP character, or a lone surrogate (U+FFFD once converted)
+}
+
+std::size_t Utf8Bytes(std::u16string_view text) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0, units = 0; i < text.size(); i += units) bytes += Utf8BytesAt(text, i, units);
+  return bytes;
+}
+
+// The longest prefix of text within `budget` UTF-8 bytes, never splitting a pair.
+std::u16string_view PrefixWithin(std::u16string_view text, std::size_t budget) {
+  std::size_t used = 0, i = 0, units = 0;
+  while (i < text.size()) {
+    const std::size_t bytes = Utf8BytesAt(text, i, units);
+    if (used + bytes > budget) break;
+    used += bytes;
+    i += units;
+  }
+  return text.substr(0, i);
+}
+
+void TrimColons(std::u16string& s) {
+  const auto first = s.find_first_not_of(u':');
+  if (first == std::u16string::npos) {
+    s.clear();
+    return;
+  }
+  s.erase(s.find_last_not_of(u':') + 1);
+  s.erase(0, first);
+}
+
+void TrimTrailingDotsAndBlanks(std::u16string& s) {
+  const auto last = s.find_last_not_of(u". ");
+  s.erase(last == std::u16string::npos ? 0 : last + 1);
+}
+
+void LimitLength(std::u16string& s) {
+  if (Utf8Bytes(s) <= kMaxComponentBytes) return;
+  const auto dot = s.rfind(u'.');
+  std::u16string_view extension;
+  if (dot != std::u16string::npos && dot > 0) {
+    extension = std::u16string_view(s).substr(dot);
+    if (Utf8Bytes(extension) > kMaxKeptExtensionBytes) extension = {};
+  }
+  const std::u16string_view stem = std::u16string_view(s).substr(0, s.size() - extension.size());
+  std::u16string cut(PrefixWithin(stem, kMaxComponentBytes - Utf8Bytes(extension)));
+  cut += extension;
+  s = std::move(cut);
+}
+
+}  // namespace
+
+std::u16string SafeComponent(std::u16string_view name, ComponentRules rules) {
+  std::u16string s;
+  s.reserve(name.size());
+  // Colons at the ends go before replacement, so "C:" stays "C" under both rules.
+  const auto first = name.find_first_not_of(u':');
+  if (first != std::u16string_view::npos) {
+    name = name.substr(first, name.find_last_not_of(u':') + 1 - first);
+    for (char16_t c : name) s += IsForbidden(c, rules) ? kReplacement : c;
+  }
+  if (rules == ComponentRules::Windows) TrimTrailingDotsAndBlanks(s);
+  LimitLength(s);
+  // The cut may expose a colon, dot or blank at the end again.
+  TrimColons(s);
+  if (rules == ComponentRules::Windows) TrimTrailingDotsAndBlanks(s);
+  if (s.empty() || s == u".") return std::u16string(1, kReplacement);
+  if (s == u"..") return std::u16string(2, kReplacement);
+  return s;
+}
+
+}  // namespace salvor

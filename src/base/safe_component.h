@@ -1,0 +1,32 @@
+// Makes a name found in a source into exactly one safe path component. Every place that
+// composes a path from such a name goes through here, so a hostile image can never
+// reach outside the output folder nor produce a name the file system refuses.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace salvor {
+
+// Which file system's rules apply on top of the common ones.
+enum class ComponentRules {
+  Posix,    // only what every system needs: no separator, no NUL, not "." or ".."
+  Windows,  // also none of <>:"|?*, no control character, no trailing dot or blank
+};
+
+// The longest component, in UTF-8 bytes (NAME_MAX on Linux; Windows allows 255 UTF-16
+// units, so this bound satisfies both).
+inline constexpr std::size_t kMaxComponentBytes = 255;
+
+// Rules for the result:
+// - '\' and '/' (and, with the Windows rules, <>:"|?* and control characters, and
+//   always NUL) become '_';
+// - ':' is removed from both ends (a volume "C:" becomes "C");
+// - with the Windows rules, dots and blanks are removed from the end;
+// - at most kMaxComponentBytes UTF-8 bytes, cut at a character boundary, keeping a
+//   short extension (the part from the last '.') whole;
+// - an empty result or "." becomes "_", ".." becomes "__".
+// Lone surrogates are kept as they are; they count as 3 bytes (U+FFFD once converted).
+std::u16string SafeComponent(std::u16string_view name, ComponentRules rules);
+
+}  // namespace salvor

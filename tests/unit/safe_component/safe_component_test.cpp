@@ -1,0 +1,86 @@
+#include "base/safe_component.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/utf8.h"
+
+namespace salvor {
+namespace {
+
+struct Case {
+  const char* what;
+  std::u16string name;
+  std::u16string posix;
+  std::u16string windows;
+};
+
+TEST(SafeComponent, MakesOneComponentOfAnyName) {
+  const Case cases[] = {
+      {"plain name", u"report.doc", u"report.doc", u"report.doc"},
+      {"separators of both kinds", u"a/b\\c", u"a_b_c", u"a_b_c"},
+      {"parent reference", u"..", u"__", u"_"},
+      {"current directory", u".", u"_", u"_"},
+      {"empty", u"", u"_", u"_"},
+      {"traversal", u"../../etc/passwd", u".._.._etc_passwd", u".._.._etc_passwd"},
+      {"volume name with colon", u"C:", u"C", u"C"},
+      {"colons at both ends", u"::x:y::", u"x:y", u"x_y"},
+      {"only colons", u":::", u"_", u"_"},
+      {"Windows reserved characters", u"a<b>c\"d|e?f*g", u"a<b>c\"d|e?f*g", u"a_b_c_d_e_f_g"},
+      {"control characters", u"a\tb\x01" u"c", u"a\tb\x01" u"c", u"a_b_c"},
+      {"embedded NUL", std::u16string(u"a\0b", 3), u"a_b", u"a_b"},
+      {"trailing dot and blank", u"name. .", u"name. .", u"name"},
+      {"only dots", u"...", u"...", u"_"},
+      {"leading blank kept", u" x", u" x", u" x"},
+      {"non-ASCII kept", u"Fotos \u00e4\u00f6\u00fc \u65e5\u672c", u"Fotos \u00e4\u00f6\u00fc \u65e5\u672c",
+       u"Fotos \u00e4\u00f6\u00fc \u65e5\u672c"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SafeComponent(c.name, ComponentRules::Posix), c.posix) << c.what;
+    EXPECT_EQ(SafeComponent(c.name, ComponentRules::Windows), c.windows) << c.what;
+  }
+}
+
+TEST(SafeComponent, CutsLongNamesKeepingTheExtension) {
+  const std::u16string stem(300, u'x');
+  for (ComponentRules rules : {ComponentRules::Posix, ComponentRules::Windows}) {
+    const std::u16string cut = SafeComponent(stem + u".jpeg", rules);
+    EXPECT_EQ(cut.size(), kMaxComponentBytes);
+    EXPECT_EQ(cut.substr(cut.size() - 5), u".jpeg");
+    EXPECT_EQ(cut.substr(0, 10), std::u16string(10, u'x'));
+
+    // An absurd "extension" is not kept: the name is simply cut.
+    const std::u16string longExtension = u"a." + std::u16string(300, u'e');
+    EXPECT_EQ(SafeComponent(longExtension, rules), (u"a." + std::u16string(253, u'e')));
+  }
+}
+
+TEST(SafeComponent, CountsUtf8BytesAndNeverSplitsACharacter) {
+  // U+00E4 is 2 bytes, U+65E5 3 bytes, U+1F600 (a surrogate pair) 4 bytes.
+  for (const std::u16string& unit : {std::u16string(u"\u00e4"), std::u16string(u"\u65e5"),
+                                     std::u16string(u"\U0001F600")}) {
+    std::u16string name;
+    for (int i = 0; i < 200; ++i) name += unit;
+    name += u".txt";
+    const std::u16string cut = SafeComponent(name, ComponentRules::Posix);
+    const std::string utf8 = Utf16ToUtf8(cut);
+    EXPECT_LE(utf8.size(), kMaxComponentBytes);
+    EXPECT_GT(utf8.size(), kMaxComponentBytes - 4);
+    EXPECT_EQ(Utf8ToUtf16(utf8), cut) << "a character was split";
+    EXPECT_EQ(cut.substr(cut.size() - 4), u".txt");
+  }
+}
+
+TEST(SafeComponent, ACutNeverLeavesAForbiddenEnd) {
+  // The cut lands right after a dot or a colon: neither may end the result.
+  const std::u16string dots = std::u16string(254, u'x') + u"." + std::u16string(40, u'y');
+  const std::u16string windows = SafeComponent(dots, ComponentRules::Windows);
+  EXPECT_EQ(windows, std::u16string(254, u'x'));
+  EXPECT_EQ(SafeComponent(dots, ComponentRules::Posix), std::u16string(254, u'x') + u".");
+  const std::u16string colon = std::u16string(254, u'x') + u":" + std::u16string(40, u'z');
+  EXPECT_EQ(SafeComponent(colon, ComponentRules::Posix), std::u16string(254, u'x'));
+}
+
+}  // namespace
+}  // namespace salvor
