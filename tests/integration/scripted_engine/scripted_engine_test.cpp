@@ -109,8 +109,8 @@ percent 10
 percent 5
 percent nan
 percent 250
-element type=2 id=2 parent=0 volume=1 name="odd \"name\" \u00e9\u4e2d" attributes="| HIDDEN |" created=" 1.02.2003"
-element type=4 id=3 parent=2 volume=1 size=12 name="f.txt" a=0x1122334455667788 b=7 c=9 data=0a0b0c
+element type=2 id=2 parent=0 volume=1 name="odd name \u00e9\u4e2d" attributes="| HIDDEN |" created=" 1.02.2003"
+element type=4 id=3 parent=2 volume=1 size=12 name="say \"hi\".txt" a=0x1122334455667788 b=7 c=9 data=0a0b0c
 element type=4 id=4 parent=0
 status "Scanning"
 rows text="Found" percent=40 bytes=4096 row="Files:3:1" row="Deleted: x:0:5"
@@ -122,16 +122,17 @@ rows text="Again" percent=41
   EXPECT_EQ(Parse(engine, scenario), -2);
   const std::vector<std::string> expected = {
       "element C: type=1", "percent 10", "percent 10", "percent 5", "percent nan", "percent 250",
-      "element odd \"name\" \u00e9\u4e2d type=2", "element f.txt type=4", "element (null) type=4", "status Scanning",
+      "element odd name \u00e9\u4e2d type=2", "element say \"hi\".txt type=4", "element (null) type=4", "status Scanning",
       "rows Found 40 bytes=4096 Files:3:1 Deleted: x:0:5", "rows Again 41 bytes=null"};
   EXPECT_EQ(g_seen.events, expected);
   // The rows stay valid after the parse returned.
   ASSERT_EQ(g_seen.lastRowCount, 0);
   const salvor::xTree* folder = root->children()[0]->children()[0];
-  EXPECT_EQ(folder->name().ToUtf8(), "odd \"name\" \u00e9\u4e2d");
+  ASSERT_EQ(folder->name().ToUtf8(), "odd name \u00e9\u4e2d");
   EXPECT_EQ(folder->attributes().ToUtf8(), "HIDDEN");
   EXPECT_EQ(folder->created().ToUtf8(), "01.02.2003");
   const salvor::xTree* file = folder->children()[0];
+  EXPECT_EQ(file->name().ToUtf8(), "say \"hi\".txt");
   EXPECT_EQ(file->size(), 12u);
   EXPECT_EQ(file->engineValueA(), 0x1122334455667788ull);
   EXPECT_EQ(file->engineDataLength(), 3u);
