@@ -138,7 +138,8 @@ xTree* xTree::LastAppended() const { return children_.back_.empty() ? nullptr : 
 
 void xTree::LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront) {
   std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
-  list.reserve(list.size() + 1);  // the only step that may fail comes before any change
+  // The only step that may fail comes before any change; growth stays geometric.
+  if (list.size() == list.capacity()) list.reserve(list.empty() ? 4 : 2 * list.size());
   OrderList::InsertAfter(atFront ? &parent->begin_ : parent->end_.prev, &child->begin_);
   try {
     OrderList::InsertAfter(&child->begin_, &child->end_);

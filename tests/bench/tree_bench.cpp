@@ -6,6 +6,7 @@
 //   build/native/bin/bench_tree
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -138,14 +139,19 @@ void BM_TreeBuildAndFindEveryNode(benchmark::State& state) {
         pending.push_back(c);
       }
     }
-    auto lookStart = std::chrono::steady_clock::now();
+    // The best of five passes, so that a busy machine does not decide the ratio.
+    double lookupSeconds = 1e30;
     size_t wrong = 0;
-    for (const xTree* n : all) wrong += root->FindNode(n->parentId(), n->id(), n->kind()) != n;
-    auto lookEnd = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 5; ++pass) {
+      auto lookStart = std::chrono::steady_clock::now();
+      for (const xTree* n : all) wrong += root->FindNode(n->parentId(), n->id(), n->kind()) != n;
+      auto lookEnd = std::chrono::steady_clock::now();
+      lookupSeconds = std::min(lookupSeconds, std::chrono::duration<double>(lookEnd - lookStart).count());
+    }
     if (wrong != 0) state.SkipWithError("FindNode found another node");
 
     r.buildSeconds = std::chrono::duration<double>(built - start).count();
-    r.lookupSeconds = std::chrono::duration<double>(lookEnd - lookStart).count();
+    r.lookupSeconds = lookupSeconds;
     r.nodes = all.size();
     r.bytesPerNode = static_cast<double>(treeBytes) / static_cast<double>(all.size());
     state.SetIterationTime(r.buildSeconds + r.lookupSeconds);
