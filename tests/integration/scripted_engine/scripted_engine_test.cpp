@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "contract/engine_exports.h"
 #include "platform/module.h"
@@ -210,6 +211,48 @@ save-default result=2
   EXPECT_EQ(beside, std::vector<std::string>({"out", "save.txt"}));
   size_t inside = std::distance(fs::directory_iterator(out), fs::directory_iterator());
   EXPECT_EQ(inside, 4u);
+}
+
+TEST_F(ScriptedEngineTest, ASaveSeesTheCancelByte) {
+  Engine engine(EngineDirectory());
+  auto save = engine.Get<SaveUGFileFn>(kExportSaveUGFile);
+  const fs::path scenario = Write("cancel-save.txt", "save name=\"waits\" size=10 wait-cancel=1 result=6\n"
+                                                     "save name=\"huge\" size=400000000 result=1\n");
+  const std::u16string outDir = dir_.u16string() + u"\\";
+  std::atomic<uint8_t> cancel{0};
+  UGElement e{};
+  e.name = u"waits";
+  std::thread user([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    cancel.store(1);
+  });
+  // Returns only once the cancel byte is set, with the scenario's result.
+  EXPECT_EQ(save(scenario.u16string().c_str(), &e, outDir.c_str(), reinterpret_cast<const uint8_t*>(&cancel)), 6);
+  user.join();
+  EXPECT_EQ(fs::file_size(dir_ / "waits"), 10u);
+  // A set cancel byte stops the writing of a large file at once.
+  e.name = u"huge";
+  EXPECT_EQ(save(scenario.u16string().c_str(), &e, outDir.c_str(), reinterpret_cast<const uint8_t*>(&cancel)), 1);
+  EXPECT_LT(fs::file_size(dir_ / "huge"), 400000000u);
+}
+
+TEST_F(ScriptedEngineTest, AHostileDriveCountIsReportedButAtMostThirtyEntriesAreFilled) {
+  std::string drives = "drive-count 31\n";
+  for (int i = 0; i < 35; ++i) drives += "drive letter=" + std::string(1, static_cast<char>('A' + i % 26)) + " type=\"Fixed\"\n";
+  const fs::path env = Write("env-many.txt", drives);
+  static std::string setting;
+  setting = "SALVOR_SCRIPTED_ENV=" + env.string();
+  putenv(setting.data());
+  Engine engine(EngineDirectory());
+  int32_t count = 0;
+  std::vector<DriveEntry> entries(kMaxDriveEntries + 1);
+  entries[kMaxDriveEntries].letter = 'Z';
+  engine.Get<GetDrvListFn>(kExportGetDrvList)(&count, entries.data());
+  EXPECT_EQ(count, 31);
+  EXPECT_EQ(entries[kMaxDriveEntries - 1].letter, 'D');
+  EXPECT_EQ(entries[kMaxDriveEntries].letter, 'Z');  // the 31st entry is never written
+  static std::string clear = "SALVOR_SCRIPTED_ENV=";
+  putenv(clear.data());
 }
 
 TEST_F(ScriptedEngineTest, TheEnvironmentScenarioServesTheExportsWithoutAPath) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "tree/order_list.h"
 #include "tree/tree.h"
@@ -201,6 +202,32 @@ TEST(TreeIndex, MatchesThePlainWalksOnRandomStreams) {
       }
     }
   }
+}
+
+TEST(TreeIndex, FindNodeFromSeveralThreadsAtOnce) {
+  // Lookups only read the tree, so query threads need no lock (the thread sanitizer
+  // run checks that no write hides in them).
+  std::mt19937 random(7);
+  StarRefusingProbe probe;
+  auto tree = CreateTreeRoot(1);
+  tree->SetFolderNameProbe(&probe);
+  std::vector<Elem> stream = RandomStream(random, 3000);
+  FeedAll(*tree, stream);
+  tree->Renumber();
+  std::vector<const xTree*> all;
+  Positions(tree.get(), [](const xTree* n) { return n->children(); }, all);
+  ASSERT_GT(all.size(), 100u);
+  std::vector<size_t> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        for (const xTree* n : all) wrong[t] += tree->FindNode(n->parentId(), n->id(), n->kind()) != n;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong, std::vector<size_t>(4, 0));
 }
 
 TEST(TreeIndex, OrderLabelsStayOrderedUnderHostileInsertion) {
