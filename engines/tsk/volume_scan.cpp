@@ -42,23 +42,24 @@ bool Cancelled(const ScanContext& c) { return KqCancelRequested(c.cancel); }
 
 // What the plug-in is shown: regular files and folders, without the dot entries,
 // libtsk's virtual files and folders, FAT's label entry and NTFS's metadata files.
-bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_FILE* f) {
-  if (f->name == nullptr || f->name->name == nullptr || f->meta == nullptr) return false;
-  const char* name = f->name->name;
+// `f` holds the name as listed and the meta data (loaded apart when the listing had none).
+bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n, const TSK_FS_FILE* f) {
+  if (n->name == nullptr || f->meta == nullptr) return false;
+  const char* name = n->name;
   if (name[0] == 0 || TSK_FS_ISDOT(name)) return false;
-  if (f->name->type == TSK_FS_NAME_TYPE_VIRT || f->name->type == TSK_FS_NAME_TYPE_VIRT_DIR) return false;
+  if (n->type == TSK_FS_NAME_TYPE_VIRT || n->type == TSK_FS_NAME_TYPE_VIRT_DIR) return false;
   if (f->meta->type != TSK_FS_META_TYPE_REG && f->meta->type != TSK_FS_META_TYPE_DIR) return false;
   if (TSK_FS_TYPE_ISFAT(fs->ftype) && parent == fs->root_inum &&
       std::string_view(name).ends_with(kFatLabelEntrySuffix)) {
     return false;
   }
-  if (TSK_FS_TYPE_ISNTFS(fs->ftype) && name[0] == '$' && f->name->meta_addr < kNtfsFirstUserRecord) return false;
+  if (TSK_FS_TYPE_ISNTFS(fs->ftype) && name[0] == '$' && n->meta_addr < kNtfsFirstUserRecord) return false;
   return true;
 }
 
-AttributeFacts FactsOf(TSK_FS_INFO* fs, TSK_FS_FILE* f) {
+AttributeFacts FactsOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   AttributeFacts facts;
-  facts.deleted = !(f->name->flags & TSK_FS_NAME_FLAG_ALLOC);
+  facts.deleted = !(n->flags & TSK_FS_NAME_FLAG_ALLOC);
   const auto mode = static_cast<unsigned>(f->meta->mode);
   if (TSK_FS_TYPE_ISNTFS(fs->ftype)) {
     const TSK_FS_ATTR* si =
@@ -77,21 +78,21 @@ AttributeFacts FactsOf(TSK_FS_INFO* fs, TSK_FS_FILE* f) {
     facts.hidden = !(mode & TSK_FS_META_MODE_IRUSR);
   } else {
     facts.readOnly = f->meta->type == TSK_FS_META_TYPE_REG && !(mode & TSK_FS_META_MODE_IWUSR);
-    facts.hidden = f->name->name[0] == '.';
+    facts.hidden = n->name[0] == '.';
   }
   return facts;
 }
 
-Entry EntryOf(TSK_FS_INFO* fs, TSK_FS_FILE* f) {
+Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   Entry e;
-  e.name = Utf8ToUtf16(f->name->name);
-  e.meta = f->name->meta_addr;
+  e.name = Utf8ToUtf16(n->name);
+  e.meta = n->meta_addr;
   e.folder = f->meta->type == TSK_FS_META_TYPE_DIR;
-  e.deleted = !(f->name->flags & TSK_FS_NAME_FLAG_ALLOC);
+  e.deleted = !(n->flags & TSK_FS_NAME_FLAG_ALLOC);
   e.size = e.folder || f->meta->size < 0 ? 0 : static_cast<uint64_t>(f->meta->size);
   e.created = f->meta->crtime;
   e.modified = f->meta->mtime;
-  e.facts = FactsOf(fs, f);
+  e.facts = FactsOf(fs, n, f);
   if (!e.folder && TSK_FS_TYPE_ISNTFS(fs->ftype)) {
     // NTFS files may have several data streams: the save reads the default one.
     if (const TSK_FS_ATTR* data = tsk_fs_file_attr_get(f); data != nullptr && data->type <= 0xFFFF) {
@@ -118,7 +119,19 @@ std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContex
       tsk_error_reset();
       continue;
     }
-    if (IsReportable(fs, meta, f)) entries.push_back(EntryOf(fs, f));
+    // Entries of the orphan folder come without their meta data.
+    TSK_FS_FILE* withMeta = f;
+    if (f->meta == nullptr && f->name != nullptr && f->name->meta_addr != 0) {
+      withMeta = tsk_fs_file_open_meta(fs, nullptr, f->name->meta_addr);
+      if (withMeta == nullptr) {
+        tsk_error_reset();
+        withMeta = f;
+      }
+    }
+    if (f->name != nullptr && IsReportable(fs, meta, f->name, withMeta)) {
+      entries.push_back(EntryOf(fs, f->name, withMeta));
+    }
+    if (withMeta != f) tsk_fs_file_close(withMeta);
     tsk_fs_file_close(f);
   }
   tsk_fs_dir_close(dir);
