@@ -104,9 +104,11 @@ TEST_F(TskSave, KeepsTheModificationTime) {
   const ParseLog log = Parse(image);
   for (const Recorded& r : log.elements) {
     if (r.name != u"readme.txt") continue;
-    ASSERT_GT(Save(image, r, out_), 0);
+    const fs::path dir = out_ / std::to_string(r.volumeId);
+    fs::create_directories(dir);
+    ASSERT_GT(Save(image, r, dir), 0);
     struct stat st {};
-    ASSERT_EQ(stat((out_ / "readme.txt").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir / "readme.txt").c_str(), &st), 0);
     // The element's text is DD.MM.YYYY HH:MM:SS in UTC: compare through gmtime.
     const std::time_t t = st.st_mtime;
     std::tm tm{};
