@@ -7,18 +7,20 @@
 #   make_sample_image.sh OUT.img [--small] [--ntfs-helper PATH] [--files N] [--big-files K:MiB]
 #
 #   --small        a few MiB per partition, no file above 1 MiB (what the tests use)
+#   --tiny         FAT12 and ext2 of a few hundred KiB, small files (fuzzing seeds)
 #   --files N      N more small files in a folder "many" of the FAT and ext4 partitions
 #   --big-files K:M K more files of M MiB each in a folder "big"
-#   --ntfs-helper  the ntfs_sample_fill program (built from tools/ntfs_sample_fill.c);
+#   --ntfs-helper  the ntfs_sample_fill program (built from tools/ntfs_sample_fill/);
 #                  without it the image has no NTFS partition
 set -euo pipefail
 
 out=${1:?usage: make_sample_image.sh OUT.img [--small] [--ntfs-helper PATH] [--files N] [--big-files K:MiB]}
 shift
-small=0 helper="" many=0 bigspec=""
+small=0 tiny=0 helper="" many=0 bigspec=""
 while (($#)); do
   case $1 in
     --small) small=1 ;;
+    --tiny) tiny=1 ;;
     --ntfs-helper) helper=$2; shift ;;
     --files) many=$2; shift ;;
     --big-files) bigspec=$2; shift ;;
@@ -32,11 +34,13 @@ export MTOOLS_SKIP_CHECK=1 MTOOLS_NO_VFAT=0
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Deterministic contents: the same image every run.
+# Deterministic contents: the same files every run.
 content() {  # content FILE BYTES SEED
-  python3 - "$1" "$2" "$3" <<'PY'
+  python3 - "$1" "$2" "$3" "$tiny" <<'PY'
 import sys, random
 path, size, seed = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+if sys.argv[4] == "1":
+    size = min(size, 3000)
 rng = random.Random(seed)
 with open(path, "wb") as f:
     left = size
@@ -77,9 +81,13 @@ mkdir -p "$work/del/gone folder"
 content "$work/del/deleted photo.jpg" 20000 gone1
 content "$work/del/gone folder/inner deleted.txt" 3000 gone2
 
-# FAT32 with mtools.
+# FAT32 with mtools (FAT12 for the tiny image).
 fat=$work/fat.img
-mkfs.fat -F 32 -n "SALVOR FAT" -C "$fat" $((fat_mib * 1024)) >/dev/null
+if ((tiny)); then
+  mkfs.fat -F 12 -n "SALVOR FAT" -C "$fat" 400 >/dev/null
+else
+  mkfs.fat -F 32 -n "SALVOR FAT" -C "$fat" $((fat_mib * 1024)) >/dev/null
+fi
 mcopy -s -i "$fat" "$stage"/* ::/
 mcopy -i "$fat" "$work/del/deleted photo.jpg" "::/Documents/deleted photo.jpg"
 mmd -i "$fat" "::/gone folder"
@@ -96,7 +104,11 @@ extstage=$work/extstage
 cp -a "$stage" "$extstage"
 cp "$work/del/deleted photo.jpg" "$extstage/Documents/"
 cp -a "$work/del/gone folder" "$extstage/"
-mkfs.ext4 -q -F -L "salvor ext" -b 1024 -N 2048 -d "$extstage" "$ext" $((ext_mib * 1024)) >/dev/null
+if ((tiny)); then
+  mkfs.ext2 -q -F -L "salvor ext" -b 1024 -N 64 -d "$extstage" "$ext" 400 >/dev/null
+else
+  mkfs.ext4 -q -F -L "salvor ext" -b 1024 -N 2048 -d "$extstage" "$ext" $((ext_mib * 1024)) >/dev/null
+fi
 debugfs -w -R "rm \"/Documents/deleted photo.jpg\"" "$ext" >/dev/null 2>&1
 debugfs -w -R "rm \"/gone folder/inner deleted.txt\"" "$ext" >/dev/null 2>&1
 debugfs -w -R "rmdir \"/gone folder\"" "$ext" >/dev/null 2>&1
@@ -109,15 +121,26 @@ if [[ -n $helper ]]; then
   ntfs_mib=$((ntfs_mib + extra_mib + extra_mib / 4))
   truncate -s $((ntfs_mib * 1024 * 1024)) "$ntfs"
   mkntfs -q -F -Q -L "SALVOR NTFS" "$ntfs" >/dev/null 2>&1
-  "$helper" "$ntfs" "$stage" "$work/del"
+  {
+    (cd "$stage" && find . -mindepth 1 -type d | sort) | while read -r d; do printf 'mkdir\t/%s\n' "${d#./}"; done
+    (cd "$stage" && find . -type f | sort) | while read -r f; do printf 'file\t/%s\t%s\n' "${f#./}" "$stage/${f#./}"; done
+    printf 'file\t/Documents/deleted photo.jpg\t%s\n' "$work/del/deleted photo.jpg"
+    printf 'mkdir\t/gone folder\n'
+    printf 'file\t/gone folder/inner deleted.txt\t%s\n' "$work/del/gone folder/inner deleted.txt"
+  } | "$helper" "$ntfs"
+  # libntfs-3g does not see its own changes within one mount when deleting: one mount
+  # for each deletion.
+  for gone in "/Documents/deleted photo.jpg" "/gone folder/inner deleted.txt" "/gone folder"; do
+    printf 'delete\t%s\n' "$gone" | "$helper" "$ntfs"
+  done
   parts+=("$ntfs:07")
 fi
 
-# The MBR: partitions at 1 MiB boundaries, in the order given.
-python3 - "$out" "${parts[@]}" <<'PY'
+# The MBR: partitions at 1 MiB boundaries (64 KiB for the tiny image), in the order given.
+align=$((1 << 20)); ((tiny)) && align=$((64 << 10))
+python3 - "$out" "$align" "${parts[@]}" <<'PY'
 import os, struct, sys
-out, parts = sys.argv[1], sys.argv[2:]
-mib = 1 << 20
+out, mib, parts = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 offset = mib
 entries = []
 layout = []

@@ -53,7 +53,8 @@ bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n
       std::string_view(name).ends_with(kFatLabelEntrySuffix)) {
     return false;
   }
-  if (TSK_FS_TYPE_ISNTFS(fs->ftype) && name[0] == '$' && n->meta_addr < kNtfsFirstUserRecord) return false;
+  // NTFS's own records (the "$…" files, and the reserved ones libtsk lists as orphans).
+  if (TSK_FS_TYPE_ISNTFS(fs->ftype) && n->meta_addr < kNtfsFirstUserRecord) return false;
   return true;
 }
 
@@ -95,7 +96,7 @@ Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   e.facts = FactsOf(fs, n, f);
   if (!e.folder && TSK_FS_TYPE_ISNTFS(fs->ftype)) {
     // NTFS files may have several data streams: the save reads the default one.
-    if (const TSK_FS_ATTR* data = tsk_fs_file_attr_get(f); data != nullptr && data->type <= 0xFFFF) {
+    if (const TSK_FS_ATTR* data = tsk_fs_file_attr_get(f); data != nullptr && static_cast<uint32_t>(data->type) <= 0xFFFF) {
       e.attributeType = static_cast<uint32_t>(data->type);
       e.attributeId = data->id;
     }

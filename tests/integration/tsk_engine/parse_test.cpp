@@ -28,7 +28,7 @@ TEST(TskParse, ReportsVolumesThenTheirContentsByTheTreeRules) {
   std::set<std::u16string> volumeNames;
   std::vector<std::u16string> volumeOrder;
   std::map<uint64_t, uint64_t> folderVolume;  // folder id -> its volume
-  std::map<uint64_t, bool> deletedSeen;       // parent id -> a deleted entry was reported in it
+  std::map<std::pair<uint64_t, uint64_t>, bool> deletedSeen;  // (volume, parent) -> a deleted entry came
   uint64_t volume = 0;
   const std::regex date(R"(^(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)?$)");
   const std::set<std::string> words{"DELETED", "HIDDEN", "READONLY", "SYSTEM"};
@@ -56,8 +56,8 @@ TEST(TskParse, ReportsVolumesThenTheirContentsByTheTreeRules) {
       EXPECT_EQ(folderVolume[r.parentId], volume) << "contents of another volume";
     }
     const bool deleted = r.attributes.find(u"DELETED") != std::u16string::npos;
-    if (deleted) deletedSeen[r.parentId] = true;
-    else EXPECT_FALSE(deletedSeen[r.parentId]) << "allocated entry after a deleted one";
+    if (deleted) deletedSeen[{volume, r.parentId}] = true;
+    else EXPECT_FALSE((deletedSeen[{volume, r.parentId}])) << "allocated entry after a deleted one";
     if (r.type == UGFolder) {
       EXPECT_EQ(r.size, 0u);
       folderVolume[r.id] = volume;
@@ -74,7 +74,9 @@ TEST(TskParse, ReportsVolumesThenTheirContentsByTheTreeRules) {
       }
     }
   }
-  EXPECT_EQ(volumeOrder, (std::vector<std::u16string>{u"SALVOR FAT", u"salvor ext"}));
+  std::vector<std::u16string> expectedVolumes{u"SALVOR FAT", u"salvor ext"};
+  if (SALVOR_TSK_HAS_NTFS) expectedVolumes.push_back(u"SALVOR NTFS");
+  EXPECT_EQ(volumeOrder, expectedVolumes);
 
   // Names of every kind arrive as they are; deleted entries are marked.
   for (const char16_t* name : {u"readme.txt", u"Reports 2009", u"\u00dcrlaub \u00d1and\u00fa",
@@ -97,7 +99,7 @@ TEST(TskParse, ReportsProgressStatusAndRows) {
   for (size_t i = 1; i < log.percents.size(); ++i) EXPECT_GE(log.percents[i], log.percents[i - 1]);
   for (double p : log.percents) EXPECT_TRUE(p >= 0 && p <= 100);
   for (const char16_t* s : {u"Opening image", u"Reading partition table", u"Scanning SALVOR FAT",
-                            u"Scanning salvor ext"}) {
+                            u"Scanning salvor ext", SALVOR_TSK_HAS_NTFS ? u"Scanning SALVOR NTFS" : u"Opening image"}) {
     EXPECT_NE(std::find(log.statuses.begin(), log.statuses.end(), s), log.statuses.end()) << U8(s);
   }
   EXPECT_NE(std::find(log.rowTexts.begin(), log.rowTexts.end(), u"Scanning salvor ext"), log.rowTexts.end());
