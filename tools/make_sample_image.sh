@@ -68,6 +68,9 @@ content "$stage/Documents/Reports 2009/tiny.bin" 1 tiny
 content "$stage/Bilder/Ürlaub Ñandú/strand_été.jpg" 300000 beach
 content "$stage/Bilder/photo 1.png" 4096 p1
 content "$stage/large.bin" "$huge" large
+echo "nobody may change this" > "$stage/locked.txt"
+chmod 0444 "$stage/locked.txt"
+echo "not to be seen" > "$stage/secret.txt"
 if ((many)); then
   mkdir -p "$stage/many"
   for ((i = 0; i < many; i++)); do printf 'small file %d\n' "$i" > "$stage/many/f$i.txt"; done
@@ -89,6 +92,8 @@ else
   mkfs.fat -F 32 -n "SALVOR FAT" -C "$fat" $((fat_mib * 1024)) >/dev/null
 fi
 mcopy -s -i "$fat" "$stage"/* ::/
+mattrib -i "$fat" +r "::/locked.txt"
+mattrib -i "$fat" +h "::/secret.txt"
 mcopy -i "$fat" "$work/del/deleted photo.jpg" "::/Documents/deleted photo.jpg"
 mmd -i "$fat" "::/gone folder"
 mcopy -i "$fat" "$work/del/gone folder/inner deleted.txt" "::/gone folder/inner deleted.txt"

@@ -74,9 +74,10 @@ AttributeFacts FactsOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
     }
     tsk_error_reset();
   } else if (TSK_FS_TYPE_ISFAT(fs->ftype)) {
-    // libtsk maps FAT's read-only and hidden bits to missing write and read bits.
-    facts.readOnly = !(mode & TSK_FS_META_MODE_IWUSR);
-    facts.hidden = !(mode & TSK_FS_META_MODE_IRUSR);
+    // libtsk (4.11) maps FAT's read-only bit to missing read bits and the hidden bit to
+    // missing write bits, as the sample images show.
+    facts.readOnly = !(mode & TSK_FS_META_MODE_IRUSR);
+    facts.hidden = !(mode & TSK_FS_META_MODE_IWUSR);
   } else {
     facts.readOnly = f->meta->type == TSK_FS_META_TYPE_REG && !(mode & TSK_FS_META_MODE_IWUSR);
     facts.hidden = n->name[0] == '.';

@@ -172,3 +172,27 @@ TEST(TskParse, UnusableSourcesReportBelowOne) {
 
 }  // namespace
 }  // namespace salvor::tsk_test
+
+namespace salvor::tsk_test {
+namespace {
+
+TEST(TskParse, AttributeWordsFollowTheFileSystem) {
+  const ParseLog log = Parse(ImagePath("sample.img"));
+  std::map<std::pair<uint64_t, std::u16string>, std::u16string> attributes;  // (volume, name)
+  std::vector<uint64_t> volumes;
+  for (const Recorded& r : log.elements) {
+    if (r.type == UGVolume) volumes.push_back(r.id);
+    else attributes[{r.volumeId, r.name}] = r.attributes;
+  }
+  ASSERT_GE(volumes.size(), 2u);
+  const uint64_t fat = volumes[0], ext = volumes[1];
+  EXPECT_EQ((attributes[{fat, u"locked.txt"}]), u"READONLY");
+  EXPECT_EQ((attributes[{fat, u"secret.txt"}]), u"HIDDEN");
+  EXPECT_EQ((attributes[{fat, u"readme.txt"}]), u"NORMAL");
+  EXPECT_EQ((attributes[{ext, u"locked.txt"}]), u"READONLY");
+  EXPECT_EQ((attributes[{ext, u"readme.txt"}]), u"NORMAL");
+  EXPECT_EQ((attributes[{ext, u"inner deleted.txt"}]), u"DELETED");
+}
+
+}  // namespace
+}  // namespace salvor::tsk_test
