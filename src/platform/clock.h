@@ -14,6 +14,7 @@ struct SystemTime {
 
 // 100-nanosecond intervals since 1601-01-01 UTC, as a Windows FILETIME.
 using FileTime = uint64_t;
+inline constexpr FileTime kFileTimeOf1970 = 116444736000000000ull;  // the POSIX epoch
 
 SystemTime UtcNow();
 SystemTime LocalNow();

@@ -36,10 +36,14 @@ std::u16string FileNameOf(std::u16string_view path) {
   return std::u16string(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
 }
 
-std::u16string ToPosixPath(std::u16string_view path) {
+std::u16string_view WithoutLongPathPrefix(std::u16string_view path) {
   constexpr std::u16string_view kLongPrefix = u"\\\\?\\";
   if (path.substr(0, kLongPrefix.size()) == kLongPrefix) path.remove_prefix(kLongPrefix.size());
-  std::u16string out(path);
+  return path;
+}
+
+std::u16string ToPosixPath(std::u16string_view path) {
+  std::u16string out(WithoutLongPathPrefix(path));
   for (char16_t& c : out) {
     if (c == u'\\') c = u'/';
   }

@@ -27,6 +27,8 @@ std::u16string ParentPath(std::u16string_view path);
 // Everything after the last separator.
 std::u16string FileNameOf(std::u16string_view path);
 
+// The path without a leading "\\?\".
+std::u16string_view WithoutLongPathPrefix(std::u16string_view path);
 // The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/'.
 std::u16string ToPosixPath(std::u16string_view path);
 

@@ -9,7 +9,6 @@ namespace {
 
 constexpr uint64_t kTicksPerMs = 10000;
 constexpr uint64_t kMsPerDay = 86400000;
-constexpr FileTime kUnixEpoch = 116444736000000000ull;  // 1970-01-01 as a FILETIME
 constexpr FileTime kFirstInvalid = 0x8000000000000000ull;
 
 // Days since 1970-01-01 of a civil date (H. Hinnant's algorithm).
@@ -43,7 +42,7 @@ timespec RealTime() {
 }
 
 FileTime ToFileTime(const timespec& ts) {
-  return kUnixEpoch + static_cast<uint64_t>(ts.tv_sec) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
+  return kFileTimeOf1970 + static_cast<uint64_t>(ts.tv_sec) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
 }
 
 // The local zone's current offset from UTC in seconds; Windows too applies the current

@@ -46,9 +46,13 @@ TEST(Module, LoadsByFullPathAndFindsSymbols) {
 }
 
 TEST(Module, LoadsByBareWindowsName) {
-  ModuleHandle module = LoadModuleByName(u"platform_test_module.dll");
-  ExpectIsTestModule(module);
-  UnloadModule(module);
+  // As LoadLibrary: the extension in any case, or none (".dll" is implied).
+  for (const char16_t* name : {u"platform_test_module.dll", u"platform_test_module.DLL", u"platform_test_module"}) {
+    SCOPED_TRACE(Utf16ToUtf8(name));
+    ModuleHandle module = LoadModuleByName(name);
+    ExpectIsTestModule(module);
+    UnloadModule(module);
+  }
 }
 
 TEST(Module, BareNameFindsTheModuleAlreadyLoadedByPath) {
