@@ -92,7 +92,7 @@ class xDispetcher {
   void DeliveryLoop();
   void RunQuery(ExecutionContext& context);
   void PostLowMemoryNotice();
-  virtual uint64_t AvailablePageFileBytesNow();
+  static bool MemoryIsLow();
   void ReleaseOrKeep(xBaseQuery* query);
   void ReleaseOrphans();
   void ReapExecutionThreads();

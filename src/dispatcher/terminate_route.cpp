@@ -1,14 +1,14 @@
 #include "dispatcher/terminate_route.h"
 
-#include <cstdlib>
+#include "platform/crash_hook.h"
 
 namespace salvor {
 namespace {
 
-[[noreturn]] void RouteToCrashHandler() {
-  // abort raises SIGABRT, which the crash hook catches.
-  std::abort();
-}
+// The code by which a C++ exception is known to the system's crash handling.
+constexpr uint32_t kCppExceptionCode = 0xE06D7363u;
+
+[[noreturn]] void RouteToCrashHandler() { os::RaiseFatalError(kCppExceptionCode); }
 
 }  // namespace
 

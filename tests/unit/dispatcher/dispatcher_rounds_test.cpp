@@ -4,6 +4,7 @@
 #include <new>
 
 #include "queries/base_generate_query.h"
+#include "platform/system.h"
 #include "queries/set_timeout_query.h"
 #include "test_dispatcher.h"
 
@@ -324,10 +325,11 @@ TEST(DispatcherRounds, TheLowMemoryNoticeGoesOutOnce) {
   TestDispetcher dispatcher(nullptr);
   dispatcher.CheckMemory(false);
   EXPECT_EQ(dispatcher.FastListSize(), 0u) << "enough memory";
-  dispatcher.availableMemory = xDispetcher::kLowMemoryBytes - 1;
+  os::OverrideAvailablePageFile(xDispetcher::kLowMemoryBytes - 1);
   dispatcher.CheckMemory(false);
   dispatcher.CheckMemory(false);
   dispatcher.CheckMemory(true);
+  os::OverrideAvailablePageFile(std::nullopt);
   EXPECT_EQ(dispatcher.FastListSize(), 1u);
 }
 
