@@ -3,6 +3,7 @@
 //   crash_child nodump      the same, with the dump counted as not written
 //   crash_child terminate   an exception that nothing catches
 // Message boxes go to standard error as "MESSAGE <style>: <text>" lines ending in "|END".
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -31,8 +32,10 @@ int main(int argc, char** argv) {
   salvor::FailCrashDumpsForTests(mode == "nodump");
   salvor::InstallCrashHandler();
   if (mode == "terminate") throw std::runtime_error("nobody catches this");
-  volatile int* volatile nowhere = nullptr;
-  *nowhere = 42;
+  // A low address no process maps (not null, which the undefined-behaviour sanitizer
+  // would stop at before the fault).
+  volatile uintptr_t lowAddress = 16;
+  *reinterpret_cast<volatile int*>(lowAddress) = 42;
   std::fputs("still running\n", stderr);
   return 0;
 }
