@@ -2,6 +2,8 @@
 //   crash_child segv        an access violation
 //   crash_child nodump      the same, with the dump counted as not written
 //   crash_child terminate   an exception that nothing catches
+//   crash_child olddbghelp  an access violation beside a DBGHELP.DLL without MiniDumpWriteDump
+//   crash_child nodbghelp   an access violation where no DBGHELP.DLL can be loaded
 // Message boxes go to standard error as "MESSAGE <style>: <text>" lines ending in "|END".
 #include <cstdint>
 #include <cstdio>
