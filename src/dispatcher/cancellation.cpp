@@ -3,6 +3,7 @@
 
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/host_callback.h"
+#include "support/crash_handler.h"
 
 namespace salvor {
 
@@ -123,7 +124,7 @@ void xDispetcher::Close() {
 xDispetcher::~xDispetcher() {
   idleEvent_.reset();
   gate_.reset();
-  std::set_terminate(previousTerminate_);
+  RestoreCrashHandler();
   os::SleepMs(250);
   // What Close took off the queue or left to its threads and no thread holds any more.
   for (xBaseQuery* query : orphans_) query->Release();

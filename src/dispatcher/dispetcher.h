@@ -142,7 +142,6 @@ class xDispetcher {
   std::vector<xBaseQuery*> leftovers_;
   std::atomic<bool> abandoned_{false};
   bool closed_ = false;
-  std::terminate_handler previousTerminate_ = nullptr;
 };
 
 }  // namespace salvor
