@@ -1,0 +1,33 @@
+// Where a reported file lives, carried in the element's engine values and data: the
+// plug-in hands them back unchanged to a save, which is all a save learns about the file.
+//   value A: meta address; value B: volume number (1-based);
+//   value C: attribute type << 16 | attribute id, 0 for the default data;
+//   data:    16 bytes: a tag, the file-system type and the file system's byte offset.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "contract/ug_element.h"
+
+namespace salvor::tsk {
+
+struct FileLocation {
+  uint64_t fsOffset = 0;
+  uint32_t fsType = 0;
+  uint32_t volumeNumber = 0;
+  uint64_t metaAddress = 0;
+  uint32_t attributeType = 0;  // 0: the file's default data
+  uint16_t attributeId = 0;
+};
+
+using EngineDataBytes = std::array<uint8_t, 16>;
+
+// Fills values A, B, C and points the engine data at `storage`.
+void EncodeLocation(const FileLocation& where, UGElement& e, EngineDataBytes& storage);
+
+// Null when the record does not carry a location of this engine (the data comes back
+// from the plug-in's tree, but is checked like anything else that crosses a boundary).
+std::optional<FileLocation> DecodeLocation(const UGElement& e);
+
+}  // namespace salvor::tsk

@@ -1,0 +1,70 @@
+// The seven exports of the Sleuth Kit engine. No exception leaves them.
+#include <atomic>
+
+#include "associated_files.h"
+#include "contract/engine_exports.h"
+#include "drive_list.h"
+#include "file_saver.h"
+#include "parse_run.h"
+#include "source_path.h"
+
+namespace {
+
+// Set before each parse by the plug-in.
+std::atomic<bool> searchOrphans{false};
+std::atomic<bool> externStatusStrings{false};
+
+// The product code of this engine (24 is another family's).
+constexpr int32_t kProductCode = 10;
+
+}  // namespace
+
+extern "C" {
+
+void SALVOR_CDECL SetSearchOrphanedFolders(int32_t search) { searchOrphans = search != 0; }
+
+// The engine's texts are its own either way; the flag is kept for the contract.
+void SALVOR_CDECL UseExternStatusStrings(int32_t use) { externStatusStrings = use != 0; }
+
+int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* /*productKey*/,
+                                ElementAddedFn elementAdded, const uint8_t* cancel, int32_t /*passThrough*/,
+                                ProgressChangedFn progressChanged, StatusTextFn statusText,
+                                ProgressRowsFn progressRows) {
+  try {
+    salvor::tsk::ParseSettings settings;
+    settings.searchOrphans = searchOrphans;
+    return salvor::tsk::RunParse(sourcePath, settings, elementAdded, cancel, progressChanged, statusText,
+                                 progressRows);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, const char16_t* outputDirectory,
+                                const uint8_t* cancel) {
+  try {
+    return salvor::tsk::SaveFile(sourcePath, element, outputDirectory, cancel);
+  } catch (...) {
+    return 0;
+  }
+}
+
+uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* /*hostData*/) {
+  try {
+    return path != nullptr && salvor::tsk::HasFurtherSegments(salvor::tsk::SourceFilePath(path)) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t SALVOR_CDECL GetProductCode() { return kProductCode; }
+
+void SALVOR_CDECL GetDrvList(int32_t* driveCount, DriveEntry* firstEntry) {
+  try {
+    salvor::tsk::ListDrives(driveCount, firstEntry);
+  } catch (...) {
+    if (driveCount != nullptr) *driveCount = 0;
+  }
+}
+
+}  // extern "C"

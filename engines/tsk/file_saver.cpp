@@ -1,0 +1,166 @@
+#include "file_saver.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/safe_component.h"
+#include "engine_data.h"
+#include "platform/utf8.h"
+#include "session_cache.h"
+#include "source_path.h"
+
+namespace salvor::tsk {
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr size_t kMaxTextChars = 32768;  // longer than any path the system composes
+constexpr int kMaxNameVariants = 1000;
+
+std::u16string_view BoundedText(const char16_t* text) {
+  size_t n = 0;
+  while (n < kMaxTextChars && text[n] != 0) ++n;
+  return {text, n};
+}
+
+// The failures that mean the output as a whole cannot be written: the recovery stops.
+bool IsOutputFailure(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EROFS || error == EACCES || error == EPERM;
+}
+
+int32_t ResultOfWriteError(int error) { return IsOutputFailure(error) ? kSaveCannotWrite : 0; }
+
+// "name.ext", then "name (2).ext" …: two names that became the same safe component do
+// not overwrite each other, and nothing already there (a link included) is followed.
+std::FILE* CreateUnique(const std::string& directory, const std::u16string& component, std::string& path,
+                        int& error) {
+  const auto dot = component.rfind(u'.');
+  const bool hasExtension = dot != std::u16string::npos && dot > 0;
+  const std::u16string stem = hasExtension ? component.substr(0, dot) : component;
+  const std::u16string extension = hasExtension ? component.substr(dot) : std::u16string();
+  for (int k = 1; k <= kMaxNameVariants; ++k) {
+    const std::u16string name =
+        k == 1 ? component
+               : SafeComponent(stem + u" (" + Utf8ToUtf16(std::to_string(k)) + u")" + extension, ComponentRules::Posix);
+    path = directory + Utf16ToUtf8(name);
+    errno = 0;
+    if (std::FILE* f = std::fopen(path.c_str(), "wbx")) return f;
+    error = errno;
+    if (error != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+void SetModified(const std::string& path, int64_t seconds) {
+  if (seconds == 0) return;
+  std::error_code ec;
+  const auto sys = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(sys), ec);
+}
+
+void Discard(std::FILE* f, const std::string& path) {
+  std::fclose(f);
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+// The bytes a file can really hold: never more than its file system (a hostile size
+// must not fill the disk).
+uint64_t ReadableSize(const TSK_FS_INFO* fs, const TSK_FS_META* meta) {
+  if (meta->size <= 0) return 0;
+  const uint64_t size = static_cast<uint64_t>(meta->size);
+  const uint64_t fsBytes = static_cast<uint64_t>(fs->block_count) * fs->block_size;
+  return fsBytes != 0 && size > fsBytes ? fsBytes : size;
+}
+
+int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const std::string& directory,
+                     const std::u16string& component, const uint8_t* cancel) {
+  std::string path;
+  int error = 0;
+  std::FILE* out = CreateUnique(directory, component, path, error);
+  if (out == nullptr) return ResultOfWriteError(error);
+
+  const bool deleted = file->name != nullptr ? !(file->name->flags & TSK_FS_NAME_FLAG_ALLOC)
+                                             : !(file->meta->flags & TSK_FS_META_FLAG_ALLOC);
+  const uint64_t size = ReadableSize(fs, file->meta);
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1);
+  uint64_t done = 0;
+  while (done < size) {
+    if (KqCancelRequested(cancel)) {
+      Discard(out, path);  // no truncated file passes for a recovered one
+      return 0;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, kChunk));
+    const ssize_t got =
+        where.attributeType != 0
+            ? tsk_fs_file_read_type(file, static_cast<TSK_FS_ATTR_TYPE_ENUM>(where.attributeType), where.attributeId,
+                                    static_cast<TSK_OFF_T>(done), buffer.data(), want, TSK_FS_FILE_READ_FLAG_NONE)
+            : tsk_fs_file_read(file, static_cast<TSK_OFF_T>(done), buffer.data(), want, TSK_FS_FILE_READ_FLAG_NONE);
+    if (got <= 0) break;
+    errno = 0;
+    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
+      const int writeError = errno;
+      Discard(out, path);
+      return ResultOfWriteError(writeError);
+    }
+    done += static_cast<uint64_t>(got);
+  }
+  tsk_error_reset();
+  errno = 0;
+  const bool flushed = std::fflush(out) == 0;
+  const int flushError = errno;
+  if (std::fclose(out) != 0 || !flushed) {
+    const int closeError = flushed ? errno : flushError;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return ResultOfWriteError(closeError);
+  }
+  SetModified(path, file->meta->mtime);
+  if (done == size) return 1;
+  if (done == 0) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return 0;
+  }
+  // What libtsk could still read of a deleted file is what there is to recover; a live
+  // file that stops short is damaged, and the plug-in hears of it.
+  return deleted ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const char16_t* outputDirectory,
+                 const uint8_t* cancel) {
+  if (sourcePath == nullptr || element == nullptr || element->name == nullptr || outputDirectory == nullptr) {
+    return 0;
+  }
+  const std::optional<FileLocation> where = DecodeLocation(*element);
+  if (!where) return 0;
+  std::string directory = HostPath(BoundedText(outputDirectory));
+  if (directory.empty()) return 0;
+  if (directory.back() != '/') directory += '/';
+  const std::u16string component = SafeComponent(BoundedText(element->name), ComponentRules::Posix);
+
+  SessionCache::Access access = SessionCache::Instance().Acquire(SourceFilePath(BoundedText(sourcePath)));
+  SourceSession* session = access.session();
+  if (session == nullptr) return 0;
+  TSK_FS_INFO* fs = session->FileSystemAt(where->fsOffset);
+  if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType) return 0;
+  if (where->metaAddress < fs->first_inum || where->metaAddress > fs->last_inum) return 0;
+  TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, where->metaAddress);
+  if (file == nullptr) {
+    tsk_error_reset();
+    return 0;
+  }
+  int32_t result = 0;
+  if (file->meta != nullptr && file->meta->type == TSK_FS_META_TYPE_REG) {
+    result = WriteContent(fs, file, *where, directory, component, cancel);
+  }
+  tsk_fs_file_close(file);
+  return result;
+}
+
+}  // namespace salvor::tsk

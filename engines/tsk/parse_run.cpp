@@ -1,0 +1,48 @@
+#include "parse_run.h"
+
+#include "parse_progress.h"
+#include "session_cache.h"
+#include "source_path.h"
+#include "volume_scan.h"
+
+namespace salvor::tsk {
+
+int32_t RunParse(const char16_t* sourcePath, const ParseSettings& settings, ElementAddedFn elementAdded,
+                 const uint8_t* cancel, ProgressChangedFn progressChanged, StatusTextFn statusText,
+                 ProgressRowsFn progressRows) {
+  if (sourcePath == nullptr || elementAdded == nullptr) return -1;
+  SessionCache::Instance().Clear();
+  std::unique_ptr<SourceSession> session;
+  ParseProgress progress(progressChanged, statusText, progressRows,
+                         [&session] { return session ? session->bytesRead() : 0; });
+  progress.Percent(0);
+  progress.Status(u"Opening image");
+  int32_t error = 0;
+  session = SourceSession::Open(SourceFilePath(sourcePath), &error);
+  if (!session) {
+    progress.Finish();
+    return error;
+  }
+  progress.Status(u"Reading partition table");
+  const std::vector<FoundVolume> volumes = session->FindVolumes();
+
+  uint64_t total = 0;
+  for (const FoundVolume& v : volumes) total += std::max<uint64_t>(v.length, 1);
+  ScanContext context;
+  context.elementAdded = elementAdded;
+  context.cancel = cancel;
+  context.searchOrphans = settings.searchOrphans;
+  context.progress = &progress;
+  double from = 0;
+  for (const FoundVolume& v : volumes) {
+    // Each volume's share of the percent follows its size.
+    const double span = 100.0 * static_cast<double>(std::max<uint64_t>(v.length, 1)) / static_cast<double>(total);
+    if (!ScanVolume(context, v, from, span)) break;
+    from += span;
+  }
+  progress.Finish();
+  SessionCache::Instance().Store(std::move(session));
+  return context.reported;
+}
+
+}  // namespace salvor::tsk

@@ -1,0 +1,178 @@
+#include "source_session.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "contract/engine_exports.h"
+#include "platform/utf8.h"
+#include "volume_label.h"
+
+namespace salvor::tsk {
+namespace {
+
+// Every image read goes through here, so the progress can tell the bytes read. libtsk
+// has no hook for it: the image's read function is wrapped, the original kept by image.
+struct ReadMeter {
+  std::mutex lock;
+  struct Entry {
+    ssize_t (*read)(TSK_IMG_INFO*, TSK_OFF_T, char*, size_t);
+    std::shared_ptr<std::atomic<uint64_t>> bytes;
+  };
+  std::unordered_map<TSK_IMG_INFO*, Entry> images;
+};
+
+ReadMeter& Meter() {
+  static ReadMeter* meter = new ReadMeter;  // never destroyed: reads may run at exit
+  return *meter;
+}
+
+ssize_t MeteredRead(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
+  ReadMeter::Entry entry;
+  {
+    std::lock_guard<std::mutex> hold(Meter().lock);
+    auto it = Meter().images.find(img);
+    if (it == Meter().images.end()) return -1;
+    entry = it->second;
+  }
+  const ssize_t got = entry.read(img, off, buf, len);
+  if (got > 0) entry.bytes->fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
+  return got;
+}
+
+void StartMetering(TSK_IMG_INFO* img) {
+  std::lock_guard<std::mutex> hold(Meter().lock);
+  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0)};
+  img->read = MeteredRead;
+}
+
+void StopMetering(TSK_IMG_INFO* img) {
+  std::lock_guard<std::mutex> hold(Meter().lock);
+  auto it = Meter().images.find(img);
+  if (it == Meter().images.end()) return;
+  img->read = it->second.read;
+  Meter().images.erase(it);
+}
+
+// libtsk's open reports every failure alike; the system's own open tells missing rights.
+bool LacksAccessRights(const std::string& path) {
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) {
+    std::fclose(f);
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+}
+
+std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
+                          const std::set<std::u16string>& used) {
+  if (!label.empty() && !used.contains(label)) return label;
+  std::u16string base = u"Partition " + Utf8ToUtf16(std::to_string(number)) + u" (" + FileSystemName(type) + u")";
+  std::u16string name = base;
+  for (int k = 2; used.contains(name); ++k) name = base + u" #" + Utf8ToUtf16(std::to_string(k));
+  return name;
+}
+
+}  // namespace
+
+std::u16string FileSystemName(TSK_FS_TYPE_ENUM type) {
+  const char* name = tsk_fs_type_toname(type);
+  std::string upper = name != nullptr ? name : "unknown";
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return Utf8ToUtf16(upper);
+}
+
+std::unique_ptr<SourceSession> SourceSession::Open(const std::string& filePath, int32_t* error) {
+  *error = -1;
+  if (filePath.empty()) return nullptr;
+  if (LacksAccessRights(filePath)) {
+    *error = kParseNoAccess;
+    return nullptr;
+  }
+  TSK_IMG_INFO* img = tsk_img_open_utf8_sing(filePath.c_str(), TSK_IMG_TYPE_DETECT, 0);
+  if (img == nullptr) {
+    tsk_error_reset();
+    return nullptr;
+  }
+  std::unique_ptr<SourceSession> session(new SourceSession);
+  session->filePath_ = filePath;
+  session->image_ = img;
+  StartMetering(img);
+  *error = 0;
+  return session;
+}
+
+SourceSession::~SourceSession() {
+  for (auto& [offset, fs] : fileSystems_) {
+    if (fs != nullptr) tsk_fs_close(fs);
+  }
+  if (image_ != nullptr) {
+    StopMetering(image_);
+    tsk_img_close(image_);
+  }
+}
+
+uint64_t SourceSession::bytesRead() const {
+  std::lock_guard<std::mutex> hold(Meter().lock);
+  auto it = Meter().images.find(image_);
+  return it == Meter().images.end() ? 0 : it->second.bytes->load(std::memory_order_relaxed);
+}
+
+TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset) {
+  auto it = fileSystems_.find(offset);
+  if (it != fileSystems_.end()) return it->second;
+  if (offset >= static_cast<uint64_t>(image_->size)) return nullptr;
+  TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
+  if (fs == nullptr) tsk_error_reset();
+  fileSystems_[offset] = fs;
+  return fs;
+}
+
+std::vector<FoundVolume> SourceSession::FindVolumes() {
+  struct Candidate {
+    uint64_t offset, length;
+  };
+  std::vector<Candidate> candidates;
+  if (TSK_VS_INFO* vs = tsk_vs_open(image_, 0, TSK_VS_TYPE_DETECT)) {
+    for (TSK_PNUM_T i = 0; i < vs->part_count; ++i) {
+      const TSK_VS_PART_INFO* part = tsk_vs_part_get(vs, i);
+      if (part == nullptr || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue;
+      const uint64_t offset = static_cast<uint64_t>(part->start) * vs->block_size;
+      const uint64_t length = static_cast<uint64_t>(part->len) * vs->block_size;
+      if (offset >= static_cast<uint64_t>(image_->size)) continue;  // beyond a truncated image
+      candidates.push_back({offset, length});
+    }
+    tsk_vs_close(vs);
+  }
+  tsk_error_reset();
+
+  std::vector<FoundVolume> volumes;
+  std::set<std::u16string> used;
+  auto add = [&](const Candidate& c) {
+    for (const FoundVolume& v : volumes) {
+      if (v.offset == c.offset) return;  // a table that lists one partition twice
+    }
+    TSK_FS_INFO* fs = FileSystemAt(c.offset);
+    if (fs == nullptr) return;
+    FoundVolume v;
+    v.number = static_cast<int>(volumes.size()) + 1;
+    v.offset = c.offset;
+    v.length = c.length;
+    v.fs = fs;
+    v.name = VolumeName(ReadVolumeLabel(fs), v.number, fs->ftype, used);
+    used.insert(v.name);
+    volumes.push_back(std::move(v));
+  };
+  for (const Candidate& c : candidates) add(c);
+  // No table, or a table with no file system in it (a FAT boot sector can look like an
+  // MBR): the whole image may still be one file system.
+  if (volumes.empty()) add({0, static_cast<uint64_t>(image_->size)});
+  return volumes;
+}
+
+}  // namespace salvor::tsk

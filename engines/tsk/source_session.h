@@ -1,0 +1,58 @@
+// One opened source: the image and the file systems found in it, kept open so that
+// saves after a parse need not open anything again.
+#pragma once
+#include <tsk/libtsk.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace salvor::tsk {
+
+struct FoundVolume {
+  int number = 0;            // 1-based, in the order the volumes are reported
+  uint64_t offset = 0;       // byte offset of the file system in the image
+  uint64_t length = 0;       // bytes of the partition (or the image)
+  TSK_FS_INFO* fs = nullptr;  // owned by the session
+  std::u16string name;        // unique in the source, never empty
+};
+
+class SourceSession {
+ public:
+  // Null on failure; `error` then holds kParseNoAccess (-4) for missing access rights,
+  // else -1.
+  static std::unique_ptr<SourceSession> Open(const std::string& filePath, int32_t* error);
+  ~SourceSession();
+  SourceSession(const SourceSession&) = delete;
+  SourceSession& operator=(const SourceSession&) = delete;
+
+  const std::string& filePath() const { return filePath_; }
+  TSK_IMG_INFO* image() const { return image_; }
+
+  // Finds the volumes: each allocated partition with a file system, or, without a
+  // partition table (or without any file system in it), the whole image.
+  // `readingTable` is told when the partition table is being read.
+  // Finds the volumes: each allocated partition with a file system, or, without a
+  // partition table (or without any file system in it), the whole image.
+  std::vector<FoundVolume> FindVolumes();
+
+  // The file system at a byte offset, opened once (null when none is there).
+  TSK_FS_INFO* FileSystemAt(uint64_t offset);
+
+  // Bytes read from the image since the session was opened.
+  uint64_t bytesRead() const;
+
+ private:
+  SourceSession() = default;
+  std::string filePath_;
+  TSK_IMG_INFO* image_ = nullptr;
+  std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
+};
+
+// The file-system name shown in volume names: "FAT32", "NTFS", "EXT4" …
+std::u16string FileSystemName(TSK_FS_TYPE_ENUM type);
+
+}  // namespace salvor::tsk

@@ -1,0 +1,255 @@
+#include "volume_scan.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "element_text.h"
+#include "engine_data.h"
+#include "platform/utf8.h"
+#include "volume_label.h"
+
+namespace salvor::tsk {
+namespace {
+
+// NTFS keeps its own metadata ($MFT … $Extend and the reserved records) below this.
+constexpr TSK_INUM_T kNtfsFirstUserRecord = 24;
+// Deeper than any path a recovery could write; a hostile image gets no further.
+constexpr int kMaxDepth = 1024;
+constexpr uint32_t kNtfsStandardInformation = 0x10;
+
+struct Entry {
+  std::u16string name;
+  TSK_INUM_T meta = 0;
+  bool folder = false;
+  bool deleted = false;
+  uint64_t size = 0;
+  int64_t created = 0, modified = 0;
+  AttributeFacts facts;
+  uint32_t attributeType = 0;
+  uint16_t attributeId = 0;
+};
+
+struct FolderTask {
+  TSK_INUM_T meta;
+  uint64_t elementId;  // 0: the volume's root folder
+  int depth;
+  double percentFrom, percentSpan;
+};
+
+bool Cancelled(const ScanContext& c) { return KqCancelRequested(c.cancel); }
+
+// What the plug-in is shown: regular files and folders, without the dot entries,
+// libtsk's virtual files and folders, FAT's label entry and NTFS's metadata files.
+// `f` holds the name as listed and the meta data (loaded apart when the listing had none).
+bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n, const TSK_FS_FILE* f) {
+  if (n->name == nullptr || f->meta == nullptr) return false;
+  const char* name = n->name;
+  if (name[0] == 0 || TSK_FS_ISDOT(name)) return false;
+  if (n->type == TSK_FS_NAME_TYPE_VIRT || n->type == TSK_FS_NAME_TYPE_VIRT_DIR) return false;
+  if (f->meta->type != TSK_FS_META_TYPE_REG && f->meta->type != TSK_FS_META_TYPE_DIR) return false;
+  if (TSK_FS_TYPE_ISFAT(fs->ftype) && parent == fs->root_inum &&
+      std::string_view(name).ends_with(kFatLabelEntrySuffix)) {
+    return false;
+  }
+  // NTFS's own records (the "$…" files, and the reserved ones libtsk lists as orphans).
+  if (TSK_FS_TYPE_ISNTFS(fs->ftype) && n->meta_addr < kNtfsFirstUserRecord) return false;
+  return true;
+}
+
+AttributeFacts FactsOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
+  AttributeFacts facts;
+  facts.deleted = !(n->flags & TSK_FS_NAME_FLAG_ALLOC);
+  const auto mode = static_cast<unsigned>(f->meta->mode);
+  if (TSK_FS_TYPE_ISNTFS(fs->ftype)) {
+    const TSK_FS_ATTR* si =
+        tsk_fs_file_attr_get_type(f, static_cast<TSK_FS_ATTR_TYPE_ENUM>(kNtfsStandardInformation), 0, 0);
+    if (si != nullptr && (si->flags & TSK_FS_ATTR_RES) && si->rd.buf != nullptr && si->rd.buf_size >= 36) {
+      const uint8_t* p = si->rd.buf + 32;
+      const uint32_t flags = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+      facts.readOnly = flags & 0x1;
+      facts.hidden = flags & 0x2;
+      facts.system = flags & 0x4;
+    }
+    tsk_error_reset();
+  } else if (TSK_FS_TYPE_ISFAT(fs->ftype)) {
+    // libtsk (4.11) maps FAT's read-only bit to missing read bits and the hidden bit to
+    // missing write bits, as the sample images show.
+    facts.readOnly = !(mode & TSK_FS_META_MODE_IRUSR);
+    facts.hidden = !(mode & TSK_FS_META_MODE_IWUSR);
+  } else {
+    facts.readOnly = f->meta->type == TSK_FS_META_TYPE_REG && !(mode & TSK_FS_META_MODE_IWUSR);
+    facts.hidden = n->name[0] == '.';
+  }
+  return facts;
+}
+
+Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
+  Entry e;
+  e.name = Utf8ToUtf16(n->name);
+  e.meta = n->meta_addr;
+  e.folder = f->meta->type == TSK_FS_META_TYPE_DIR;
+  e.deleted = !(n->flags & TSK_FS_NAME_FLAG_ALLOC);
+  e.size = e.folder || f->meta->size < 0 ? 0 : static_cast<uint64_t>(f->meta->size);
+  e.created = f->meta->crtime;
+  e.modified = f->meta->mtime;
+  e.facts = FactsOf(fs, n, f);
+  if (!e.folder && TSK_FS_TYPE_ISNTFS(fs->ftype)) {
+    // NTFS files may have several data streams: the save reads the default one.
+    if (const TSK_FS_ATTR* data = tsk_fs_file_attr_get(f); data != nullptr && static_cast<uint32_t>(data->type) <= 0xFFFF) {
+      e.attributeType = static_cast<uint32_t>(data->type);
+      e.attributeId = data->id;
+    }
+    tsk_error_reset();
+  }
+  return e;
+}
+
+// The reportable entries of a folder, the allocated ones first.
+std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContext& c) {
+  std::vector<Entry> entries;
+  TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, meta);
+  if (dir == nullptr) {
+    tsk_error_reset();
+    return entries;
+  }
+  const size_t n = tsk_fs_dir_getsize(dir);
+  for (size_t i = 0; i < n && !Cancelled(c); ++i) {
+    TSK_FS_FILE* f = tsk_fs_dir_get(dir, i);
+    if (f == nullptr) {
+      tsk_error_reset();
+      continue;
+    }
+    // Entries of the orphan folder come without their meta data.
+    TSK_FS_FILE* withMeta = f;
+    if (f->meta == nullptr && f->name != nullptr && f->name->meta_addr != 0) {
+      withMeta = tsk_fs_file_open_meta(fs, nullptr, f->name->meta_addr);
+      if (withMeta == nullptr) {
+        tsk_error_reset();
+        withMeta = f;
+      }
+    }
+    if (f->name != nullptr && IsReportable(fs, meta, f->name, withMeta)) {
+      entries.push_back(EntryOf(fs, f->name, withMeta));
+    }
+    if (withMeta != f) tsk_fs_file_close(withMeta);
+    tsk_fs_file_close(f);
+  }
+  tsk_fs_dir_close(dir);
+  std::stable_partition(entries.begin(), entries.end(), [](const Entry& e) { return !e.deleted; });
+  return entries;
+}
+
+class VolumeWalk {
+ public:
+  VolumeWalk(ScanContext& c, const FoundVolume& v) : c_(c), v_(v) {}
+
+  bool Run(double from, double span) {
+    c_.progress->Status(u"Scanning " + v_.name);
+    UGElement e;
+    InitUGElement(e);
+    e.type = UGVolume;
+    e.name = v_.name.c_str();
+    e.id = volumeId_ = c_.nextId++;
+    e.volumeId = volumeId_;
+    CopyToField(e.attributes, kUGAttributesChars, AttributeText({}));
+    EngineDataBytes data;
+    EncodeLocation(Location(v_.fs->root_inum, 0, 0), e, data);
+    Add(e);
+
+    const double walkSpan = c_.searchOrphans ? span * 0.9 : span;
+    visited_.insert(v_.fs->root_inum);
+    if (!Walk({v_.fs->root_inum, 0, 0, from, walkSpan})) return false;
+    if (c_.searchOrphans) {
+      c_.progress->Status(u"Searching orphaned files in " + v_.name);
+      if (!Walk({TSK_FS_ORPHANDIR_INUM(v_.fs), 0, 0, from + walkSpan, span - walkSpan})) return false;
+    }
+    c_.progress->Percent(from + span);
+    return true;
+  }
+
+ private:
+  FileLocation Location(TSK_INUM_T meta, uint32_t attributeType, uint16_t attributeId) const {
+    FileLocation where;
+    where.fsOffset = v_.offset;
+    where.fsType = static_cast<uint32_t>(v_.fs->ftype);
+    where.volumeNumber = static_cast<uint32_t>(v_.number);
+    where.metaAddress = meta;
+    where.attributeType = attributeType;
+    where.attributeId = attributeId;
+    return where;
+  }
+
+  void Add(UGElement& e) {
+    c_.elementAdded(&e);
+    ++c_.reported;
+  }
+
+  // Depth first; every folder's share of the percent is split between its own entries
+  // and its sub-folders, so the percent only grows.
+  bool Walk(FolderTask first) {
+    std::vector<FolderTask> stack{first};
+    while (!stack.empty()) {
+      if (Cancelled(c_)) return false;
+      const FolderTask task = stack.back();
+      stack.pop_back();
+      c_.progress->Percent(task.percentFrom);
+      const std::vector<Entry> entries = ReadFolder(v_.fs, task.meta, c_);
+      std::vector<FolderTask> subfolders;
+      for (const Entry& entry : entries) {
+        if (Cancelled(c_)) return false;
+        const uint64_t id = Report(entry, task.elementId);
+        if (entry.folder && task.depth + 1 < kMaxDepth && visited_.insert(entry.meta).second) {
+          subfolders.push_back({entry.meta, id, task.depth + 1, 0, 0});
+        }
+      }
+      const double share = task.percentSpan / static_cast<double>(subfolders.size() + 1);
+      for (size_t i = 0; i < subfolders.size(); ++i) {
+        subfolders[i].percentFrom = task.percentFrom + share * static_cast<double>(i + 1);
+        subfolders[i].percentSpan = share;
+      }
+      stack.insert(stack.end(), subfolders.rbegin(), subfolders.rend());
+      c_.progress->Report();
+    }
+    return true;
+  }
+
+  // Reports one entry; returns the id its children must use.
+  uint64_t Report(const Entry& entry, uint64_t parentId) {
+    UGElement e;
+    InitUGElement(e);
+    e.type = entry.folder ? UGFolder : UGFile;
+    e.name = entry.name.c_str();
+    e.id = c_.nextId++;
+    e.parentId = parentId;
+    e.volumeId = volumeId_;
+    e.size = entry.size;
+    CopyToField(e.attributes, kUGAttributesChars, AttributeText(entry.facts));
+    CopyToField(e.created, kUGDateChars, FormatUtcTime(entry.created));
+    CopyToField(e.modified, kUGDateChars, FormatUtcTime(entry.modified));
+    EngineDataBytes data;
+    EncodeLocation(Location(entry.meta, entry.attributeType, entry.attributeId), e, data);
+    Add(e);
+    if (entry.folder) {
+      c_.progress->FolderFound();
+    } else {
+      c_.progress->FileFound(entry.deleted);
+    }
+    // The tree may have merged the folder into an earlier one: its id is in the record.
+    return e.id;
+  }
+
+  ScanContext& c_;
+  const FoundVolume& v_;
+  uint64_t volumeId_ = 0;
+  std::unordered_set<TSK_INUM_T> visited_;
+};
+
+}  // namespace
+
+bool ScanVolume(ScanContext& context, const FoundVolume& volume, double percentFrom, double percentSpan) {
+  return VolumeWalk(context, volume).Run(percentFrom, percentSpan);
+}
+
+}  // namespace salvor::tsk

@@ -1,0 +1,26 @@
+// The walk over one volume's folders and files, reported element by element in the
+// order the plug-in's tree needs: the volume first, a folder before its contents, in a
+// folder the allocated entries before the deleted ones.
+#pragma once
+#include <cstdint>
+
+#include "contract/engine_exports.h"
+#include "parse_progress.h"
+#include "source_session.h"
+
+namespace salvor::tsk {
+
+struct ScanContext {
+  ElementAddedFn elementAdded = nullptr;
+  const uint8_t* cancel = nullptr;
+  bool searchOrphans = false;
+  ParseProgress* progress = nullptr;
+  uint64_t nextId = 1;    // the engine's own id sequence, unique in the source
+  int32_t reported = 0;   // elements handed to the plug-in
+};
+
+// Reports the volume and everything in it; the percent moves from `percentFrom` by
+// `percentSpan`. False when the cancel byte stopped it.
+bool ScanVolume(ScanContext& context, const FoundVolume& volume, double percentFrom, double percentSpan);
+
+}  // namespace salvor::tsk

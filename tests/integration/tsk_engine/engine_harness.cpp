@@ -1,0 +1,102 @@
+#include "engine_harness.h"
+
+#include <atomic>
+
+#include "platform/utf8.h"
+
+namespace salvor::tsk_test {
+namespace {
+
+ParseLog* current = nullptr;
+ParseOptions currentOptions;
+std::atomic<uint8_t> cancelByte{0};
+uint64_t rewrittenBase = 1'000'000;
+
+Recorded Copy(const UGElement& e) {
+  Recorded r;
+  r.name = e.name != nullptr ? std::u16string(e.name) : std::u16string();
+  r.attributes = e.attributes;
+  r.created = e.created;
+  r.modified = e.modified;
+  r.type = e.type;
+  r.id = e.id;
+  r.parentId = e.parentId;
+  r.volumeId = e.volumeId;
+  r.size = e.size;
+  r.valueA = e.engineValueA;
+  r.valueB = e.engineValueB;
+  r.valueC = e.engineValueC;
+  if (e.engineData != nullptr) r.data.assign(e.engineData, e.engineData + e.engineDataLength);
+  return r;
+}
+
+int32_t SALVOR_CDECL OnElement(UGElement* e) {
+  if (currentOptions.rewriteFolderIds && e->type == UGFolder) e->id = ++rewrittenBase;
+  current->elements.push_back(Copy(*e));
+  if (currentOptions.cancelAfter != 0 && current->elements.size() >= currentOptions.cancelAfter) cancelByte = 1;
+  return 0;
+}
+void SALVOR_CDECL OnPercent(double p) { current->percents.push_back(p); }
+void SALVOR_CDECL OnStatus(const char16_t* text) { current->statuses.emplace_back(text); }
+void SALVOR_CDECL OnRows(const char16_t* text, uint8_t, const ProgressRow* rows, uint8_t count,
+                         const uint64_t* delta) {
+  current->rowTexts.emplace_back(text != nullptr ? text : u"");
+  current->lastRows = rows;
+  current->lastRowCount = count;
+  if (delta != nullptr) current->bytesDelta += *delta;
+  ++current->rowCalls;
+}
+
+}  // namespace
+
+const Engine& LoadEngine() {
+  static const Engine engine = [] {
+    Engine e;
+    e.module = dlopen(SALVOR_TSK_ENGINE, RTLD_NOW | RTLD_LOCAL);
+    if (e.module == nullptr) return e;
+    auto sym = [&](const char* name) { return dlsym(e.module, name); };
+    e.setSearchOrphanedFolders = reinterpret_cast<SetSearchOrphanedFoldersFn>(sym(kExportSetSearchOrphanedFolders));
+    e.useExternStatusStrings = reinterpret_cast<UseExternStatusStringsFn>(sym(kExportUseExternStatusStrings));
+    e.runUGParse = reinterpret_cast<RunUGParseFn>(sym(kExportRunUGParse));
+    e.saveUGFile = reinterpret_cast<SaveUGFileFn>(sym(kExportSaveUGFile));
+    e.getAssociatedFiles = reinterpret_cast<GetAssociatedFilesFn>(sym(kExportGetAssociatedFiles));
+    e.getProductCode = reinterpret_cast<GetProductCodeFn>(sym(kExportGetProductCode));
+    e.getDrvList = reinterpret_cast<GetDrvListFn>(sym(kExportGetDrvList));
+    return e;
+  }();
+  return engine;
+}
+
+ParseLog Parse(const std::string& source, const ParseOptions& options) {
+  const Engine& engine = LoadEngine();
+  ParseLog log;
+  current = &log;
+  currentOptions = options;
+  cancelByte = 0;
+  engine.setSearchOrphanedFolders(options.searchOrphans ? 1 : 0);
+  engine.useExternStatusStrings(0);
+  const std::u16string path = U16(source);
+  log.result = engine.runUGParse(path.c_str(), u"key", OnElement, reinterpret_cast<const uint8_t*>(&cancelByte), 0,
+                                 OnPercent, OnStatus, OnRows);
+  current = nullptr;
+  return log;
+}
+
+SaveRecord::SaveRecord(const Recorded& r) : name(r.name), data(r.data) {
+  InitUGElement(element);
+  element.name = name.c_str();
+  std::copy(r.created.begin(), r.created.end(), element.created);
+  std::copy(r.modified.begin(), r.modified.end(), element.modified);
+  element.size = r.size;
+  element.engineValueA = r.valueA;
+  element.engineValueB = r.valueB;
+  element.engineValueC = r.valueC;
+  element.engineData = data.empty() ? nullptr : data.data();
+  element.engineDataLength = static_cast<uint32_t>(data.size());
+}
+
+std::string ImagePath(const std::string& name) { return std::string(SALVOR_TSK_IMAGES) + "/" + name; }
+std::u16string U16(const std::string& utf8) { return Utf8ToUtf16(utf8); }
+std::string U8(const std::u16string& utf16) { return Utf16ToUtf8(utf16); }
+
+}  // namespace salvor::tsk_test

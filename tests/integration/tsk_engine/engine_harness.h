@@ -1,0 +1,70 @@
+// Loads the Sleuth Kit engine as the plug-in does and records what its callbacks see.
+#pragma once
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "contract/engine_exports.h"
+
+namespace salvor::tsk_test {
+
+struct Recorded {
+  std::u16string name, attributes, created, modified;
+  uint32_t type = 0;
+  uint64_t id = 0, parentId = 0, volumeId = 0, size = 0, valueA = 0;
+  uint32_t valueB = 0, valueC = 0;
+  std::vector<uint8_t> data;
+};
+
+struct Engine {
+  void* module = nullptr;
+  SetSearchOrphanedFoldersFn setSearchOrphanedFolders = nullptr;
+  UseExternStatusStringsFn useExternStatusStrings = nullptr;
+  RunUGParseFn runUGParse = nullptr;
+  SaveUGFileFn saveUGFile = nullptr;
+  GetAssociatedFilesFn getAssociatedFiles = nullptr;
+  GetProductCodeFn getProductCode = nullptr;
+  GetDrvListFn getDrvList = nullptr;
+};
+
+// The engine, loaded once per process (null functions when it cannot be loaded).
+const Engine& LoadEngine();
+
+// What one parse reported.
+struct ParseLog {
+  std::vector<Recorded> elements;
+  std::vector<double> percents;
+  std::vector<std::u16string> statuses;
+  std::vector<std::u16string> rowTexts;
+  const ProgressRow* lastRows = nullptr;
+  uint8_t lastRowCount = 0;
+  uint64_t bytesDelta = 0;
+  int rowCalls = 0;
+  int32_t result = 0;
+};
+
+struct ParseOptions {
+  bool searchOrphans = false;
+  // After this many elements the cancel byte is set (0: never).
+  size_t cancelAfter = 0;
+  // Folder ids are rewritten by the callback, as a tree that merges a folder does.
+  bool rewriteFolderIds = false;
+};
+
+ParseLog Parse(const std::string& source, const ParseOptions& options = {});
+
+// A record rebuilt from a recorded element, as the plug-in rebuilds it from a node.
+struct SaveRecord {
+  explicit SaveRecord(const Recorded& r);
+  UGElement element;
+  std::u16string name;
+  std::vector<uint8_t> data;
+};
+
+std::string ImagePath(const std::string& name);
+std::u16string U16(const std::string& utf8);
+std::string U8(const std::u16string& utf16);
+
+}  // namespace salvor::tsk_test

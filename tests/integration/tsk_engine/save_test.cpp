@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine_harness.h"
+
+namespace salvor::tsk_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// What Debian's icat gives for a meta address of the file system at a sector offset.
+std::string Icat(const std::string& image, uint64_t sectorOffset, uint64_t meta) {
+  const std::string command =
+      "icat -o " + std::to_string(sectorOffset) + " '" + image + "' " + std::to_string(meta);
+  std::FILE* pipe = popen(command.c_str(), "r");
+  std::string out;
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+uint64_t FsOffset(const Recorded& r) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= uint64_t{r.data[8 + i]} << (8 * i);
+  return v;
+}
+
+class TskSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = fs::temp_directory_path() / ("tsk_save_" + std::to_string(getpid()));
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+  }
+  void TearDown() override { fs::remove_all(out_); }
+
+  // The directory as the plug-in composes it: Windows-style, with the long-path prefix.
+  std::u16string WindowsStyle(const fs::path& dir) {
+    std::u16string s = u"\\\\?\\" + U16(dir.string());
+    for (char16_t& c : s) {
+      if (c == u'/') c = u'\\';
+    }
+    return s + u"\\";
+  }
+
+  int32_t Save(const std::string& image, const Recorded& r, const fs::path& dir) {
+    SaveRecord record(r);
+    const std::u16string source = U16(image);
+    const std::u16string directory = WindowsStyle(dir);
+    static const uint8_t noCancel = 0;
+    return LoadEngine().saveUGFile(source.c_str(), &record.element, directory.c_str(), &noCancel);
+  }
+
+  fs::path out_;
+};
+
+TEST_F(TskSave, SavedContentEqualsIcatForEveryFile) {
+  const std::string image = ImagePath("sample.img");
+  const ParseLog log = Parse(image, {.searchOrphans = true});
+  const fs::path dir = out_ / "Recovered sample.img 5-Mar-09 14.07.09" / "Partition 1 (FAT32)";
+  fs::create_directories(dir);
+  int files = 0, deleted = 0;
+  for (const Recorded& r : log.elements) {
+    if (r.type != UGFile) continue;
+    SCOPED_TRACE(U8(r.name));
+    const std::string expected = Icat(image, FsOffset(r) / 512, r.valueA);
+    const int32_t result = Save(image, r, dir);
+    if (expected.empty() && r.size != 0) {
+      EXPECT_EQ(result, 0) << "nothing readable is no success";
+      continue;
+    }
+    ASSERT_GT(result, 0);
+    // Same names in different folders: each save goes to a fresh file, so read it back
+    // by the newest entry of the directory.
+    const fs::path saved = dir / U8(r.name);
+    ASSERT_TRUE(fs::exists(saved));
+    EXPECT_EQ(ReadAll(saved), expected);
+    fs::remove(saved);
+    ++files;
+    if (r.attributes.find(u"DELETED") != std::u16string::npos) ++deleted;
+  }
+  EXPECT_GE(files, 15);
+  EXPECT_GE(deleted, 2) << "deleted FAT files are recovered too";
+}
+
+TEST_F(TskSave, KeepsTheModificationTime) {
+  const std::string image = ImagePath("sample.img");
+  const ParseLog log = Parse(image);
+  for (const Recorded& r : log.elements) {
+    if (r.name != u"readme.txt") continue;
+    const fs::path dir = out_ / std::to_string(r.volumeId);
+    fs::create_directories(dir);
+    ASSERT_GT(Save(image, r, dir), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "readme.txt").c_str(), &st), 0);
+    // The element's text is DD.MM.YYYY HH:MM:SS in UTC: compare through gmtime.
+    const std::time_t t = st.st_mtime;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &tm);
+    EXPECT_EQ(U16(text), r.modified);
+  }
+}
+
+TEST_F(TskSave, HostileNamesStayInsideTheDirectory) {
+  const std::string image = ImagePath("sample.img");
+  const ParseLog log = Parse(image);
+  const Recorded* readme = nullptr;
+  for (const Recorded& r : log.elements) {
+    if (r.name == u"readme.txt") readme = &r;
+  }
+  ASSERT_NE(readme, nullptr);
+  const fs::path dir = out_ / "inner";
+  fs::create_directories(dir);
+  for (const char16_t* name : {u"../escaped.txt", u"..", u"a/b\\c", u"/etc/passwd_x"}) {
+    Recorded hostile = *readme;
+    hostile.name = name;
+    EXPECT_GT(Save(image, hostile, dir), 0) << U8(name);
+  }
+  EXPECT_FALSE(fs::exists(out_ / "escaped.txt"));
+  size_t inside = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(out_)) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(entry.path().parent_path(), dir) << entry.path();
+      ++inside;
+    }
+  }
+  EXPECT_EQ(inside, 4u);
+  // Two names that make the same component do not overwrite each other.
+  Recorded again = *readme;
+  again.name = u"a/b\\c";
+  ASSERT_GT(Save(image, again, dir), 0);
+  EXPECT_TRUE(fs::exists(dir / "a_b_c (2)"));
+}
+
+TEST_F(TskSave, ZeroWhenTheObjectOrTheNameCannotBeSaved) {
+  const std::string image = ImagePath("sample.img");
+  const ParseLog log = Parse(image);
+  const Recorded* folder = nullptr;
+  const Recorded* file = nullptr;
+  for (const Recorded& r : log.elements) {
+    if (!folder && r.type == UGFolder) folder = &r;
+    if (!file && r.type == UGFile && r.size > 0) file = &r;
+  }
+  ASSERT_TRUE(folder && file);
+  EXPECT_EQ(Save(image, *folder, out_), 0) << "a folder is no regular file";
+  EXPECT_EQ(Save(image, *file, out_ / "no such dir"), 0) << "ENOENT";
+  Recorded longName = *file;
+  longName.name = std::u16string(200, u'\u00e9');  // 400 bytes: cut to one component
+  EXPECT_GT(Save(image, longName, out_), 0);
+  Recorded foreign = *file;
+  foreign.data = {1, 2, 3};
+  EXPECT_EQ(Save(image, foreign, out_), 0) << "engine data of someone else";
+  Recorded wrongMeta = *file;
+  wrongMeta.valueA = ~uint64_t{0};
+  EXPECT_EQ(Save(image, wrongMeta, out_), 0);
+}
+
+// The refusals that stop a recovery need an account without rights: run as nobody.
+TEST_F(TskSave, MinusFiveWhenTheOutputCannotBeWrittenAndMinusFourWithoutRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an account without rights";
+  const std::string image = ImagePath("sample.img");
+  const ParseLog log = Parse(image);
+  const Recorded* file = nullptr;
+  for (const Recorded& r : log.elements) {
+    if (!file && r.type == UGFile && r.size > 0) file = &r;
+  }
+  ASSERT_NE(file, nullptr);
+  const fs::path locked = out_ / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                              fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(out_, fs::perms::all);
+  const fs::path secret = out_ / "secret.img";
+  fs::copy_file(image, secret);
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  // The image the child reads must be readable by nobody: give it a copy.
+  const fs::path shared = out_ / "shared.img";
+  fs::copy_file(image, shared);
+  fs::permissions(shared, fs::perms::all);
+
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
+    Recorded r = *file;
+    const int32_t save = Save(shared.string(), r, locked);
+    const ParseLog noAccess = Parse(secret.string());
+    _exit(save == -5 && noAccess.result == kParseNoAccess ? 0 : 1 + (save != -5) + 2 * (noAccess.result != -4));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1+1: save was not -5; 1+2: parse was not -4";
+}
+
+TEST(TskExports, DrivesSegmentsAndProductCode) {
+  const Engine& engine = LoadEngine();
+  EXPECT_NE(engine.getProductCode(), 24);
+
+  int32_t count = -1;
+  DriveEntry entries[kMaxDriveEntries];
+  engine.getDrvList(&count, entries);
+  ASSERT_GE(count, 0);
+  ASSERT_LE(count, kMaxDriveEntries);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(entries[i].letter, 0);
+    const std::string type(entries[i].typeText);
+    EXPECT_LE(type.size(), 15u);
+    EXPECT_TRUE(type.starts_with("HDD ") || type.starts_with("CDROM ")) << type;
+    EXPECT_GT(entries[i].size, 0.0);
+  }
+
+  const fs::path dir = fs::temp_directory_path() / ("tsk_segments_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  for (const char* name : {"disk.001", "disk.002", "single.001", "case.E01", "case.E02", "plain.img"}) {
+    std::ofstream(dir / name) << "x";
+  }
+  auto segmented = [&](const char* name) { return engine.getAssociatedFiles(U16((dir / name).string()).c_str(), nullptr); };
+  EXPECT_EQ(segmented("disk.001"), 1);
+  EXPECT_EQ(segmented("case.E01"), 1);
+  EXPECT_EQ(segmented("single.001"), 0);
+  EXPECT_EQ(segmented("plain.img"), 0);
+  EXPECT_EQ(segmented("disk.002"), 0);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace salvor::tsk_test

@@ -1,0 +1,112 @@
+/* Fills an NTFS image made by mkntfs without mounting it, through libntfs-3g: its
+ * command-line tools cannot make folders or delete anything without a mount.
+ *
+ *   ntfs_sample_fill IMAGE < operations
+ *
+ * One operation a line, paths absolute inside the volume:
+ *   mkdir /path            a folder
+ *   file /path SOURCE      a file with the contents of SOURCE (a host file)
+ *   delete /path           unlink a file or an empty folder
+ */
+#include <ntfs-3g/types.h>
+#include <ntfs-3g/attrib.h>
+#include <ntfs-3g/dir.h>
+#include <ntfs-3g/inode.h>
+#include <ntfs-3g/unistr.h>
+#include <ntfs-3g/volume.h>
+
+#include <errno.h>
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+static ntfs_volume *vol;
+
+static int fail(const char *what, const char *path) {
+  fprintf(stderr, "ntfs_sample_fill: %s failed: %s (%s)\n", what, path, strerror(errno));
+  return 1;
+}
+
+/* Splits "/a/b/c" into the parent folder's inode and the last name in UTF-16. */
+static ntfs_inode *parent_of(const char *path, ntfschar **name, int *len) {
+  char parent[4096];
+  const char *slash = strrchr(path, '/');
+  if (slash == NULL || (size_t)(slash - path) >= sizeof parent) return NULL;
+  memcpy(parent, path, (size_t)(slash - path));
+  parent[slash - path] = 0;
+  *name = NULL;
+  *len = ntfs_mbstoucs(slash + 1, name);
+  if (*len <= 0) return NULL;
+  return ntfs_pathname_to_inode(vol, NULL, parent[0] ? parent : "/");
+}
+
+static int make(const char *path, mode_t type, const char *source) {
+  ntfschar *name;
+  int len;
+  ntfs_inode *dir = parent_of(path, &name, &len);
+  if (dir == NULL) return fail("parent", path);
+  ntfs_inode *ni = ntfs_create(dir, const_cpu_to_le32(0), name, (u8)len, type);
+  free(name);
+  if (ni == NULL) {
+    ntfs_inode_close(dir);
+    return fail("create", path);
+  }
+  int rc = 0;
+  if (source != NULL) {
+    FILE *in = fopen(source, "rb");
+    ntfs_attr *na = ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0);
+    if (in == NULL || na == NULL) rc = fail("open data", path);
+    static char buf[1 << 20];
+    s64 pos = 0;
+    size_t n;
+    while (rc == 0 && (n = fread(buf, 1, sizeof buf, in)) > 0) {
+      if (ntfs_attr_pwrite(na, pos, (s64)n, buf) != (s64)n) rc = fail("write", path);
+      pos += (s64)n;
+    }
+    if (na != NULL) ntfs_attr_close(na);
+    if (in != NULL) fclose(in);
+  }
+  ntfs_inode_close(ni);
+  ntfs_inode_close(dir);
+  return rc;
+}
+
+static int delete(const char *path) {
+  ntfschar *name;
+  int len;
+  ntfs_inode *dir = parent_of(path, &name, &len);
+  ntfs_inode *ni = ntfs_pathname_to_inode(vol, NULL, path);
+  if (dir == NULL || ni == NULL) return fail("find", path);
+  /* ntfs_delete closes both inodes. */
+  int rc = ntfs_delete(vol, path, ni, dir, name, (u8)len) ? fail("delete", path) : 0;
+  free(name);
+  return rc;
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: ntfs_sample_fill IMAGE < operations\n");
+    return 2;
+  }
+  ntfs_set_char_encoding(setlocale(LC_ALL, "C.UTF-8"));
+  vol = ntfs_mount(argv[1], NTFS_MNT_NONE);
+  if (vol == NULL) return fail("mount", argv[1]);
+  char line[8192];
+  int rc = 0;
+  while (rc == 0 && fgets(line, sizeof line, stdin) != NULL) {
+    line[strcspn(line, "\n")] = 0;
+    /* Fields are separated by tabs: names may hold blanks. */
+    char *op = line, *path = strchr(line, '\t'), *source = NULL;
+    if (path == NULL) continue;
+    *path++ = 0;
+    if ((source = strchr(path, '\t')) != NULL) *source++ = 0;
+    if (strcmp(op, "mkdir") == 0) rc = make(path, S_IFDIR, NULL);
+    else if (strcmp(op, "file") == 0 && source != NULL) rc = make(path, S_IFREG, source);
+    else if (strcmp(op, "delete") == 0) rc = delete(path);
+    else rc = fail("operation", op);
+  }
+  if (ntfs_umount(vol, FALSE) != 0) rc = fail("unmount", argv[1]);
+  return rc;
+}
