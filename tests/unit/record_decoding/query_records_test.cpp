@@ -31,8 +31,8 @@ struct RecordQuery {
 template <typename Record>
 struct GenerateRecordQuery {
   abi::QueryView view{};
-  uint32_t generateType = 0;
-  uint32_t generateRecord = 0;
+  int32_t generateType = 0;
+  const void* generateRecord = nullptr;
   Record record;
 };
 
