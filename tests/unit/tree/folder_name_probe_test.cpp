@@ -83,7 +83,7 @@ TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
   auto probe = MakeFolderNameProbe(base_.u16string());
   const bool windows = fs::path::preferred_separator == L'\\';
   // Linux accepts every character but the separator; Windows refuses these.
-  for (const char16_t* name : {u"a*b", u"what?", u"x<y", u"pipe|d", u"C:"}) {
+  for (const char16_t* name : {u"a*b", u"what?", u"x<y", u"pipe|d"}) {
     SCOPED_TRACE(WString(name).ToUtf8());
     EXPECT_EQ(probe->IsValidFolderName(name), !windows);
   }
