@@ -173,6 +173,7 @@ class VolumeWalk {
   FileLocation Location(TSK_INUM_T meta, uint32_t attributeType, uint16_t attributeId) const {
     FileLocation where;
     where.fsOffset = v_.offset;
+    where.volumeLength = v_.length;
     where.fsType = static_cast<uint32_t>(v_.fs->ftype);
     where.volumeNumber = static_cast<uint32_t>(v_.number);
     where.metaAddress = meta;
