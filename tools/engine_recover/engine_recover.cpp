@@ -82,10 +82,14 @@ int main(int argc, char** argv) {
   const auto saveStart = Clock::now();
   int saved = 0, failed = 0;
   uint64_t bytes = 0;
+  fs::path lastDir;
   for (Node& n : files) {
     const fs::path dir = out / n.path;
-    std::error_code ec;
-    fs::create_directories(dir, ec);
+    if (dir != lastDir) {  // files arrive folder by folder: each folder is made once
+      std::error_code ec;
+      fs::create_directories(dir, ec);
+      lastDir = dir;
+    }
     n.element.name = n.name.c_str();
     n.element.engineData = n.data.empty() ? nullptr : n.data.data();
     const std::u16string directory = salvor::Utf8ToUtf16(dir.string()) + u"/";
