@@ -23,13 +23,14 @@ make files2000 --files 2000
 make files20000 --files 20000
 make big --big-files 4:256
 
+calc() { python3 -c "print($1)"; }
 best() {  # best COMMAND... -> seconds, best of three (output folder emptied each time)
   local b=999999 t s e
   for _ in 1 2 3; do
     rm -rf "$work/out"
     s=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s.%N)
-    t=$(echo "$e - $s" | bc -l)
-    (($(echo "$t < $b" | bc -l))) && b=$t
+    t=$(calc "$e - $s")
+    [[ $(calc "int($t < $b)") == 1 ]] && b=$t
   done
   printf '%.3f' "$b"
 }
@@ -50,14 +51,14 @@ for name in files2000 files20000 big; do
   img=$work/$name.img
   a=$(best ours_run "$img"); b=$(best tsk_all "$img"); c=$(best fls_all "$img")
   T[$name.ours]=$a T[$name.tsk]=$b
-  printf '%-12s %13ss %13ss %8.2f %9ss\n' "$name" "$a" "$b" "$(echo "$a / $b" | bc -l)" "$c"
+  printf '%-12s %13ss %13ss %8.2f %9ss\n' "$name" "$a" "$b" "$(calc "$a / $b")" "$c"
   breakdown "$img"
 done
 files() { find "$work/out" -type f | wc -l; }
 rm -rf "$work/out"; tsk_all "$work/files2000.img" >/dev/null 2>&1; n1=$(files)
 rm -rf "$work/out"; tsk_all "$work/files20000.img" >/dev/null 2>&1; n2=$(files)
 rm -rf "$work/out"
-so=$(echo "(${T[files20000.ours]} - ${T[files2000.ours]}) / ($n2 - $n1) * 1000000" | bc -l)
-st=$(echo "(${T[files20000.tsk]} - ${T[files2000.tsk]}) / ($n2 - $n1) * 1000000" | bc -l)
+so=$(calc "(${T[files20000.ours]} - ${T[files2000.ours]}) / ($n2 - $n1) * 1000000")
+st=$(calc "(${T[files20000.tsk]} - ${T[files2000.tsk]}) / ($n2 - $n1) * 1000000")
 printf '\ncost per file (slope over %d more files): %s %.1f us, tsk_recover -e %.1f us, ratio %.2f\n' \
-  $((n2 - n1)) "$ours_label" "$so" "$st" "$(echo "$so / $st" | bc -l)"
+  $((n2 - n1)) "$ours_label" "$so" "$st" "$(calc "$so / $st")"
