@@ -13,3 +13,7 @@ fat_sectors=$(python3 -c "import struct;d=open('$out/sample.img','rb').read(512)
 dd if="$out/sample.img" of="$out/fat_only.img" bs=1M skip=1 count=$((fat_sectors / 2048)) status=none
 head -c $((3 * 1024 * 1024)) "$out/sample.img" > "$out/truncated.img"
 : > "$out/empty.img"
+# The sample disk as a split image.
+mkdir -p "$out/split"
+rm -f "$out/split"/disk.img.*
+split -n 3 -d -a 3 --numeric-suffixes=1 "$out/sample.img" "$out/split/disk.img."

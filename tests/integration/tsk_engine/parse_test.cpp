@@ -159,6 +159,16 @@ TEST(TskParse, ImageWithoutPartitionTableIsOneVolume) {
   EXPECT_NE(Find(log, u"letter one.doc"), nullptr);
 }
 
+TEST(TskParse, SplitImageReadsAsOne) {
+  const ParseLog whole = Parse(ImagePath("sample.img"));
+  const std::string first = ImagePath("split/disk.img.001");
+  const ParseLog split = Parse(first);
+  ASSERT_GT(split.result, 0);
+  ASSERT_EQ(split.elements.size(), whole.elements.size());
+  for (size_t i = 0; i < whole.elements.size(); ++i) EXPECT_EQ(split.elements[i].name, whole.elements[i].name);
+  EXPECT_EQ(LoadEngine().getAssociatedFiles(U16(first).c_str(), nullptr), 1);
+}
+
 TEST(TskParse, UnusableSourcesReportBelowOne) {
   for (const char* name : {"missing.img", "empty.img"}) {
     const ParseLog log = Parse(ImagePath(name));
