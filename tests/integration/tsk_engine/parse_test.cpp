@@ -169,6 +169,17 @@ TEST(TskParse, SplitImageReadsAsOne) {
   EXPECT_EQ(LoadEngine().getAssociatedFiles(U16(first).c_str(), nullptr), 1);
 }
 
+TEST(TskParse, FolderLoopEndsTheWalk) {
+  const ParseLog log = Parse(ImagePath("fat_loop.img"));
+  ASSERT_GT(log.result, 0);
+  std::map<std::u16string, int> seen;
+  for (const Recorded& r : log.elements) ++seen[r.name];
+  // The looping folder and what it shows are reported once inside the loop, no more.
+  EXPECT_EQ(seen[u"Reports 2009"], 2);
+  EXPECT_EQ(seen[u"letter one.doc"], 2);
+  EXPECT_NE(Find(log, u"readme.txt"), nullptr) << "the walk went on after the loop";
+}
+
 TEST(TskParse, UnusableSourcesReportBelowOne) {
   for (const char* name : {"missing.img", "empty.img"}) {
     const ParseLog log = Parse(ImagePath(name));
