@@ -48,5 +48,8 @@ function(salvor_module_flags target)
     set_target_properties(${target} PROPERTIES PREFIX "lib")
     # Plug-in and engine both export some names: no module binds to another's.
     target_link_options(${target} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+    # A soname equal to the file name: a later load by bare name finds the module that a
+    # host loaded by full path (CMake gives MODULE libraries none).
+    target_link_options(${target} PRIVATE "-Wl,-soname,$<TARGET_FILE_NAME:${target}>")
   endif()
 endfunction()

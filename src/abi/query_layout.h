@@ -46,8 +46,16 @@ struct QueryView {
   int32_t deliveries;             // 64
 };
 
+// The follow-up-posting queries add the type and the record (a pointer, or a plain
+// number for the types whose record is one) of the query they post.
+struct GenerateQueryView {
+  QueryView base;
+  int32_t generateType;         // 72
+  const void* generateRecord;   // 76
+};
+
 inline constexpr std::size_t kSubclassDataOffset = sizeof(QueryView);
-inline constexpr std::size_t kGenerateSubclassDataOffset = sizeof(QueryView) + 8;
+inline constexpr std::size_t kGenerateSubclassDataOffset = sizeof(GenerateQueryView);
 
 #if SALVOR_I686_LAYOUT
 static_assert(offsetof(QueryView, engine) == 8);
@@ -67,6 +75,9 @@ static_assert(offsetof(QueryView, type) == 56);
 static_assert(offsetof(QueryView, flag) == 60);
 static_assert(offsetof(QueryView, deliveries) == 64);
 static_assert(sizeof(QueryView) == 72);
+static_assert(offsetof(GenerateQueryView, generateType) == 72);
+static_assert(offsetof(GenerateQueryView, generateRecord) == 76);
+static_assert(sizeof(GenerateQueryView) == 80);
 #endif
 
 }  // namespace salvor::abi

@@ -76,12 +76,13 @@ WStringManager* DefaultWStringManager() {
 
 bool WStringData::IsShared() const { return __atomic_load_n(&refs, __ATOMIC_ACQUIRE) > 1; }
 
+// The sign test reads the count atomically too: other threads change it meanwhile.
 void WStringData::AddRef() {
-  if (refs >= 0) __atomic_add_fetch(&refs, 1, __ATOMIC_RELAXED);
+  if (__atomic_load_n(&refs, __ATOMIC_RELAXED) >= 0) __atomic_add_fetch(&refs, 1, __ATOMIC_RELAXED);
 }
 
 void WStringData::Release() {
-  if (refs < 0) return;
+  if (__atomic_load_n(&refs, __ATOMIC_RELAXED) < 0) return;
   if (__atomic_sub_fetch(&refs, 1, __ATOMIC_ACQ_REL) == 0) manager->Free(this);
 }
 

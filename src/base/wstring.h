@@ -45,7 +45,7 @@ struct WStringData {
   char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }
   const char16_t* chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
   bool IsShared() const;
-  bool IsNil() const { return refs < 0; }
+  bool IsNil() const { return __atomic_load_n(&refs, __ATOMIC_RELAXED) < 0; }
   void AddRef();
   void Release();  // frees the block through its manager at the last reference
 };

@@ -14,6 +14,7 @@ struct SystemTime {
 
 // 100-nanosecond intervals since 1601-01-01 UTC, as a Windows FILETIME.
 using FileTime = uint64_t;
+inline constexpr FileTime kFileTimeOf1970 = 116444736000000000ull;  // the POSIX epoch
 
 SystemTime UtcNow();
 SystemTime LocalNow();
@@ -22,6 +23,7 @@ FileTime UtcNowFileTime();
 // Windows rules: false for an invalid date (month 0 or > 12, day beyond the month,
 // hour > 23, minute > 59, second > 59, milliseconds > 999, year < 1601 or > 30827);
 // dayOfWeek is ignored on input.
+bool IsValidSystemTime(const SystemTime& st);
 bool SystemTimeToFileTime(const SystemTime& st, FileTime* out);
 // False for values at or above 0x8000000000000000.
 bool FileTimeToSystemTime(FileTime ft, SystemTime* out);

@@ -8,7 +8,9 @@ namespace salvor::os {
 using ModuleHandle = void*;
 
 // By bare Windows name ("kqdemo.dll"), searched the system's way. POSIX maps the name:
-// "kqdemo.dll" -> "libkqdemo.so"; a library already loaded under that soname is found.
+// "kqdemo.dll" (or "kqdemo") -> "libkqdemo.so", and looks for a library already loaded
+// under that soname, then beside the module holding this code, then where the loader
+// searches.
 ModuleHandle LoadModuleByName(std::u16string_view bareName);
 // By full path (Windows-style paths are mapped on POSIX).
 ModuleHandle LoadModuleFromPath(std::u16string_view path);

@@ -42,12 +42,15 @@ class Event {
   void Set();
   void Reset();
   // True when the event was set within the timeout (milliseconds, kInfinite for ever).
+  // An auto-reset event is reset again by the wait that sees it set.
   bool Wait(uint32_t timeoutMs);
+  // Wait(0): a look at an auto-reset event consumes its signal, as on Windows.
   bool IsSet();
+
+  struct Impl;  // the backend's state, opaque here
 
  private:
   Event() = default;
-  struct Impl;
   std::shared_ptr<Impl> impl_;
 };
 

@@ -28,12 +28,16 @@ class Thread {
   // detached and marked abandoned.
   StopResult ForceStop(uint32_t exitCode);
   bool IsAbandoned() const;
+  // True where ForceStop really ends a running thread (Windows); false where it can only
+  // abandon it (POSIX).
+  static bool ForceStopEndsThreads();
 
   uint32_t Id() const;
 
+  struct Impl;  // the backend's state, opaque here
+
  private:
   Thread() = default;
-  struct Impl;
   std::shared_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,16 @@
+// Writes one saved file: its contents come from a size and a pattern, written in
+// chunks, so files of hundreds of MiB need no stored data.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+
+#include "scenario.h"
+
+namespace scripted {
+
+enum class WriteResult { Written, Failed, Cancelled };
+
+WriteResult WriteContents(const std::filesystem::path& file, const SaveRule& rule, uint64_t size,
+                          const uint8_t* cancel);
+
+}  // namespace scripted

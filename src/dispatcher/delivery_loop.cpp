@@ -1,0 +1,72 @@
+// The delivery thread: serves the fast delivery list on the main engine.
+#include <mutex>
+#include <thread>
+
+#include "dispatcher/dispetcher.h"
+
+namespace salvor {
+
+bool xDispetcher::FastListEmpty() {
+  std::lock_guard guard(deliveryLock_);
+  return fastList_.empty();
+}
+
+void xDispetcher::DeliveryLoop() {
+  os::Event neverSignalled(os::Event::Mode::AutoReset, false);
+  while (stop_.load() == 0) {
+    xBaseQuery* query = nullptr;
+    {
+      std::lock_guard guard(deliveryLock_);
+      if (!fastList_.empty()) {
+        query = fastList_.front();
+        fastList_.pop_front();
+        if (closing_.load() != 0) {
+          query->Release();
+          continue;
+        }
+      }
+    }
+    if (query != nullptr) {
+      if (query->State() == abi::kWaiting) {
+        xEngine* engine;
+        while ((engine = AcquireMainEngine()) == nullptr) {
+          if (stop_.load() != 0) {
+            query->Release();
+            deliveryActive_.store(false);
+            return;
+          }
+          std::this_thread::yield();
+        }
+        try {
+          query->Execute(engine);
+        } catch (const UserCancelException&) {
+          OnUserCancel(query);
+          std::lock_guard guard(deliveryLock_);
+          engine->ResetCancel();
+          query->Finish(engine, abi::kDone);
+        } catch (const CommonException&) {
+          query->Finish(engine, abi::kDone);
+        }
+      }
+      bool requeue = true;
+      if (query->State() == abi::kAnswered) {
+        query->SetState(abi::kDelivered);
+        CallHost(query);
+        if (query->State() == abi::kDone) {
+          query->Release();
+          requeue = false;
+        }
+      }
+      if (requeue) {
+        query->priority = 4;
+        AddQuery(query);
+      }
+    }
+    if (stop_.load() != 0) break;
+    gate_->Wait(os::kInfinite);
+    if (FastListEmpty()) neverSignalled.Wait(1);
+  }
+  deliveryActive_.store(false);
+}
+
+}  // namespace salvor

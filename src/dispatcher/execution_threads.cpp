@@ -1,0 +1,128 @@
+// Engines and the execution threads of running requests.
+#include <algorithm>
+#include <mutex>
+#include <unordered_set>
+
+#include "dispatcher/dispetcher.h"
+
+namespace salvor {
+
+xEngine* xDispetcher::AcquireEngine() {
+  std::lock_guard guard(engineLock_);
+  for (xEngine* engine : engines_) {
+    if (engine != nullptr && engine->freeFlag.load() != 0) {
+      engine->freeFlag.store(0);
+      return engine;
+    }
+  }
+  return nullptr;
+}
+
+xEngine* xDispetcher::AcquireMainEngine() {
+  std::lock_guard guard(engineLock_);
+  xEngine* engine = mainEngine_.load();
+  if (engine == nullptr || engine->freeFlag.load() == 0) return nullptr;
+  engine->freeFlag.store(0);
+  return engine;
+}
+
+void xDispetcher::NumberEngines() {
+  std::lock_guard guard(engineLock_);
+  uint8_t counter = 1;
+  for (xEngine* engine : engines_) {
+    if (engine != nullptr) engine->number = counter++;
+    if (counter >= 5) counter = 1;
+  }
+}
+
+int32_t xDispetcher::StartQueryThread(xEngine* engine, xBaseQuery* query) {
+  if (engine == nullptr || engine->freeFlag.load() != 0) return -1;
+  engine->ResetCancel();
+  query->SetState(abi::kRunning);
+  query->engine.store(engine);
+  auto* context = new ExecutionContext{query, this, engine};
+  std::unique_ptr<os::Thread> thread = os::Thread::CreateSuspended([context] {
+    context->dispatcher->RunQuery(*context);
+    delete context;
+  });
+  if (!thread) {
+    delete context;
+    query->Finish(engine, abi::kPostponed);  // the engine is free again; retried later
+    return -1;
+  }
+  os::Thread* handle = thread.get();
+  {
+    std::lock_guard guard(threadsLock_);
+    executionThreads_.push_back(std::move(thread));
+  }
+  query->thread.store(handle);
+  handle->Resume();
+  return 0;
+}
+
+void xDispetcher::RunQuery(ExecutionContext& context) {
+  xBaseQuery* query = context.query;
+  auto endCancelled = [&] {
+    if (context.engine != nullptr && !queue_.IsEmpty()) {
+      OnUserCancel(query);
+      context.engine->ResetCancel();
+      query->Finish(context.engine, abi::kDone);
+    } else {
+      // Also lets go of the thread, so a query already taken off the queue is freed.
+      query->Finish(nullptr, abi::kDone);
+    }
+  };
+  // Any other exception ends the process through the crash handler.
+  try {
+    query->Execute(context.engine);
+  } catch (const UserCancelException&) {
+    endCancelled();
+  } catch (const std::bad_alloc&) {
+    CheckMemory(true);
+    endCancelled();
+  }
+}
+
+void xDispetcher::ReapExecutionThreads() {
+  std::lock_guard queueGuard(queueLock_);
+  std::lock_guard guard(threadsLock_);
+  if (executionThreads_.empty()) return;
+  std::vector<os::Thread*> ended;
+  for (auto& thread : executionThreads_) {
+    if (thread->HasEnded()) ended.push_back(thread.get());
+  }
+  if (ended.empty()) return;
+  // A query that never finished still names its thread; such a handle stays.
+  std::unordered_set<os::Thread*> named;
+  struct Collect final : IQueueWorker {
+    std::unordered_set<os::Thread*>* out = nullptr;
+    void Apply(xBaseQuery** position) override {
+      if (os::Thread* t = (*position)->thread.load()) out->insert(t);
+    }
+  } collect;
+  collect.out = &named;
+  queue_.ForEach(collect);
+  for (xBaseQuery* orphan : orphans_) {
+    if (os::Thread* t = orphan->thread.load()) named.insert(t);
+  }
+  std::erase_if(executionThreads_, [&](const std::unique_ptr<os::Thread>& thread) {
+    return std::find(ended.begin(), ended.end(), thread.get()) != ended.end() && !named.contains(thread.get());
+  });
+}
+
+bool xDispetcher::ExecutionThreadsEnded() {
+  std::lock_guard guard(threadsLock_);
+  return std::all_of(executionThreads_.begin(), executionThreads_.end(),
+                     [](const std::unique_ptr<os::Thread>& thread) { return thread->HasEnded(); });
+}
+
+void xDispetcher::StopExecutionThreads() {
+  std::lock_guard guard(threadsLock_);
+  for (auto& thread : executionThreads_) {
+    if (!thread->HasEnded() && thread->ForceStop(0xFFFFFFFFu) == os::Thread::StopResult::Abandoned) {
+      abandoned_.store(true);
+    }
+  }
+}
+
+}  // namespace salvor

@@ -1,0 +1,79 @@
+// Files and directories. Paths are the system's Windows-style UTF-16 text; the POSIX
+// backend maps them where they meet the file system (see path.h).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace salvor::os {
+
+enum class FileAccess { Read, Write, ReadWrite };
+
+enum class FileCreation {
+  OpenExisting,  // fails when the file is missing
+  CreateAlways,  // creates, or truncates an existing file
+  OpenAlways,    // opens, or creates a missing file
+  CreateNew,     // fails when the file exists
+};
+
+// Sharing with other openers (FILE_SHARE_*). POSIX has no mandatory sharing: ignored there.
+enum FileShare : uint32_t { kShareNone = 0, kShareRead = 1, kShareWrite = 2, kShareDelete = 4 };
+
+enum class SeekOrigin { Begin, Current, End };
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // A closed File when the open fails (LastSystemError tells why).
+  static File Open(std::u16string_view path, FileAccess access, FileCreation creation,
+                   uint32_t share = kShareRead | kShareWrite);
+
+  bool IsOpen() const { return handle_ != kClosed; }
+  // Reads up to `size` bytes; fewer only at the end of the file. False on an error.
+  bool Read(void* buffer, uint32_t size, uint32_t* bytesRead);
+  // Writes all `size` bytes or fails (a full disk, for one).
+  bool Write(const void* data, uint32_t size);
+  bool Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition = nullptr);
+  std::optional<uint64_t> Size();
+  bool Flush();
+  // Null leaves a time as it is. POSIX keeps no creation time: it is ignored there.
+  // False for a time at or above 2^63.
+  bool SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
+  std::optional<FileTime> LastWriteTime();
+  void Close();
+
+ private:
+  static constexpr intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE and the invalid descriptor alike
+  intptr_t handle_ = kClosed;
+};
+
+// Windows file attribute bits; POSIX reports the directory bit, read-only (no write
+// permission for the owner) and normal.
+inline constexpr uint32_t kAttributeReadOnly = 0x1;
+inline constexpr uint32_t kAttributeDirectory = 0x10;
+inline constexpr uint32_t kAttributeNormal = 0x80;
+inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+uint32_t FileAttributes(std::u16string_view path);  // kInvalidAttributes when missing
+bool PathExists(std::u16string_view path);
+bool IsDirectory(std::u16string_view path);
+
+// One level, as CreateDirectoryW: false when it exists already or the parent is missing.
+bool CreateDirectory(std::u16string_view path);
+// Every missing level; true when the path is a directory at the end.
+bool CreateDirectories(std::u16string_view path);
+bool RemoveDirectory(std::u16string_view path);  // an empty one
+bool RemoveFile(std::u16string_view path);
+
+// Bytes available to this user on the volume holding `directory`.
+std::optional<uint64_t> FreeSpace(std::u16string_view directory);
+
+}  // namespace salvor::os

@@ -1,0 +1,35 @@
+// Paths as the system composes them: Windows-style UTF-16 text. Splitting treats '/'
+// as a separator as well as '\', so POSIX paths split the same way; the POSIX backend
+// maps a path to its own form only where it meets the file system.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace salvor::os {
+
+bool IsPathSeparator(char16_t c);
+
+// Index of the last '\' or '/', or npos.
+size_t LastPathSeparator(std::u16string_view path);
+
+// The pieces of a path as _wsplitpath gives them: "C:", "\dir\" (with its trailing
+// separator), "name", ".ext" (from the last dot of the file name; empty when none).
+struct PathParts {
+  std::u16string drive;
+  std::u16string directory;
+  std::u16string name;
+  std::u16string extension;
+};
+PathParts SplitPath(std::u16string_view path);
+
+// Everything before the last separator ("" when there is none).
+std::u16string ParentPath(std::u16string_view path);
+// Everything after the last separator.
+std::u16string FileNameOf(std::u16string_view path);
+
+// The path without a leading "\\?\".
+std::u16string_view WithoutLongPathPrefix(std::u16string_view path);
+// The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/'.
+std::u16string ToPosixPath(std::u16string_view path);
+
+}  // namespace salvor::os

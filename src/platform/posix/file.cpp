@@ -1,0 +1,163 @@
+// Files on POSIX descriptors. Sharing has no mandatory form here and is ignored.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/native_path.h"
+
+namespace salvor::os {
+namespace {
+
+
+constexpr int64_t kTicksPerSecond = 10000000;
+
+// A FILETIME as seconds and nanoseconds around 1970 (times before it are negative).
+// False for values at or above 2^63, which are no time.
+bool ToTimespec(const FileTime* ft, timespec* out) {
+  if (ft == nullptr) {
+    *out = timespec{0, UTIME_OMIT};
+    return true;
+  }
+  if (*ft >= 0x8000000000000000ull) return false;
+  const int64_t ticks = static_cast<int64_t>(*ft) - static_cast<int64_t>(kFileTimeOf1970);
+  int64_t seconds = ticks / kTicksPerSecond;
+  int64_t rest = ticks % kTicksPerSecond;
+  if (rest < 0) {
+    rest += kTicksPerSecond;
+    --seconds;
+  }
+  out->tv_sec = static_cast<time_t>(seconds);
+  out->tv_nsec = static_cast<long>(rest * 100);
+  return true;
+}
+
+}  // namespace
+
+File File::Open(std::u16string_view path, FileAccess access, FileCreation creation, uint32_t /*share*/) {
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+  }
+  switch (creation) {
+    case FileCreation::OpenExisting: break;
+    case FileCreation::CreateAlways: flags |= O_CREAT | O_TRUNC; break;
+    case FileCreation::OpenAlways: flags |= O_CREAT; break;
+    case FileCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
+  }
+  File file;
+  const std::string native = posix::NativePath(path);
+  int fd;
+  do {
+    fd = ::open(native.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) {
+    struct stat st{};
+    // A directory opens for reading on POSIX but is no file here, as on Windows.
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return file;
+    }
+    file.handle_ = fd;
+  }
+  return file;
+}
+
+bool File::Read(void* buffer, uint32_t size, uint32_t* bytesRead) {
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (bytesRead != nullptr) *bytesRead = done;
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  if (bytesRead != nullptr) *bytesRead = done;
+  return true;
+}
+
+bool File::Write(const void* data, uint32_t size) {
+  uint32_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(data) + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool File::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition) {
+  const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t at = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
+  if (at < 0) return false;
+  if (newPosition != nullptr) *newPosition = static_cast<uint64_t>(at);
+  return true;
+}
+
+std::optional<uint64_t> File::Size() {
+  struct stat st{};
+  if (fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool File::Flush() { return ::fsync(static_cast<int>(handle_)) == 0; }
+
+bool File::SetTimes(const FileTime* /*creation*/, const FileTime* lastAccess, const FileTime* lastWrite) {
+  timespec times[2];
+  if (!ToTimespec(lastAccess, &times[0]) || !ToTimespec(lastWrite, &times[1])) {
+    errno = EINVAL;
+    return false;
+  }
+  return ::futimens(static_cast<int>(handle_), times) == 0;
+}
+
+std::optional<FileTime> File::LastWriteTime() {
+  struct stat st{};
+  if (fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * kTicksPerSecond + st.st_mtim.tv_nsec / 100;
+  if (ticks < -static_cast<int64_t>(kFileTimeOf1970)) return std::nullopt;  // before 1601
+  return static_cast<FileTime>(static_cast<int64_t>(kFileTimeOf1970) + ticks);
+}
+
+void File::Close() {
+  if (handle_ != kClosed) {
+    ::close(static_cast<int>(handle_));
+    handle_ = kClosed;
+  }
+}
+
+uint32_t FileAttributes(std::u16string_view path) {
+  struct stat st{};
+  if (::stat(posix::NativePath(path).c_str(), &st) != 0) return kInvalidAttributes;
+  uint32_t attributes = S_ISDIR(st.st_mode) ? kAttributeDirectory : 0;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttributeReadOnly;
+  return attributes == 0 ? kAttributeNormal : attributes;
+}
+
+bool CreateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0777) == 0; }
+
+bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePath(path).c_str()) == 0; }
+
+bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }
+
+std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+  struct statvfs vfs{};
+  if (::statvfs(posix::NativePath(directory).c_str(), &vfs) != 0) return std::nullopt;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+}  // namespace salvor::os

@@ -1,0 +1,97 @@
+// Threads: CreateThread suspended, ResumeThread, WaitForSingleObject, TerminateThread.
+#include "platform/thread.h"
+
+#include <windows.h>
+
+namespace salvor::os {
+
+namespace {
+
+// Owns the body while the thread runs; a thread terminated in its body leaks it.
+struct Start {
+  Thread::Body body;
+};
+
+}  // namespace
+
+struct Thread::Impl {
+  HANDLE handle = nullptr;
+  DWORD id = 0;
+  Start* start = nullptr;  // reclaimed here only when the thread never ran
+  bool resumed = false;
+
+  // A thread that never ran holds nothing: end it rather than leave it suspended.
+  void EndUnstarted() {
+    TerminateThread(handle, 0);
+    WaitForSingleObject(handle, INFINITE);
+    delete start;
+    start = nullptr;
+    resumed = true;
+  }
+  ~Impl() {
+    if (handle != nullptr) CloseHandle(handle);
+  }
+};
+
+namespace {
+
+DWORD WINAPI Trampoline(void* arg) {
+  Start* start = static_cast<Start*>(arg);
+  // An exception that leaves the body ends the process through std::terminate, where
+  // the crash hook sees it.
+  [&]() noexcept { start->body(); }();
+  delete start;
+  return 0;
+}
+
+}  // namespace
+
+std::unique_ptr<Thread> Thread::CreateSuspended(Body body) {
+  auto* start = new Start{std::move(body)};
+  DWORD id = 0;
+  HANDLE h = CreateThread(nullptr, 0, Trampoline, start, CREATE_SUSPENDED, &id);
+  if (h == nullptr) {
+    delete start;
+    return nullptr;
+  }
+  std::unique_ptr<Thread> thread(new Thread);
+  thread->impl_ = std::make_shared<Impl>();
+  thread->impl_->handle = h;
+  thread->impl_->id = id;
+  thread->impl_->start = start;
+  return thread;
+}
+
+Thread::~Thread() {
+  if (!impl_->resumed) impl_->EndUnstarted();
+}
+
+void Thread::Resume() {
+  impl_->resumed = true;
+  impl_->start = nullptr;  // the thread owns it now
+  ResumeThread(impl_->handle);
+}
+
+bool Thread::Wait(uint32_t timeoutMs) { return WaitForSingleObject(impl_->handle, timeoutMs) == WAIT_OBJECT_0; }
+
+bool Thread::HasEnded() { return Wait(0); }
+
+Thread::StopResult Thread::ForceStop(uint32_t exitCode) {
+  if (!impl_->resumed) {
+    impl_->EndUnstarted();
+  } else if (!HasEnded()) {
+    TerminateThread(impl_->handle, exitCode);
+    WaitForSingleObject(impl_->handle, INFINITE);
+  }
+  return StopResult::Ended;
+}
+
+bool Thread::IsAbandoned() const { return false; }
+
+bool Thread::ForceStopEndsThreads() { return true; }
+
+uint32_t Thread::Id() const { return impl_->id; }
+
+uint32_t CurrentThreadId() { return GetCurrentThreadId(); }
+
+}  // namespace salvor::os

@@ -1,0 +1,13 @@
+#include "queries/bubble_click_query.h"
+
+namespace salvor {
+
+qBubleClick::qBubleClick() : xBaseQuery(70) { name = WString(u"qBubleClick"); }
+
+// Without a handler the query would keep its engine for ever.
+void qBubleClick::Execute(xEngine* executingEngine) {
+  (void)Describe();
+  Finish(executingEngine, abi::kAnswered);
+}
+
+}  // namespace salvor

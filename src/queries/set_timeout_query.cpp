@@ -1,0 +1,12 @@
+#include "queries/set_timeout_query.h"
+
+namespace salvor {
+
+qSetTimeout::qSetTimeout(const void* delayInPlaceOfRecord) : xBaseQuery(43) {
+  name = WString(u"qSetTimeout");
+  SetState(abi::kControlAnswered);
+  priority = 3;
+  delay = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(delayInPlaceOfRecord));
+}
+
+}  // namespace salvor

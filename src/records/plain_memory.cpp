@@ -1,0 +1,16 @@
+#include "records/plain_memory.h"
+
+namespace salvor {
+
+uint8_t* MarshalBytes(const std::vector<uint8_t>& bytes) {
+  uint8_t* block = AllocPlainArray<uint8_t>(bytes.size());
+  if (block != nullptr) std::memcpy(block, bytes.data(), bytes.size());
+  return block;
+}
+
+std::vector<uint8_t> UnmarshalBytes(const uint8_t* data, int32_t length) {
+  const size_t n = PlainCount(data, length);
+  return std::vector<uint8_t>(data, data + n);
+}
+
+}  // namespace salvor

@@ -1,0 +1,18 @@
+// Arrays of texts in plain structures (table headers and rows).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "base/wstring.h"
+#include "platform/bstr.h"
+
+namespace salvor {
+
+// A new array of texts; count set as soon as the zeroed array exists, so a failure
+// part-way leaves it freeable by FreeTextArray.
+void MarshalTextArray(const std::vector<WString>& texts, BSTR*& array, int32_t& count);
+void FreeTextArray(BSTR*& array, int32_t& count);
+// Texts of a plain array with the string-resource rule of field and table records.
+std::vector<WString> UnmarshalResourceTextArray(const BSTR* array, int32_t count);
+
+}  // namespace salvor

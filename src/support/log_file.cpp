@@ -1,0 +1,58 @@
+#include "support/log_file.h"
+
+#include <atomic>
+
+#include "platform/error.h"
+#include "platform/file.h"
+
+namespace salvor {
+namespace {
+
+class SystemLogFile final : public LogFile {
+ public:
+  explicit SystemLogFile(os::File file) : file_(std::move(file)) {}
+  bool Write(const void* data, uint32_t bytes) override { return Check(file_.Write(data, bytes)); }
+  bool Flush() override { return Check(file_.Flush()); }
+  uint64_t Size() override { return file_.Size().value_or(0); }
+  uint32_t LastError() const override { return error_; }
+
+ private:
+  bool Check(bool ok) {
+    if (!ok) error_ = os::LastSystemError();
+    return ok;
+  }
+  os::File file_;
+  uint32_t error_ = 0;
+};
+
+os::FileCreation CreationOf(LogOpenMode mode) {
+  switch (mode) {
+    case LogOpenMode::AppendExisting: return os::FileCreation::OpenExisting;
+    case LogOpenMode::OpenOrCreate: return os::FileCreation::OpenAlways;
+    case LogOpenMode::CreateTruncate: break;
+  }
+  return os::FileCreation::CreateAlways;
+}
+
+std::atomic<LogFileOpener> g_opener{nullptr};
+
+}  // namespace
+
+std::unique_ptr<LogFile> OpenSystemLogFile(const WString& path, LogOpenMode mode, uint32_t* error) {
+  // Shared with every other reader and writer: a user may read the log while it grows.
+  os::File file = os::File::Open(path.view(), os::FileAccess::Write, CreationOf(mode), os::kShareRead | os::kShareWrite);
+  if (!file.IsOpen() || !file.Seek(0, os::SeekOrigin::End)) {
+    if (error != nullptr) *error = os::LastSystemError();
+    return nullptr;
+  }
+  return std::make_unique<SystemLogFile>(std::move(file));
+}
+
+std::unique_ptr<LogFile> OpenLogFile(const WString& path, LogOpenMode mode, uint32_t* error) {
+  const LogFileOpener opener = g_opener.load();
+  return opener != nullptr ? opener(path, mode, error) : OpenSystemLogFile(path, mode, error);
+}
+
+LogFileOpener SetLogFileOpener(LogFileOpener opener) { return g_opener.exchange(opener); }
+
+}  // namespace salvor

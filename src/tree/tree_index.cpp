@@ -1,0 +1,133 @@
+#include "tree/tree_index.h"
+
+#include <functional>
+#include <vector>
+
+#include "tree/tree.h"
+
+namespace salvor {
+namespace {
+uint64_t BeginOf(const xTree* n) { return n->orderBegin().label; }
+bool Precedes(const xTree* a, const xTree* b) { return BeginOf(a) < BeginOf(b); }
+bool Inside(const xTree* n, const xTree* subtree) {
+  return subtree->orderBegin().label < BeginOf(n) && BeginOf(n) < subtree->orderEnd().label;
+}
+size_t Mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+}  // namespace
+
+size_t TreeIndex::NameHash::operator()(const xTree* child) const {
+  return (*this)(std::pair<const xTree*, std::u16string_view>(ScopeOf(child->parent()), child->name().view()));
+}
+size_t TreeIndex::NameHash::operator()(const std::pair<const xTree*, std::u16string_view>& key) const {
+  return Mix(std::hash<const void*>()(key.first), std::hash<std::u16string_view>()(key.second));
+}
+bool TreeIndex::NameEqual::operator()(const xTree* a, const xTree* b) const {
+  return ScopeOf(a->parent()) == ScopeOf(b->parent()) && a->name().view() == b->name().view();
+}
+bool TreeIndex::NameEqual::operator()(const std::pair<const xTree*, std::u16string_view>& key,
+                                      const xTree* b) const {
+  return key.first == ScopeOf(b->parent()) && key.second == b->name().view();
+}
+bool TreeIndex::NameEqual::operator()(const xTree* a,
+                                      const std::pair<const xTree*, std::u16string_view>& key) const {
+  return (*this)(key, a);
+}
+
+bool TreeIndex::TreeOrderLess::operator()(const xTree* a, const xTree* b) const { return Precedes(a, b); }
+bool TreeIndex::TreeOrderLess::operator()(const xTree* a, uint64_t label) const { return BeginOf(a) < label; }
+bool TreeIndex::TreeOrderLess::operator()(uint64_t label, const xTree* b) const { return label < BeginOf(b); }
+
+size_t TreeIndex::NodeKeyHash::operator()(const NodeKey& k) const {
+  return Mix(std::hash<int64_t>()(k.parentId), std::hash<int64_t>()(k.id));
+}
+
+const xTree* TreeIndex::ScopeOf(const xTree* parent) {
+  return parent == nullptr || parent->index_ ? nullptr : parent;
+}
+
+TreeIndex::TreeIndex() = default;
+TreeIndex::~TreeIndex() = default;
+
+void TreeIndex::Add(xTree* node) {
+  // Names never change while the tree is built, so a child keeps its place here; a
+  // second child of the same name (volumes of the base rule) comes later in the list
+  // and is not the first match.
+  childrenByName_.insert(node);
+  AddIds(node);
+}
+
+void TreeIndex::AddIds(xTree* node) {
+  if (node->isContainer()) {
+    ContainerBucket& bucket = containersById_[node->id()];
+    if (bucket.many) {
+      bucket.many->insert(node);
+    } else if (bucket.only == nullptr) {
+      bucket.only = node;
+    } else {
+      bucket.many = std::make_unique<std::set<xTree*, TreeOrderLess>>();
+      bucket.many->insert(bucket.only);
+      bucket.many->insert(node);
+      bucket.only = nullptr;
+    }
+  }
+  if (node->kind() == kTreeVolume && node->parent() == nullptr) volumes_.emplace(node->id(), node);
+  FirstNodes& first = nodes_[NodeKey{node->parentId(), node->id()}];
+  auto keepFirst = [node](xTree*& slot) {
+    if (slot == nullptr || Precedes(node, slot)) slot = node;
+  };
+  keepFirst(first.any);
+  if (node->kind() == kTreeFile) keepFirst(first.file);
+  if (node->kind() == kTreeFolder) keepFirst(first.folder);
+}
+
+void TreeIndex::RebuildIds(const xTree* root) {
+  containersById_.clear();
+  volumes_.clear();
+  nodes_.clear();
+  // Pre-order with an explicit stack: a deep chain must not exhaust the call stack.
+  std::vector<std::pair<const xTree*, uint32_t>> stack;
+  stack.emplace_back(root, 0);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next == node->children().size()) {
+      stack.pop_back();
+      continue;
+    }
+    xTree* child = node->children()[next++];
+    AddIds(child);
+    if (!child->children().empty()) stack.emplace_back(child, 0);
+  }
+}
+
+xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name) const {
+  auto it = childrenByName_.find(std::pair<const xTree*, std::u16string_view>(ScopeOf(parent), name));
+  return it == childrenByName_.end() ? nullptr : *it;
+}
+
+xTree* TreeIndex::FirstContainer(int64_t id, const xTree* subtreeRoot) const {
+  if (subtreeRoot == nullptr) return nullptr;
+  auto it = containersById_.find(id);
+  if (it == containersById_.end()) return nullptr;
+  const ContainerBucket& bucket = it->second;
+  if (!bucket.many) return bucket.only != nullptr && Inside(bucket.only, subtreeRoot) ? bucket.only : nullptr;
+  auto first = bucket.many->upper_bound(subtreeRoot->orderBegin().label);
+  return first != bucket.many->end() && Inside(*first, subtreeRoot) ? *first : nullptr;
+}
+
+xTree* TreeIndex::VolumeWithId(int64_t id) const {
+  auto it = volumes_.find(id);
+  return it == volumes_.end() ? nullptr : it->second;
+}
+
+xTree* TreeIndex::FindNode(int64_t parentId, int64_t id, int32_t kind) const {
+  auto it = nodes_.find(NodeKey{parentId, id});
+  if (it == nodes_.end()) return nullptr;
+  switch (kind) {
+    case 0: return it->second.any;
+    case kTreeFile: return it->second.file;
+    case kTreeFolder: return it->second.folder;
+    default: return nullptr;  // no node has another kind
+  }
+}
+
+}  // namespace salvor

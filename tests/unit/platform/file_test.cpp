@@ -1,0 +1,150 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "test_paths.h"
+
+namespace salvor::os {
+namespace {
+
+using testing_paths::ScratchDirectory;
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = ScratchDirectory(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(CreateDirectories(root_));
+  }
+  void TearDown() override {
+    for (const auto& file : created_) RemoveFile(file);
+    for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it) RemoveDirectory(*it);
+    RemoveDirectory(root_);
+  }
+  std::u16string FilePath(const std::u16string& name) {
+    created_.push_back(root_ + u"\\" + name);
+    return created_.back();
+  }
+  std::u16string root_;
+  std::vector<std::u16string> created_, dirs_;
+};
+
+std::string ReadAll(File& file) {
+  std::string out(4096, '\0');
+  uint32_t n = 0;
+  EXPECT_TRUE(file.Seek(0, SeekOrigin::Begin));
+  EXPECT_TRUE(file.Read(out.data(), static_cast<uint32_t>(out.size()), &n));
+  out.resize(n);
+  return out;
+}
+
+TEST_F(FileTest, WriteReadSeekSizeAndTimes) {
+  const std::u16string path = FilePath(u"data.bin");
+  File file = File::Open(path, FileAccess::ReadWrite, FileCreation::CreateAlways);
+  ASSERT_TRUE(file.IsOpen());
+  ASSERT_TRUE(file.Write("hello, world", 12));
+  ASSERT_TRUE(file.Flush());
+  EXPECT_EQ(file.Size(), 12u);
+  uint64_t at = 0;
+  ASSERT_TRUE(file.Seek(-5, SeekOrigin::End, &at));
+  EXPECT_EQ(at, 7u);
+  char tail[16] = {};
+  uint32_t n = 0;
+  ASSERT_TRUE(file.Read(tail, sizeof tail, &n));
+  EXPECT_EQ(n, 5u) << "a short read only at the end";
+  EXPECT_EQ(std::string(tail, n), "world");
+  ASSERT_TRUE(file.Seek(0, SeekOrigin::Begin));
+  ASSERT_TRUE(file.Seek(5, SeekOrigin::Current, &at));
+  EXPECT_EQ(at, 5u);
+  ASSERT_TRUE(file.Write("!", 1));
+  EXPECT_EQ(ReadAll(file), "hello! world");
+
+  // Recovered files carry their images' dates, before 1970 too (within what ext4 keeps).
+  for (FileTime written : {131589966420000000ull, 113288544000000000ull, 116444736000000000ull - 1234567}) {
+    ASSERT_TRUE(file.SetTimes(&written, nullptr, &written));
+    EXPECT_EQ(file.LastWriteTime(), written);
+  }
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  file.Close();  // twice is harmless
+}
+
+TEST_F(FileTest, CreationModes) {
+  const std::u16string path = FilePath(u"modes.txt");
+  EXPECT_FALSE(File::Open(path, FileAccess::Read, FileCreation::OpenExisting).IsOpen());
+  {
+    File created = File::Open(path, FileAccess::Write, FileCreation::CreateNew);
+    ASSERT_TRUE(created.IsOpen());
+    ASSERT_TRUE(created.Write("abcdef", 6));
+  }
+  EXPECT_FALSE(File::Open(path, FileAccess::Write, FileCreation::CreateNew).IsOpen());
+  {
+    File kept = File::Open(path, FileAccess::ReadWrite, FileCreation::OpenAlways);
+    ASSERT_TRUE(kept.IsOpen());
+    EXPECT_EQ(ReadAll(kept), "abcdef");
+  }
+  {
+    File truncated = File::Open(path, FileAccess::ReadWrite, FileCreation::CreateAlways);
+    ASSERT_TRUE(truncated.IsOpen());
+    EXPECT_EQ(truncated.Size(), 0u);
+  }
+  // Moving hands the handle over; the moved-from File is closed.
+  File a = File::Open(path, FileAccess::Read, FileCreation::OpenExisting);
+  File b = std::move(a);
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_TRUE(b.IsOpen());
+  EXPECT_FALSE(File::Open(root_, FileAccess::Read, FileCreation::OpenExisting).IsOpen()) << "a directory is no file";
+}
+
+TEST_F(FileTest, DirectoriesAttributesAndRemoval) {
+  const std::u16string nested = root_ + u"\\one\\two/three\\";
+  dirs_ = {root_ + u"\\one", root_ + u"\\one\\two", root_ + u"\\one\\two\\three"};
+  EXPECT_FALSE(CreateDirectory(root_ + u"\\one\\two")) << "one level only";
+  ASSERT_TRUE(CreateDirectories(nested));
+  EXPECT_TRUE(CreateDirectories(nested)) << "existing is fine";
+  EXPECT_FALSE(CreateDirectory(root_ + u"\\one")) << "exists already";
+  EXPECT_TRUE(IsDirectory(root_ + u"\\one\\two\\three"));
+  EXPECT_NE(FileAttributes(nested) & kAttributeDirectory, 0u);
+
+  const std::u16string file = root_ + u"\\one\\two\\three\\f.txt";
+  EXPECT_EQ(FileAttributes(file), kInvalidAttributes);
+  EXPECT_FALSE(PathExists(file));
+  { ASSERT_TRUE(File::Open(file, FileAccess::Write, FileCreation::CreateAlways).IsOpen()); }
+  EXPECT_TRUE(PathExists(file));
+  EXPECT_FALSE(IsDirectory(file));
+  EXPECT_EQ(FileAttributes(file) & kAttributeDirectory, 0u);
+  EXPECT_FALSE(CreateDirectories(file + u"\\below")) << "a file stands in the way";
+  EXPECT_FALSE(RemoveDirectory(root_ + u"\\one\\two\\three")) << "not empty";
+  EXPECT_TRUE(RemoveFile(file));
+  EXPECT_FALSE(RemoveFile(file));
+  EXPECT_TRUE(RemoveDirectory(root_ + u"\\one\\two\\three"));
+  EXPECT_FALSE(PathExists(root_ + u"\\one\\two\\three"));
+}
+
+TEST_F(FileTest, LongPathPrefixReachesTheSameFile) {
+  const std::u16string path = FilePath(u"prefixed.txt");
+  {
+    File file = File::Open(u"\\\\?\\" + path, FileAccess::Write, FileCreation::CreateAlways);
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file.Write("x", 1));
+  }
+  File plain = File::Open(path, FileAccess::Read, FileCreation::OpenExisting);
+  ASSERT_TRUE(plain.IsOpen());
+  EXPECT_EQ(plain.Size(), 1u);
+  const std::u16string deep = u"\\\\?\\" + root_ + u"\\p\\q";
+  dirs_ = {root_ + u"\\p", root_ + u"\\p\\q"};
+  EXPECT_TRUE(CreateDirectories(deep));
+  EXPECT_TRUE(IsDirectory(root_ + u"\\p\\q"));
+}
+
+TEST_F(FileTest, FreeSpaceOfADirectory) {
+  const auto free = FreeSpace(root_);
+  ASSERT_TRUE(free.has_value());
+  EXPECT_GT(*free, 0u);
+  EXPECT_FALSE(FreeSpace(root_ + u"\\missing\\folder").has_value());
+}
+
+}  // namespace
+}  // namespace salvor::os

@@ -1,0 +1,103 @@
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "platform/sync.h"
+
+namespace salvor::os {
+namespace {
+
+TEST(Thread, StartsSuspendedAndRunsAfterResume) {
+  std::atomic<bool> ran{false};
+  std::atomic<uint32_t> idInside{0};
+  auto thread = Thread::CreateSuspended([&] {
+    ran = true;
+    idInside = CurrentThreadId();
+  });
+  ASSERT_TRUE(thread);
+  EXPECT_NE(thread->Id(), 0u);
+  SleepMs(50);
+  EXPECT_FALSE(ran) << "the body waits for Resume";
+  EXPECT_FALSE(thread->HasEnded());
+  thread->Resume();
+  ASSERT_TRUE(thread->Wait(5000));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(idInside.load(), thread->Id());
+  EXPECT_NE(thread->Id(), CurrentThreadId());
+  EXPECT_TRUE(thread->Wait(0)) << "an ended thread stays ended";
+  EXPECT_EQ(thread->ForceStop(1), Thread::StopResult::Ended);
+}
+
+TEST(Thread, TimedWaitOnARunningThread) {
+  Event release(Event::Mode::ManualReset);
+  auto thread = Thread::CreateSuspended([&] { release.Wait(kInfinite); });
+  thread->Resume();
+  EXPECT_FALSE(thread->Wait(50));
+  release.Set();
+  EXPECT_TRUE(thread->Wait(kInfinite));
+}
+
+TEST(Thread, NeverResumedThreadNeverRunsItsBody) {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  {
+    auto thread = Thread::CreateSuspended([ran] { *ran = true; });
+    ASSERT_TRUE(thread);
+  }
+  auto stopped = Thread::CreateSuspended([ran] { *ran = true; });
+  EXPECT_EQ(stopped->ForceStop(3), Thread::StopResult::Ended);
+  EXPECT_TRUE(stopped->HasEnded());
+  SleepMs(50);
+  EXPECT_FALSE(*ran);
+}
+
+TEST(Thread, ForcedStopOfAThreadStuckInAWait) {
+  // Everything the thread touches is owned by its body, so an abandoned thread keeps it alive.
+  auto stuck = std::make_shared<Event>(Event::Mode::ManualReset);
+  auto passedTheWait = std::make_shared<std::atomic<bool>>(false);
+  auto entered = std::make_shared<Event>(Event::Mode::ManualReset);
+  auto thread = Thread::CreateSuspended([stuck, passedTheWait, entered] {
+    entered->Set();
+    stuck->Wait(kInfinite);
+    *passedTheWait = true;
+  });
+  thread->Resume();
+  ASSERT_TRUE(entered->Wait(5000));
+
+  const Thread::StopResult result = thread->ForceStop(7);
+  if (Thread::ForceStopEndsThreads()) {
+    EXPECT_EQ(result, Thread::StopResult::Ended);
+    EXPECT_FALSE(thread->IsAbandoned());
+    EXPECT_TRUE(thread->HasEnded());
+    stuck->Set();
+    SleepMs(50);
+    EXPECT_FALSE(*passedTheWait) << "a stopped thread runs no further";
+  } else {
+    EXPECT_EQ(result, Thread::StopResult::Abandoned);
+    EXPECT_TRUE(thread->IsAbandoned());
+    EXPECT_FALSE(thread->HasEnded());
+    // The abandoned thread still runs: released, it finishes on its own.
+    stuck->Set();
+    EXPECT_TRUE(thread->Wait(5000));
+    EXPECT_TRUE(*passedTheWait);
+  }
+}
+
+TEST(Thread, ObjectMayGoWhileTheThreadRuns) {
+  auto release = std::make_shared<Event>(Event::Mode::ManualReset);
+  auto done = std::make_shared<Event>(Event::Mode::ManualReset);
+  {
+    auto thread = Thread::CreateSuspended([release, done] {
+      release->Wait(kInfinite);
+      done->Set();
+    });
+    thread->Resume();
+  }
+  release->Set();
+  EXPECT_TRUE(done->Wait(5000));
+}
+
+}  // namespace
+}  // namespace salvor::os

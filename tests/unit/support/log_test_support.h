@@ -1,0 +1,124 @@
+// Helpers of the logger tests: scratch directories, reading a log back, and an opener
+// that watches (or breaks) the file under the log.
+#pragma once
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/wstring.h"
+#include "support/log_file.h"
+
+namespace salvor::testing_support {
+
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    static std::atomic<int> n{0};
+    path_ = std::filesystem::temp_directory_path() /
+            ("salvor-support-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             std::to_string(n++) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchDirectory() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  // The directory as the system's text, with its trailing separator.
+  WString text() const { return WString((path_ / "").u16string()); }
+  WString file(const char* name) const { return WString((path_ / name).u16string()); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::u16string ReadUtf16(const std::filesystem::path& path, bool* hadMark = nullptr) {
+  const std::string bytes = ReadBytes(path);
+  std::u16string text;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
+  const bool mark = !text.empty() && text[0] == 0xFEFF;
+  if (hadMark != nullptr) *hadMark = mark;
+  return mark ? text.substr(1) : text;
+}
+
+inline std::vector<std::u16string> SplitLines(std::u16string_view text) {
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\n') {
+      lines.emplace_back(text.substr(start, i - start + 1));
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+// The text of a log line without its stamp "[hh:mm:ss] " and its closing " \n".
+inline std::u16string LineText(std::u16string_view line) {
+  const size_t close = line.find(u"] ");
+  if (close == std::u16string_view::npos || line.size() < close + 4) return std::u16string(line);
+  return std::u16string(line.substr(close + 2, line.size() - close - 4));
+}
+
+// Every write and flush of the file under the log, in order: 'w' a write, 'F' a flush.
+struct FileEvents {
+  static FileEvents& Get() {
+    static FileEvents events;
+    return events;
+  }
+  std::string trace;
+  bool failWrites = false;
+};
+
+class WatchedLogFile final : public LogFile {
+ public:
+  explicit WatchedLogFile(std::unique_ptr<LogFile> inner) : inner_(std::move(inner)) {}
+  bool Write(const void* data, uint32_t bytes) override {
+    if (FileEvents::Get().failWrites) return false;
+    FileEvents::Get().trace += 'w';
+    return inner_->Write(data, bytes);
+  }
+  bool Flush() override {
+    FileEvents::Get().trace += 'F';
+    return inner_->Flush();
+  }
+  uint64_t Size() override { return inner_->Size(); }
+  uint32_t LastError() const override { return FileEvents::Get().failWrites ? 112 : inner_->LastError(); }
+
+ private:
+  std::unique_ptr<LogFile> inner_;
+};
+
+inline std::unique_ptr<LogFile> OpenWatched(const WString& path, LogOpenMode mode, uint32_t* error) {
+  auto inner = OpenSystemLogFile(path, mode, error);
+  if (!inner) return nullptr;
+  return std::make_unique<WatchedLogFile>(std::move(inner));
+}
+
+// Installs the watching opener for one test.
+class WatchFileEvents {
+ public:
+  WatchFileEvents() : previous_(SetLogFileOpener(&OpenWatched)) { FileEvents::Get() = FileEvents(); }
+  ~WatchFileEvents() {
+    SetLogFileOpener(previous_);
+    FileEvents::Get() = FileEvents();
+  }
+
+ private:
+  LogFileOpener previous_;
+};
+
+}  // namespace salvor::testing_support
