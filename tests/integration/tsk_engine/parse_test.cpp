@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine_harness.h"
+#include "platform/module.h"
 
 namespace salvor::tsk_test {
 namespace {
@@ -17,7 +18,7 @@ const Recorded* Find(const ParseLog& log, const std::u16string& name) {
 }
 
 TEST(TskParse, ReportsVolumesThenTheirContentsByTheTreeRules) {
-  ASSERT_NE(LoadEngine().runUGParse, nullptr) << dlerror();
+  ASSERT_NE(LoadEngine().runUGParse, nullptr) << U8(os::LastModuleError());
   const ParseLog log = Parse(ImagePath("sample.img"));
   ASSERT_GT(log.result, 0);
   EXPECT_EQ(static_cast<size_t>(log.result), log.elements.size());
