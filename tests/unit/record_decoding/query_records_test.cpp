@@ -30,9 +30,7 @@ struct RecordQuery {
 
 template <typename Record>
 struct GenerateRecordQuery {
-  abi::QueryView view{};
-  uint32_t generateType = 0;
-  uint32_t generateRecord = 0;
+  abi::GenerateQueryView generate{};
   Record record;
 };
 
@@ -89,7 +87,7 @@ TEST(QueryRecords, RecordsAfterTheBaseAndAfterTheFollowUpFields) {
   ASSERT_EQ(OffsetIn(&progress, &progress.record), kGenerateRecordOffset);
   progress.record = sProgress(WString(u"Reading"), 55, 1, 9);
   for (int32_t type : {64, 73}) {
-    progress.view.type = type;
+    progress.generate.base.type = type;
     const auto p = std::any_cast<Progress>(DecodeQueryRecord(&progress));
     EXPECT_EQ(p.action, u"Reading");
     EXPECT_EQ(p.percent, 55);
@@ -97,7 +95,7 @@ TEST(QueryRecords, RecordsAfterTheBaseAndAfterTheFollowUpFields) {
   }
 
   GenerateRecordQuery<sProgressEx> detailed;
-  detailed.view.type = 80;
+  detailed.generate.base.type = 80;
   detailed.record.readAverage = 4096;
   detailed.record.rows = {sReportRow(WString(u"Files"), 3)};
   const auto ex = std::any_cast<ProgressEx>(DecodeQueryRecord(&detailed));

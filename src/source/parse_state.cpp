@@ -1,0 +1,10 @@
+#include "source/parse_state.h"
+
+namespace salvor {
+
+ParseState& GetParseState() {
+  static ParseState state;
+  return state;
+}
+
+}  // namespace salvor
