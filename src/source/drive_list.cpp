@@ -142,8 +142,12 @@ uint8_t ListDrives(DriveRecord* records) {
     } catch (...) {
     }
   }
-  connector.reset();
-  xGlobal::DeinitUpdater();
+  try {
+    connector.reset();
+    xGlobal::DeinitUpdater();
+  } catch (...) {
+    // The log could not be closed cleanly; the listing itself is done.
+  }
   return 1;
 }
 

@@ -203,6 +203,8 @@ void UpdateProgress(const WString& text, uint32_t percent) {
   s.lastPercent = percent;
 }
 
+bool HasProgressCallback() { return State().progress.load() != nullptr; }
+
 void UpdateStatus(const WString& text) {
   if (const TextCallback callback = State().text.load()) callback(text.c_str());
 }

@@ -46,6 +46,8 @@ void WriteVersionInfo();
 
 // To the progress callback only when `percent` exceeds the last one handed over.
 void UpdateProgress(const WString& text, uint32_t percent);
+// Whether the open updater was given a progress callback (command-line work).
+bool HasProgressCallback();
 void UpdateStatus(const WString& text);
 
 // Directory + LogHandle() + "_dspch_{" + file name + "}_unicode.log".
