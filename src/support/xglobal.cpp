@@ -246,4 +246,6 @@ std::atomic<uint32_t>& StatusLineCounter() { return State().statusLines; }
 
 void SetStartupInitializer(StartupInitializer initializer) { State().startup = initializer; }
 
+bool HasTextCallback() { return State().text.load() != nullptr; }
+
 }  // namespace salvor::xGlobal
