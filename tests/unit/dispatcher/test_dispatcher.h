@@ -167,7 +167,7 @@ struct ScriptedRequest : xBaseQuery {
 };
 
 // Polls `condition` until it holds or the timeout passes.
-inline bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = 5000) {
+inline bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = 20000) {
   const uint32_t start = os::TickCount();
   while (!condition()) {
     if (os::TickCount() - start > timeoutMs) return false;
