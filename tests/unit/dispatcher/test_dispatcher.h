@@ -1,6 +1,8 @@
 // A dispatcher with test engines and a host that records what it is handed, for
 // driving the dispatcher's rounds one by one or with its threads running.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -57,6 +59,8 @@ class TestDispetcher : public xDispetcher {
   }
   ~TestDispetcher() override {
     if (!closed_) Close();
+    // Destroyed directly, an abandoned thread would outlive what it uses.
+    if (HasAbandonedThreads()) ADD_FAILURE() << "a test left a thread that could not be stopped";
   }
 
   int32_t InitDispetcher(void*, bool) override {
