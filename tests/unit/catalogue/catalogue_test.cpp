@@ -301,14 +301,21 @@ TEST(Catalogue, NoticeChains) {
 TEST(Catalogue, RequestsWithoutHandlersComeBackUnanswered) {
   const sObjID id;
   const sRecover recover;
+  const sParamsList params;
   UGElement element{};
+  // Each type gets a record of the kind it copies.
+  const auto recordFor = [&](uint32_t type) -> const void* {
+    if (type == 19) return &recover;
+    if (type == 48) return &params;
+    if (type == 129) return &element;
+    return &id;
+  };
   for (uint32_t type : {16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, 25u, 26u, 27u, 38u, 39u, 40u, 41u, 44u, 45u,
                         48u, 70u, 128u, 129u}) {
     SCOPED_TRACE(type);
     xEngine engine;
     engine.freeFlag.store(0);
-    const void* record = type == 19 ? static_cast<const void*>(&recover) : type == 129 ? static_cast<const void*>(&element) : &id;
-    QueryPtr query = Make(type, record);
+    QueryPtr query = Make(type, recordFor(type));
     query->SetState(abi::kRunning);
     query->engine.store(&engine);
     query->Execute(&engine);
