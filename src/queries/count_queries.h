@@ -34,12 +34,16 @@ class xFoldersCountQuery : public qSubCnt {
  public:
   using qSubCnt::qSubCnt;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 };
 
 class xGetItemsCountQuery : public qItemsCnt {
  public:
   using qItemsCnt::qItemsCnt;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 };
 
 }  // namespace salvor

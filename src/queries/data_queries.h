@@ -35,12 +35,16 @@ class xBakInfo : public qDataNode {
  public:
   using qDataNode::qDataNode;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 };
 
 class xItemDataQuery : public qDataItem {
  public:
   using qDataItem::qDataItem;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 };
 
 }  // namespace salvor

@@ -28,6 +28,8 @@ class xItemQuery : public qItem {
  public:
   xItemQuery(int32_t queryType, const sObjID* posted);
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 
   sObjID requested;
 };

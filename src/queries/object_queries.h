@@ -70,12 +70,16 @@ class xSubFoldersQuery : public qSubLayer {
  public:
   using qSubLayer::qSubLayer;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 };
 
 class xGetItemsQuery : public qItems {
  public:
   using qItems::qItems;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 };
 
 }  // namespace salvor

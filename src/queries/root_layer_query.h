@@ -28,6 +28,8 @@ class xGetRootLayer : public qRootLayer {
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
   // Marks the root layer answered for a waiting parse-complete notice.
   void Release() override;
+  // Answered by the browse handlers (handlers/).
+  void Execute(xEngine* executingEngine) override;
 };
 
 }  // namespace salvor
