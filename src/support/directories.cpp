@@ -1,29 +1,16 @@
 #include "support/directories.h"
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
-#include <system_error>
 
-#include "support/native_path.h"
+#include "platform/file.h"
 
 namespace salvor {
 
-bool IsExistingDirectory(std::u16string_view path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  return std::filesystem::is_directory(NativePath(path), ec);
-}
+bool IsExistingDirectory(std::u16string_view path) { return !path.empty() && os::IsDirectory(path); }
 
-bool CreateDirectories(std::u16string_view path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  const std::filesystem::path native = NativePath(path);
-  std::filesystem::create_directories(native, ec);
-  return std::filesystem::is_directory(native, ec);
-}
+bool CreateDirectories(std::u16string_view path) { return !path.empty() && os::CreateDirectories(path); }
 
 bool IsWritableDirectory(std::u16string_view path) {
   if (!IsExistingDirectory(path)) return false;
@@ -34,15 +21,11 @@ bool IsWritableDirectory(std::u16string_view path) {
   probe += u"~salvor-write-probe-";
   for (uint32_t n = sequence.fetch_add(1); n != 0; n /= 16) probe += u"0123456789abcdef"[n % 16];
   probe += u".tmp";
-  const std::filesystem::path native = NativePath(probe);
-  bool created;
   {
-    std::filebuf file;
-    created = file.open(native, std::ios::out | std::ios::trunc | std::ios::binary) != nullptr;
+    os::File file = os::File::Open(probe, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareNone);
+    if (!file.IsOpen()) return false;
   }
-  if (!created) return false;
-  std::error_code ec;
-  std::filesystem::remove(native, ec);
+  os::RemoveFile(probe);
   return true;
 }
 

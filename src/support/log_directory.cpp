@@ -1,8 +1,8 @@
 #include "support/log_directory.h"
 
-#include <cstdlib>
 #include <mutex>
 
+#include "platform/system.h"
 #include "support/directories.h"
 #include "support/xbrcmn.h"
 
@@ -18,10 +18,10 @@ WString WithSeparator(std::u16string_view directory, char16_t separator) {
   return text;
 }
 
-std::optional<WString> Variable(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return WString::FromUtf8(value);
+std::optional<WString> Variable(std::u16string_view name) {
+  const std::optional<std::u16string> value = os::GetEnv(name);
+  if (!value || value->empty()) return std::nullopt;
+  return WString(*value);
 }
 
 }  // namespace
@@ -42,9 +42,9 @@ std::optional<WString> GivenWorkingDirectory() {
 }
 
 WString PerUserStateDirectory() {
-  if (auto local = Variable("LOCALAPPDATA")) return WithSeparator(*local, u'\\') + u"salvor\\";
-  if (auto state = Variable("XDG_STATE_HOME")) return WithSeparator(*state, u'/') + u"salvor/";
-  if (auto home = Variable("HOME")) return WithSeparator(*home, u'/') + u".local/state/salvor/";
+  if (auto local = Variable(u"LOCALAPPDATA")) return WithSeparator(*local, u'\\') + u"salvor\\";
+  if (auto state = Variable(u"XDG_STATE_HOME")) return WithSeparator(*state, u'/') + u"salvor/";
+  if (auto home = Variable(u"HOME")) return WithSeparator(*home, u'/') + u".local/state/salvor/";
   return WString();
 }
 

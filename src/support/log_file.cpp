@@ -1,66 +1,51 @@
 #include "support/log_file.h"
 
 #include <atomic>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
 
-#include "support/native_path.h"
+#include "platform/error.h"
+#include "platform/file.h"
 
 namespace salvor {
 namespace {
 
-// A standard file buffer opened in binary mode: the runtime opens files shared for
-// reading and writing, and each line reaches the system with its own sync.
-class StreamLogFile final : public LogFile {
+class SystemLogFile final : public LogFile {
  public:
-  bool Open(const std::filesystem::path& path, LogOpenMode mode) {
-    using std::ios;
-    switch (mode) {
-      case LogOpenMode::AppendExisting:
-        if (!buffer_.open(path, ios::in | ios::out | ios::binary)) return false;
-        break;
-      case LogOpenMode::OpenOrCreate:
-        if (!buffer_.open(path, ios::in | ios::out | ios::binary) &&
-            !buffer_.open(path, ios::out | ios::app | ios::binary))
-          return false;
-        break;
-      case LogOpenMode::CreateTruncate:
-        if (!buffer_.open(path, ios::out | ios::trunc | ios::binary)) return false;
-        break;
-    }
-    return buffer_.pubseekoff(0, ios::end, ios::out) != std::streampos(-1);
-  }
-  bool Write(const void* data, uint32_t bytes) override {
-    const auto written = buffer_.sputn(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-    const bool ok = written == static_cast<std::streamsize>(bytes) && buffer_.pubsync() == 0;
-    if (!ok) error_ = errno != 0 ? static_cast<uint32_t>(errno) : 5;
-    return ok;
-  }
-  bool Flush() override { return buffer_.pubsync() == 0; }
-  uint64_t Size() override {
-    const auto here = buffer_.pubseekoff(0, std::ios::cur, std::ios::out);
-    return here == std::streampos(-1) ? 0 : static_cast<uint64_t>(static_cast<std::streamoff>(here));
-  }
+  explicit SystemLogFile(os::File file) : file_(std::move(file)) {}
+  bool Write(const void* data, uint32_t bytes) override { return Check(file_.Write(data, bytes)); }
+  bool Flush() override { return Check(file_.Flush()); }
+  uint64_t Size() override { return file_.Size().value_or(0); }
   uint32_t LastError() const override { return error_; }
 
  private:
-  std::filebuf buffer_;
+  bool Check(bool ok) {
+    if (!ok) error_ = os::LastSystemError();
+    return ok;
+  }
+  os::File file_;
   uint32_t error_ = 0;
 };
+
+os::FileCreation CreationOf(LogOpenMode mode) {
+  switch (mode) {
+    case LogOpenMode::AppendExisting: return os::FileCreation::OpenExisting;
+    case LogOpenMode::OpenOrCreate: return os::FileCreation::OpenAlways;
+    case LogOpenMode::CreateTruncate: break;
+  }
+  return os::FileCreation::CreateAlways;
+}
 
 std::atomic<LogFileOpener> g_opener{nullptr};
 
 }  // namespace
 
 std::unique_ptr<LogFile> OpenSystemLogFile(const WString& path, LogOpenMode mode, uint32_t* error) {
-  auto file = std::make_unique<StreamLogFile>();
-  errno = 0;
-  if (!file->Open(NativePath(path), mode)) {
-    if (error != nullptr) *error = errno != 0 ? static_cast<uint32_t>(errno) : 2;
+  // Shared with every other reader and writer: a user may read the log while it grows.
+  os::File file = os::File::Open(path.view(), os::FileAccess::Write, CreationOf(mode), os::kShareRead | os::kShareWrite);
+  if (!file.IsOpen() || !file.Seek(0, os::SeekOrigin::End)) {
+    if (error != nullptr) *error = os::LastSystemError();
     return nullptr;
   }
-  return file;
+  return std::make_unique<SystemLogFile>(std::move(file));
 }
 
 std::unique_ptr<LogFile> OpenLogFile(const WString& path, LogOpenMode mode, uint32_t* error) {

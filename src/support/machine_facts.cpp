@@ -1,17 +1,13 @@
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
-
+#include "platform/system.h"
 #include "support/startup_blocks.h"
 #include "support/windows_version.h"
 
 namespace salvor {
 namespace {
 
-std::optional<WString> FromPath(const std::filesystem::path& path) {
-  const std::u16string text = path.u16string();
-  if (text.empty()) return std::nullopt;
-  return WString(text);
+std::optional<WString> Text(const std::optional<std::u16string>& value) {
+  if (!value) return std::nullopt;
+  return WString(*value);
 }
 
 }  // namespace
@@ -19,12 +15,12 @@ std::optional<WString> FromPath(const std::filesystem::path& path) {
 MachineFacts ReadMachineFacts() {
   MachineFacts facts;
   facts.localNow = os::LocalNow();
-  std::error_code ec;
-  const auto current = std::filesystem::current_path(ec);
-  if (!ec) facts.currentDirectory = FromPath(current);
-  const auto temp = std::filesystem::temp_directory_path(ec);
-  if (!ec) facts.tempPath = FromPath(temp);
-  if (const char* value = std::getenv("BRELLICKTMP")) facts.brellickTmp = WString::FromUtf8(value);
+  facts.currentDirectory = Text(os::CurrentDirectory());
+  facts.systemDirectory = Text(os::SystemDirectory());
+  facts.windowsDirectory = Text(os::WindowsDirectory());
+  facts.tempPath = Text(os::TempDirectory());
+  facts.brellickTmp = Text(os::GetEnv(u"BRELLICKTMP"));
+  facts.computerName = Text(os::ComputerName());
   WString version;
   if (GetWindowsVersion(version)) facts.windowsVersion = version;
   return facts;

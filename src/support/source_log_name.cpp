@@ -1,24 +1,19 @@
 #include "support/source_log_name.h"
 
+#include "platform/path.h"
+
 namespace salvor {
 namespace {
 
 constexpr size_t kLongestStem = 35;
 constexpr size_t kKeptAtEachEnd = 15;
 
-// The file name with its extension, without drive and directories.
-std::u16string_view FileNameOf(std::u16string_view path) {
-  const size_t cut = path.find_last_of(u"\\/:");
-  return cut == std::u16string_view::npos ? path : path.substr(cut + 1);
-}
-
 }  // namespace
 
 WString SourceLogFileName(std::u16string_view handle, std::u16string_view sourcePath) {
-  const std::u16string_view name = FileNameOf(sourcePath);
-  const size_t dot = name.rfind(u'.');
-  const std::u16string_view stem = dot == std::u16string_view::npos ? name : name.substr(0, dot);
-  const std::u16string_view extension = dot == std::u16string_view::npos ? std::u16string_view() : name.substr(dot);
+  const os::PathParts parts = os::SplitPath(sourcePath);  // the drive and directories dropped
+  const std::u16string_view stem = parts.name;
+  const std::u16string_view extension = parts.extension;
 
   WString result(handle);
   result += u"_dspch_{";

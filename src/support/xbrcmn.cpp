@@ -1,6 +1,7 @@
 #include "support/xbrcmn.h"
 
 #include "platform/module.h"
+#include "platform/path.h"
 
 namespace salvor {
 namespace {
@@ -9,7 +10,7 @@ void ModuleAnchor() {}
 }  // namespace
 
 WString xBrcmn::DirectoryOf(std::u16string_view modulePath) {
-  const size_t cut = modulePath.find_last_of(u"\\/");
+  const size_t cut = os::LastPathSeparator(modulePath);
   return cut == std::u16string_view::npos ? WString() : WString(modulePath.substr(0, cut + 1));
 }
 

@@ -89,7 +89,10 @@ void ReportProgress(const WString& text, double percent) {
   ProgressState& s = State();
   const double stored = s.scale.load();
   const double scale = stored == 0 ? 1.0 : stored;
-  const double scaled = scale * percent + s.offset.load();
+  // Each step rounded to double: the x87 unit of i686 would otherwise keep 0.7 × 50 as
+  // 34.999… in extended precision and report 64 instead of 65.
+  volatile double product = scale * percent;
+  volatile double scaled = product + s.offset.load();
   // Beyond a 64-bit integer (or NaN) the conversion is undefined: such a value gives 0.
   const int64_t whole = (scaled > -9.2e18 && scaled < 9.2e18) ? static_cast<int64_t>(scaled) : 0;
   const auto p = static_cast<uint8_t>(static_cast<uint64_t>(whole));

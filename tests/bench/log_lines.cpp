@@ -18,7 +18,7 @@ void NormalLogLines(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
 }
-BENCHMARK(NormalLogLines);
+BENCHMARK(NormalLogLines)->UseRealTime();
 
 void ErrorLogLines(benchmark::State& state) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() / "salvor-bench-error_lines.log";
@@ -30,7 +30,7 @@ void ErrorLogLines(benchmark::State& state) {
   std::error_code ec;
   std::filesystem::remove(path, ec);
 }
-BENCHMARK(ErrorLogLines);
+BENCHMARK(ErrorLogLines)->UseRealTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <thread>
 #include <string>
 
 #include "posted_queries.h"
@@ -209,6 +210,43 @@ TEST_F(ProgressTest, WithACommandLineCallbackReportsGoToItInsteadOfTheHost) {
   // The final report's 100 (with the status text of the last report to the host), then no "End".
   ASSERT_EQ(g_callbackSeen.size(), 5u);
   EXPECT_EQ(g_callbackSeen[4].second, 100u);
+}
+
+}  // namespace
+}  // namespace salvor
+
+namespace salvor {
+namespace {
+
+// A parse thread and a recovery thread report at once: status text, rate meter and rows
+// are shared (the thread-sanitizer run checks that they are guarded).
+TEST_F(ProgressTest, ParseAndRecoveryThreadsReportAtOnce) {
+  constexpr int kRounds = 200;
+  std::thread parse([] {
+    const std::u16string name = u"Files";
+    for (int i = 0; i < kRounds; ++i) {
+      const ProgressRow row{name.c_str(), 0, static_cast<uint64_t>(i), 0, 0};
+      const uint64_t bytes = 512;
+      ReportProgressRows(u"Scanning", static_cast<uint8_t>(i % 100), &row, 1, &bytes);
+      ReportParsePercent(i / 2.0);
+    }
+  });
+  std::thread recovery([] {
+    for (int i = 0; i < kRounds; ++i) {
+      CountRecoveredFile();
+      AddRecoveredBytes(4096);
+      ReportProgress(u"Saving", i % 100);
+      if (i % 50 == 0) ResetRecoveryProgress();
+    }
+  });
+  parse.join();
+  recovery.join();
+  ReportFinalProgress();
+  const std::vector<sProgressEx> seen = posted_.TakeProgressEx();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().percent, 100);
+  EXPECT_EQ(RowsOf(seen.back()), "Files:" + std::to_string(kRounds - 1));
+  EXPECT_EQ(RecoveredFileCount(), 49u);  // after the last reset at round 150
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// The crash handler. Everything it needs at the crash is prepared when it is installed
+// (directory, DBGHELP path beside the executable), and the handler itself only formats
+// into fixed buffers and calls the platform's crash-safe file output and message box:
+// on POSIX it runs inside a signal handler.
+//
+// The POSIX text dump, one "name: value" line each, ASCII, line feeds:
+//   salvor crash dump
+//   time: yyyy.mm.dd hh.mm.ss           local time of the crash
+//   signal: <number>
+//   code: 0x<hex>                       the Windows code nearest the signal
+//   flags: 0x<hex>                      the signal's si_code
+//   instruction: 0x<hex>                address of the failing instruction
+//   fault address: 0x<hex>              data address of an access fault, else 0
+//   process: <id>
+//   thread: <id>
+#include "support/crash_handler.h"
+
+#include <atomic>
+#include <exception>
+#include <string>
+
+#include "platform/crash_hook.h"
+#include "platform/crash_io.h"
+#include "platform/error.h"
+#include "platform/message_box.h"
+#include "platform/module.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "support/crash_text.h"
+#include "support/dbghelp_contract.h"
+#include "support/log_directory.h"
+#include "support/xbrcmn.h"
+
+namespace salvor {
+namespace {
+
+// The code std::terminate raises: the one C++ runtimes on Windows give their exceptions.
+constexpr uint32_t kUncaughtCppException = 0xE06D7363;
+
+CrashPath g_directory;          // with its trailing separator
+CrashPath g_dbghelpBesideHost;  // the executable's directory + "DBGHELP.DLL"
+std::atomic<bool> g_failDumps{false};
+std::terminate_handler g_previousTerminate = nullptr;
+std::atomic<bool> g_installed{false};
+
+void Show(std::u16string_view text, uint32_t style = 0) { os::ShowMessageBox(text, u"", style); }
+
+void ShowWithError(std::u16string_view what, uint32_t error, const CrashMessage& description) {
+  CrashMessage text;
+  text.Append(what);
+  text.Append(u" (");
+  text.AppendDecimal(error);
+  text.Append(u")\n");
+  text.Append(description.view());
+  Show(text.view());
+}
+
+void WriteDescriptionFile(const CrashMessage& description) {
+  CrashPath path;
+  ComposeDescriptionPath(g_directory.view(), path);
+  const os::CrashFile file = os::CrashCreateFile(path.c_str());
+  if (file == os::kNoCrashFile) return;
+  os::CrashWriteFile(file, description.c_str(), description.length() * sizeof(char16_t));
+  os::CrashCloseFile(file);
+}
+
+// Step 7's two outcomes, the same for both dump kinds.
+void Report(bool written, uint32_t error, const CrashPath& dump, const CrashMessage& description) {
+  if (written) {
+    CrashMessage text;
+    text.Append(u"Fatal error during program execution\nCrash dump saved to ");
+    text.Append(dump.view());
+    Show(text.view(), os::kMessageBoxIconError);
+  } else {
+    ShowWithError(u"Error while saving temp dump file", error, description);
+    WriteDescriptionFile(description);
+  }
+}
+
+bool WriteTextDump(os::CrashFile file, const os::CrashInfo& info, const os::SystemTime& t) {
+  BasicFixedText<char, 1024> text;
+  text.Append("salvor crash dump\ntime: ");
+  text.AppendDecimal(t.year);
+  text.Append(".");
+  text.AppendDecimal(t.month, 2);
+  text.Append(".");
+  text.AppendDecimal(t.day, 2);
+  text.Append(" ");
+  text.AppendDecimal(t.hour, 2);
+  text.Append(".");
+  text.AppendDecimal(t.minute, 2);
+  text.Append(".");
+  text.AppendDecimal(t.second, 2);
+  text.Append("\nsignal: ");
+  text.AppendDecimal(static_cast<uint32_t>(info.signal));
+  text.Append("\ncode: 0x");
+  text.AppendHex(info.code, true);
+  text.Append("\nflags: 0x");
+  text.AppendHex(info.flags, true);
+  text.Append("\ninstruction: 0x");
+  text.AppendHex(info.address, true);
+  text.Append("\nfault address: 0x");
+  text.AppendHex(info.faultAddress, true);
+  text.Append("\nprocess: ");
+  text.AppendDecimal(os::CurrentProcessId());
+  text.Append("\nthread: ");
+  text.AppendDecimal(os::CurrentThreadId());
+  text.Append("\n");
+  return os::CrashWriteFile(file, text.c_str(), text.length());
+}
+
+// A signal (POSIX): the text dump, written by the handler itself.
+void DumpAsText(const os::CrashInfo& info, const os::SystemTime& now, const CrashPath& dump,
+                const CrashMessage& description) {
+  const os::CrashFile file = os::CrashCreateFile(dump.c_str());
+  if (file == os::kNoCrashFile) {
+    ShowWithError(u"Error while creating dump file", os::LastSystemError(), description);
+    return;
+  }
+  const bool written = !g_failDumps && WriteTextDump(file, info, now);
+  const uint32_t error = written ? 0 : os::LastSystemError();
+  os::CrashCloseFile(file);
+  Report(written, error, dump, description);
+}
+
+// A structured exception (Windows): a minidump through DBGHELP.DLL, the host's first.
+void DumpWithDbgHelp(const os::CrashInfo& info, const CrashPath& dump, const CrashMessage& description) {
+  os::ModuleHandle dbghelp = os::LoadModuleFromPath(g_dbghelpBesideHost.view());
+  if (dbghelp == nullptr) dbghelp = os::LoadModuleByName(u"DBGHELP.DLL");
+  if (dbghelp == nullptr) {
+    Show(u"DBGHELP.DLL not found");
+    return;
+  }
+  const auto writeDump = reinterpret_cast<MiniDumpWriteDumpFn>(os::FindSymbol(dbghelp, "MiniDumpWriteDump"));
+  if (writeDump == nullptr) {
+    Show(u"Old DBGHELP.DLL");
+    return;
+  }
+  const os::CrashFile file = os::CrashCreateFile(dump.c_str());
+  if (file == os::kNoCrashFile) {
+    ShowWithError(u"Error while creating dump file", os::LastSystemError(), description);
+    return;
+  }
+  const MiniDumpExceptionInformation exception{os::CurrentThreadId(), info.exceptionPointers, 0};
+  const bool written = !g_failDumps && writeDump(kCurrentProcessPseudoHandle, os::CurrentProcessId(),
+                                                 reinterpret_cast<void*>(file),
+                                                 kMiniDumpWithIndirectlyReferencedMemory, &exception, nullptr,
+                                                 nullptr) != 0;
+  const uint32_t error = written ? 0 : os::LastSystemError();
+  Report(written, error, dump, description);
+  os::CrashCloseFile(file);
+}
+
+// Never writes to the log: the logger's state may be what failed.
+void OnCrash(const os::CrashInfo& info) {
+  os::CrashCreateDirectory(g_directory.c_str());
+  const os::SystemTime now = os::CrashLocalNow();
+  CrashPath dump;
+  ComposeCrashDumpPath(g_directory.view(), now, dump);
+  CrashMessage description;
+  ComposeExceptionDescription(info.code, info.address, info.flags, description);
+  if (info.signal != 0) DumpAsText(info, now, dump, description);
+  else DumpWithDbgHelp(info, dump, description);
+}
+
+[[noreturn]] void OnTerminate() { os::RaiseFatalError(kUncaughtCppException); }
+
+// The directory text with every doubled backslash made single.
+std::u16string WithoutDoubledBackslashes(std::u16string_view text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\\' && i + 1 < text.size() && text[i + 1] == u'\\' && i > 0) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+void InstallCrashHandler() {
+  CrashPath directory;
+  directory.Append(WithoutDoubledBackslashes(LogDirectory().view()));
+  g_directory = directory;
+  CrashPath dbghelp;
+  dbghelp.Append(xBrcmn::DirectoryOf(os::ExecutablePath()).view());
+  dbghelp.Append(u"DBGHELP.DLL");
+  g_dbghelpBesideHost = dbghelp;
+  os::InstallCrashHook(&OnCrash);
+  const std::terminate_handler previous = std::set_terminate(&OnTerminate);
+  if (!g_installed.exchange(true)) g_previousTerminate = previous;
+}
+
+void RestoreCrashHandler() {
+  if (!g_installed.exchange(false)) return;
+  os::RemoveCrashHook();
+  std::set_terminate(g_previousTerminate);
+}
+
+void FailCrashDumpsForTests(bool fail) { g_failDumps = fail; }
+
+}  // namespace salvor
