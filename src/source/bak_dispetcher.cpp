@@ -308,8 +308,9 @@ int32_t xBakDispetcher::OnDriveChosen(xBaseQuery* query) {
   sInit reinit;
   reinit.fname = drive;
   reinit.passValue = stored_.passValue;
+  // The old work was cancelled and waited for above; an internal cancel queued behind
+  // the re-initialisation would free or cancel the new parse instead.
   Post(2, &reinit);
-  Post(4, nullptr);
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "records/s_init.h"
 #include "records/s_obj_id.h"
 #include "records/s_recover.h"
+#include "records/s_user_form.h"
 
 namespace salvor {
 namespace {
@@ -128,10 +129,34 @@ TEST_F(OpenAndRecover, ReopeningDuringAParseFreesNothingThatTheParseStillUses) {
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
 
   // The drive form's answer during a parse takes the same road.
+  testing_support::EnvironmentScenario env(
+      folder_.Write("env.scn", "drive letter=E type=\"Fixed\" fs=NTFS size=100\n"
+                               "drive letter=D type=\"Fixed\" fs=NTFS size=200\n"
+                               "drive letter=N type=\"Network\" fs=NTFS size=300\n"));
   Open(std::string(kSource) + "wait-cancel timeout=30000\n");
   host_.WaitUntil([](const std::vector<kit::QuerySnapshot>&) { return false; }, 300);
   ASSERT_EQ(host_.Post(79, nullptr), 0);
-  ASSERT_TRUE(WaitForForm(u"Select drive to scan"));
+  const std::optional<kit::UserForm> drives = WaitForForm(u"Select drive to scan");
+  ASSERT_TRUE(drives);
+  ASSERT_EQ(drives->controls.size(), 4u);
+  const kit::TableEx& table = drives->controls[1].table;
+  ASSERT_EQ(table.rows.size(), 2u);  // sorted, without the network drive
+  EXPECT_EQ(WString(table.rows[0][1].text).ToUtf8(), "D");
+  EXPECT_EQ(WString(table.rows[1][1].text).ToUtf8(), "E");
+  EXPECT_EQ(drives->controls[3].cmdGUI, 8);
+
+  sUserForm answer;
+  answer.idDialog = 7;
+  sControl text(kControlText);
+  sControl chosen(kControlTable);
+  chosen.table.header = {WString(u"Type"), WString(u"Name")};
+  chosen.table.rows = {{sSimpleField(23), sSimpleField(WString(u"D"))}};
+  chosen.table.selection = 0;
+  answer.controls = {text, chosen};
+  ASSERT_EQ(host_.Post(139, &answer), 0);
+  // "D:" names no scenario: the new parse finds nothing.
+  EXPECT_TRUE(WaitForName(u"qNodataToRecover"));
+
 }
 
 }  // namespace
