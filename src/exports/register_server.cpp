@@ -4,10 +4,16 @@
 #include "exports/entry_points.h"
 #include "queries/bak_factory.h"
 #include "source/bak_dispetcher.h"
+#include "support/common_library.h"
 
 using namespace salvor;
 
 int32_t SALVOR_CDECL RegisterServer(abi::HostQueryCallback callback, uint32_t cookie) {
+  try {
+    LoadCommonLibrary();
+  } catch (...) {
+    // Without the common library nothing changes; registration goes on.
+  }
   plugin::ClearReportedStatusLines();
   xBakDispetcher* dispatcher = nullptr;
   try {

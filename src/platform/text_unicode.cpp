@@ -2,8 +2,9 @@
 //
 // Bytes are taken as UTF-16 little-endian code units. They count as Unicode text when:
 //  - they begin with the byte-order mark FF FE (and FE FF, the reversed mark, says no);
-//  - otherwise: the size is even and at least 2, no unit is NUL (one terminating NUL at
-//    the end is allowed) or a C0 control other than tab, line feed and carriage return,
+//  - otherwise: the size is even and at least 2, no unit is NUL (a run of NULs at the
+//    end, a terminator or padding, is allowed) or a C0 control other than tab, line feed
+//    and carriage return,
 //    surrogates come in proper pairs, and at least half of the units have a zero high
 //    byte and a non-zero low byte (the mark of ASCII-range text in UTF-16LE, which 8-bit
 //    text almost never shows), while fewer than a tenth have the reverse (a zero low
@@ -24,7 +25,7 @@ bool LooksLikeUtf16Text(const void* data, size_t size) {
   if (size % 2 != 0) return false;
   size_t units = size / 2;
   auto unitAt = [bytes](size_t i) { return static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)); };
-  if (unitAt(units - 1) == 0) --units;  // a terminator
+  while (units > 0 && unitAt(units - 1) == 0) --units;  // a terminator or padding
   if (units == 0) return false;
   size_t asciiLike = 0, reversed = 0;
   for (size_t i = 0; i < units; ++i) {

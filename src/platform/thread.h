@@ -25,7 +25,7 @@ class Thread {
                 // caller must keep alive everything the thread can touch
   };
   // Windows: TerminateThread. POSIX: a thread cannot be killed safely, so it is
-  // detached and marked abandoned.
+  // marked abandoned (POSIX threads run detached anyway).
   StopResult ForceStop(uint32_t exitCode);
   bool IsAbandoned() const;
   // True where ForceStop really ends a running thread (Windows); false where it can only

@@ -88,7 +88,8 @@ void InstallCrashHook(CrashHandler newHandler) {
   handler = newHandler;
   struct sigaction action{};
   action.sa_sigaction = OnSignal;
-  action.sa_flags = SA_SIGINFO;
+  // On an alternate stack where a thread has one, so a stack overflow reaches it too.
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   bool any = false;
   for (size_t i = 0; i < kCount; ++i) {

@@ -1,9 +1,10 @@
 // Threads on pthreads. A thread starts at once and waits at a gate until Resume(), so
 // it has its id from the start, as a thread created suspended on Windows has.
-// A running thread cannot be killed safely: ForceStop detaches it and marks it
-// abandoned. The state it shares with its Thread object lives in a block that both
-// own, so whichever ends last frees it and an abandoned thread never touches freed
-// memory of ours.
+// A running thread cannot be killed safely: ForceStop marks it abandoned. Threads run
+// detached from the start, so no thread is ever left unjoined (a Thread object kept
+// alive for an abandoned thread's sake never joins) and waits go by the end flag. The
+// state a thread shares with its Thread object lives in a block that both own, so
+// whichever ends last frees it and an abandoned thread never touches freed memory.
 #include "platform/thread.h"
 
 #include <pthread.h>
@@ -22,13 +23,11 @@ struct Thread::Impl {
   Body body;
   std::mutex mutex;
   std::condition_variable changed;
-  pthread_t handle{};
   uint32_t id = 0;
   bool started = false;   // the thread has published its id
   bool resumed = false;   // the gate is open
   bool runBody = true;    // false: the gate opened only to let the thread leave
   bool ended = false;
-  bool detached = false;  // joined or detached: the pthread handle is spent
   bool abandoned = false;
 };
 
@@ -65,7 +64,13 @@ std::unique_ptr<Thread> Thread::CreateSuspended(Body body) {
   auto impl = std::make_shared<Impl>();
   impl->body = std::move(body);
   auto* arg = new std::shared_ptr<Impl>(impl);
-  if (pthread_create(&impl->handle, nullptr, Trampoline, arg) != 0) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t handle;
+  const int created = pthread_create(&handle, &attributes, Trampoline, arg);
+  pthread_attr_destroy(&attributes);
+  if (created != 0) {
     delete arg;
     return nullptr;
   }
@@ -86,10 +91,6 @@ Thread::~Thread() {
     impl_->resumed = true;
     impl_->changed.notify_all();
   }
-  if (!impl_->detached) {
-    impl_->detached = true;
-    pthread_detach(impl_->handle);
-  }
 }
 
 void Thread::Resume() {
@@ -107,11 +108,6 @@ bool Thread::Wait(uint32_t timeoutMs) {
     impl_->changed.wait(guard, hasEnded);
   } else if (!impl_->changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), hasEnded)) {
     return false;
-  }
-  if (!impl_->detached) {
-    // The thread has left its body and only returns now: joining is immediate.
-    impl_->detached = true;
-    pthread_join(impl_->handle, nullptr);
   }
   return true;
 }
@@ -134,10 +130,6 @@ Thread::StopResult Thread::ForceStop(uint32_t /*exitCode*/) {
     return StopResult::Ended;
   }
   impl_->abandoned = true;
-  if (!impl_->detached) {
-    impl_->detached = true;
-    pthread_detach(impl_->handle);
-  }
   return StopResult::Abandoned;
 }
 

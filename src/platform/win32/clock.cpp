@@ -3,12 +3,10 @@
 
 #include <windows.h>
 
+#include "platform/win32/filetime.h"
+
 namespace salvor::os {
 namespace {
-
-SystemTime FromSystem(const SYSTEMTIME& s) {
-  return SystemTime{s.wYear, s.wMonth, s.wDayOfWeek, s.wDay, s.wHour, s.wMinute, s.wSecond, s.wMilliseconds};
-}
 
 SYSTEMTIME ToSystem(const SystemTime& t) {
   SYSTEMTIME s;
@@ -23,15 +21,6 @@ SYSTEMTIME ToSystem(const SystemTime& t) {
   return s;
 }
 
-FILETIME Split(FileTime ft) {
-  FILETIME f;
-  f.dwLowDateTime = static_cast<DWORD>(ft);
-  f.dwHighDateTime = static_cast<DWORD>(ft >> 32);
-  return f;
-}
-
-FileTime Join(const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; }
-
 }  // namespace
 
 uint32_t TickCount() { return GetTickCount(); }
@@ -39,19 +28,19 @@ uint32_t TickCount() { return GetTickCount(); }
 SystemTime UtcNow() {
   SYSTEMTIME s;
   GetSystemTime(&s);
-  return FromSystem(s);
+  return win32::FromSYSTEMTIME(s);
 }
 
 SystemTime LocalNow() {
   SYSTEMTIME s;
   GetLocalTime(&s);
-  return FromSystem(s);
+  return win32::FromSYSTEMTIME(s);
 }
 
 FileTime UtcNowFileTime() {
   FILETIME f;
   GetSystemTimeAsFileTime(&f);
-  return Join(f);
+  return win32::FromFILETIME(f);
 }
 
 bool SystemTimeToFileTime(const SystemTime& st, FileTime* out) {
@@ -60,23 +49,23 @@ bool SystemTimeToFileTime(const SystemTime& st, FileTime* out) {
   const SYSTEMTIME s = ToSystem(st);
   FILETIME f;
   if (!::SystemTimeToFileTime(&s, &f)) return false;
-  *out = Join(f);
+  *out = win32::FromFILETIME(f);
   return true;
 }
 
 bool FileTimeToSystemTime(FileTime ft, SystemTime* out) {
-  const FILETIME f = Split(ft);
+  const FILETIME f = win32::ToFILETIME(ft);
   SYSTEMTIME s;
   if (!::FileTimeToSystemTime(&f, &s)) return false;
-  *out = FromSystem(s);
+  *out = win32::FromSYSTEMTIME(s);
   return true;
 }
 
 bool FileTimeToLocalFileTime(FileTime utc, FileTime* local) {
-  const FILETIME f = Split(utc);
+  const FILETIME f = win32::ToFILETIME(utc);
   FILETIME l;
   if (!::FileTimeToLocalFileTime(&f, &l)) return false;
-  *local = Join(l);
+  *local = win32::FromFILETIME(l);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <dbghelp.h>
 
 #include "platform/crash_hook.h"
+#include "platform/win32/filetime.h"
 
 namespace salvor::os {
 
@@ -51,8 +52,7 @@ SystemTime CrashLocalNow() {
       !FileTimeToSystemTime(&localFt, &local)) {
     local = utc;
   }
-  return SystemTime{local.wYear,  local.wMonth,  local.wDayOfWeek, local.wDay,
-                    local.wHour,  local.wMinute, local.wSecond,    local.wMilliseconds};
+  return win32::FromSYSTEMTIME(local);
 }
 
 }  // namespace salvor::os

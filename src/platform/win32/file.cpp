@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/filetime.h"
 #include "platform/win32/wide.h"
 
 // Our names, not the API's A/W macros.
@@ -14,12 +15,6 @@ namespace {
 
 HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-FILETIME Split(FileTime ft) {
-  FILETIME f;
-  f.dwLowDateTime = static_cast<DWORD>(ft);
-  f.dwHighDateTime = static_cast<DWORD>(ft >> 32);
-  return f;
-}
 
 }  // namespace
 
@@ -80,16 +75,16 @@ bool File::Flush() { return FlushFileBuffers(H(handle_)) != FALSE; }
 
 bool File::SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite) {
   FILETIME c, a, w;
-  if (creation != nullptr) c = Split(*creation);
-  if (lastAccess != nullptr) a = Split(*lastAccess);
-  if (lastWrite != nullptr) w = Split(*lastWrite);
+  if (creation != nullptr) c = win32::ToFILETIME(*creation);
+  if (lastAccess != nullptr) a = win32::ToFILETIME(*lastAccess);
+  if (lastWrite != nullptr) w = win32::ToFILETIME(*lastWrite);
   return SetFileTime(H(handle_), creation ? &c : nullptr, lastAccess ? &a : nullptr, lastWrite ? &w : nullptr) != FALSE;
 }
 
 std::optional<FileTime> File::LastWriteTime() {
   FILETIME w;
   if (!GetFileTime(H(handle_), nullptr, nullptr, &w)) return std::nullopt;
-  return (static_cast<uint64_t>(w.dwHighDateTime) << 32) | w.dwLowDateTime;
+  return win32::FromFILETIME(w);
 }
 
 void File::Close() {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/win32/wide.h"
 
 namespace salvor::os {
@@ -49,13 +50,8 @@ void* FindSymbol(ModuleHandle module, const char* name) {
 }
 
 std::u16string LastModuleError() {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, lastError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::u16string out = n != 0 ? win32::FromWide(text, n) : u"error " + win32::FromWide(std::to_wstring(lastError).c_str());
-  if (text != nullptr) LocalFree(text);
-  while (!out.empty() && (out.back() == u'\n' || out.back() == u'\r')) out.pop_back();
-  return out;
+  std::u16string text = SystemErrorMessage(lastError);
+  return text.empty() ? u"error " + win32::FromWide(std::to_wstring(lastError).c_str()) : text;
 }
 
 std::u16string ModulePathOf(const void* address) {

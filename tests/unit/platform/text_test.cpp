@@ -43,6 +43,8 @@ TEST(Text, OwnUnicodeHeuristic) {
   const Case kCases[] = {
       {Utf16LeBytes(u"Hello, world"), true},
       {Utf16LeBytes(std::u16string(u"terminated") + u'\0'), true},
+      {Utf16LeBytes(std::u16string(u"padded\0\0\0\0", 10)), true},
+      {Utf16LeBytes(std::u16string(u"\0\0", 2)), false},  // nothing but padding
       {"\xFF\xFE", true},                                       // the mark alone
       {"\xFE\xFF" + Utf16LeBytes(u"big"), false},               // the reversed mark
       {std::string("\0H\0e\0l\0l\0o\0!", 12), false},           // big-endian text
