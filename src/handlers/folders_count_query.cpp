@@ -22,16 +22,16 @@ constexpr int64_t kUnknownFolderCount = 1;
 void xFoldersCountQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xFoldersCountQuery", abi::kAnswered, [&] {
     (void)Describe();
-    if (GetParseState().ParseCancelled) {
+    if (ParseCancelled()) {
       count = 0;
       Finish(executingEngine, abi::kAnswered);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     int64_t found = 0;
     if (IsTopLayerMarker(record)) {
-      found = RootCount(*executingEngine, browse.BrowseTreeRoot());
-    } else if (const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record)) {
+      found = RootCount(*executingEngine, browse->BrowseTreeRoot());
+    } else if (const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record)) {
       uint32_t folders = 0;
       for (const xTree* child : folder->children()) folders += child->isContainer() ? 1 : 0;
       found = folders;

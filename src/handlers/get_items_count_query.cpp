@@ -12,17 +12,16 @@ void xGetItemsCountQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xGetItemsCountQuery", abi::kAnswered, [&] {
     (void)Describe();
     (void)LookupParentKey(record);
-    const ParseState& parse = GetParseState();
-    if (parse.ParseCancelled) {
+    if (ParseCancelled()) {
       Finish(executingEngine, abi::kAnswered);
       return;
     }
-    if (parse.ParseRunning) {
+    if (ParseRunning()) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
-    const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
+    const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record);
     count = folder != nullptr ? static_cast<int32_t>(folder->fileCount()) : 0;
     Finish(executingEngine, abi::kAnswered);
   });

@@ -16,17 +16,16 @@ void xGetItemsQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xGetItemsQuery", abi::kAnswered, [&] {
     (void)Describe();
     (void)LookupParentKey(record);
-    const ParseState& parse = GetParseState();
-    if (parse.ParseCancelled) {
+    if (ParseCancelled()) {
       Finish(executingEngine, abi::kAnswered);
       return;
     }
-    if (parse.ParseRunning) {
+    if (ParseRunning()) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
-    if (const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record)) {
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
+    if (const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record)) {
       for (const xTree* child : folder->children()) {
         if (child->isContainer()) continue;
         const sObjID item = MakeItemRequest(*child, record.own());

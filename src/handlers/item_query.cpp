@@ -57,17 +57,16 @@ void xItemQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xItemQuery", abi::kAnswered, [&] {
     (void)Describe();
     (void)LookupParentKey(requested);
-    const ParseState& parse = GetParseState();
-    if (parse.ParseCancelled) {
+    if (ParseCancelled()) {
       Finish(executingEngine, abi::kAnswered);
       return;
     }
-    if (parse.ParseRunning) {
+    if (ParseRunning()) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
-    const xTree* node = FindRequestedNode(browse.BrowseTreeRoot(), requested);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
+    const xTree* node = FindRequestedNode(browse->BrowseTreeRoot(), requested);
     if (node == nullptr) {
       Finish(executingEngine, abi::kAnswered);
       return;

@@ -55,11 +55,10 @@ PostedQueries CapturingDispetcher::Take() {
 }
 
 void SetParseState(Parse state) {
-  ParseState& parse = GetParseState();
-  std::lock_guard<os::RecursiveLock> hold(parse.parseLock);
-  parse.ParseRunning = state == Parse::Running;
-  parse.ParseCancelled = state == Parse::Cancelled;
-  parse.ParseFinished = state == Parse::Finished || state == Parse::Cancelled;
+  ClearParseFlags();
+  if (state == Parse::NeverRan) return;
+  TryBeginParse();
+  if (state != Parse::Running) EndParse(state == Parse::Cancelled);
 }
 
 void BrowseTest::SetUp() {
@@ -100,7 +99,7 @@ void BrowseTest::SetUp() {
 void BrowseTest::TearDown() {
   plugin::SetRegisteredDispetcher(nullptr);
   delete dispatcher_;
-  GetParseState().Reset();
+  ClearParseFlags();
 }
 
 const xTree& BrowseTest::Node(std::initializer_list<const char16_t*> path) const {
