@@ -7,6 +7,8 @@
 #include "queries/item_queries.h"
 #include "queries/object_queries.h"
 #include "queries/plugin_controls.h"
+#include "tree/add_hierarchy.h"
+#include "tree/parse_hierarchy.h"
 #include "queries/recover_queries.h"
 #include "queries/root_layer_query.h"
 #include "queries/tree_root_query.h"
@@ -37,7 +39,7 @@ xBaseQuery* xBakFactory::Create(uint32_t type, const void* record) {
     }
     case 79: return new xOpenDiscForm(typeNumber);
     case 128: return new xParseHierarchy();
-    case 129: return new xAddHierarchy(record);
+    case 129: return new xAddHierarchy(static_cast<const UGElement*>(record));
     case 130:
     case 147: return new xReopenExist(typeNumber);
     case 131: return new xSearchOrphaned(typeNumber);

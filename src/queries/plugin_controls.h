@@ -1,30 +1,9 @@
-// The plug-in's own requests and controls without a record of their own: the parse
-// (128), adding one element (129), and the answers to its forms (79, 130-132, 144, 147).
-// Their handlers belong to the source processing; until then a request is handed back.
+// The plug-in's own controls without a record of their own: the answers to its forms
+// (79, 130-132, 144, 147).
 #pragma once
-#include "contract/ug_element.h"
 #include "queries/base_query.h"
 
 namespace salvor {
-
-class xParseHierarchy : public xBaseQuery {
- public:
-  xParseHierarchy();
-  void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
-  void Execute(xEngine* executingEngine) override;
-};
-
-class xAddHierarchy : public xBaseQuery {
- public:
-  // The 448-byte element record, copied byte for byte (zeros without one).
-  explicit xAddHierarchy(const void* posted);
-  void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
-  void Execute(xEngine* executingEngine) override;
-
-  UGElement element;
-};
-
-SALVOR_QUERY_FIELD_AT(xAddHierarchy, element, abi::kSubclassDataOffset)
 
 // A control the dispatcher handles itself and frees (state 255), without a name.
 class xPluginControl : public xBaseQuery {

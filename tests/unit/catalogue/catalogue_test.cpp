@@ -15,6 +15,8 @@
 #include "queries/notice_queries.h"
 #include "queries/object_queries.h"
 #include "queries/plugin_controls.h"
+#include "records/s_params_list.h"
+#include "tree/add_hierarchy.h"
 #include "queries/progress_queries.h"
 #include "queries/recover_queries.h"
 #include "queries/root_layer_query.h"
@@ -173,6 +175,8 @@ TEST(Catalogue, RecordsAreCopiedAsTheTableSays) {
 
   UGElement element;
   std::memset(&element, 0x5A, sizeof element);
+  element.name = nullptr;  // pointers a host posts are followed; these stay empty
+  element.engineData = nullptr;
   QueryPtr add = Make(129, &element);
   EXPECT_EQ(std::memcmp(&As<xAddHierarchy>(add).element, &element, sizeof element), 0);
 
@@ -300,14 +304,13 @@ TEST(Catalogue, NoticeChains) {
 
 TEST(Catalogue, RequestsWithoutHandlersComeBackUnanswered) {
   const sObjID id;
-  const sRecover recover;
-  UGElement element{};
-  for (uint32_t type : {16u, 17u, 18u, 19u, 20u, 21u, 22u, 23u, 25u, 26u, 27u, 38u, 39u, 40u, 41u, 44u, 45u,
-                        48u, 70u, 128u, 129u}) {
+  const sParamsList params;
+  // The browse, hierarchy and recovery requests have handlers of their own.
+  for (uint32_t type : {27u, 38u, 39u, 40u, 41u, 44u, 45u, 48u, 70u}) {
     SCOPED_TRACE(type);
     xEngine engine;
     engine.freeFlag.store(0);
-    const void* record = type == 19 ? static_cast<const void*>(&recover) : type == 129 ? static_cast<const void*>(&element) : &id;
+    const void* record = type == 48 ? static_cast<const void*>(&params) : static_cast<const void*>(&id);
     QueryPtr query = Make(type, record);
     query->SetState(abi::kRunning);
     query->engine.store(&engine);
