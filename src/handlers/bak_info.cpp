@@ -46,17 +46,17 @@ sTable NodeProperties(const xTree& node) {
 void xBakInfo::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xBakInfo", abi::kAnswered, [&] {
     (void)Describe();
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     answer.info.data_state = 0;
     CopyRequestIdentifier(record, answer.info);
     answer.info.alias = WString(u"folders");
     answer.info.type_view = kTableView;
     if (IsTopLayerMarker(record) && record.parent.id == 0) {
-      AppendView(answer, TableView(SourceProperties(browse)));
+      AppendView(answer, TableView(SourceProperties(*browse)));
     } else {
       // A volume is asked for with type 0 and found below the root parent's key.
       const int64_t parentKey = record.type == 0 ? kVolumeParentId : static_cast<int64_t>(record.parent.id);
-      const xTree* root = browse.BrowseTreeRoot();
+      const xTree* root = browse->BrowseTreeRoot();
       const xTree* node = root == nullptr ? nullptr
                                           : root->FindNode(parentKey, static_cast<int64_t>(record.id),
                                                            static_cast<int32_t>(record.type));

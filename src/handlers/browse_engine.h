@@ -1,7 +1,8 @@
 // What the browse handlers need of the engine they run with, beyond xEngine: the tree,
-// the source facts and the saving of one file for a preview. The source's engine
-// implements it; tests give an engine of their own.
+// the source facts and the saving of one file for a preview. The plug-in's xBakEngine is
+// served through an adapter; tests give an engine that implements it themselves.
 #pragma once
+#include <memory>
 #include <optional>
 
 #include "base/wstring.h"
@@ -37,8 +38,8 @@ class IBrowseEngine {
   virtual std::optional<int32_t> SavePreviewFile(const xTree& node, const WString& directory) = 0;
 };
 
-// The browse side of the engine a handler runs with; a CommonException when the engine
-// has none (a handler's failure, answered as such).
-IBrowseEngine& BrowseEngineOf(xEngine* engine);
+// The browse side of the engine a handler runs with, for the length of one Execute; a
+// CommonException when the engine has none (a handler's failure, answered as such).
+std::shared_ptr<IBrowseEngine> BrowseEngineOf(xEngine* engine);
 
 }  // namespace salvor

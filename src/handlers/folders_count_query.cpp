@@ -27,11 +27,11 @@ void xFoldersCountQuery::Execute(xEngine* executingEngine) {
       Finish(executingEngine, abi::kAnswered);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     int64_t found = 0;
     if (IsTopLayerMarker(record)) {
-      found = RootCount(*executingEngine, browse.BrowseTreeRoot());
-    } else if (const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record)) {
+      found = RootCount(*executingEngine, browse->BrowseTreeRoot());
+    } else if (const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record)) {
       uint32_t folders = 0;
       for (const xTree* child : folder->children()) folders += child->isContainer() ? 1 : 0;
       found = folders;

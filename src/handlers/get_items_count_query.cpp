@@ -20,8 +20,8 @@ void xGetItemsCountQuery::Execute(xEngine* executingEngine) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
-    const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
+    const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record);
     count = folder != nullptr ? static_cast<int32_t>(folder->fileCount()) : 0;
     Finish(executingEngine, abi::kAnswered);
   });

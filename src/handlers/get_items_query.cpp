@@ -24,8 +24,8 @@ void xGetItemsQuery::Execute(xEngine* executingEngine) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
-    if (const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record)) {
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
+    if (const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record)) {
       for (const xTree* child : folder->children()) {
         if (child->isContainer()) continue;
         const sObjID item = MakeItemRequest(*child, record.own());

@@ -25,9 +25,9 @@ constexpr int32_t kTopLevelNoticeType = 3;
 void xGetRootLayer::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xGetRootLayer", abi::kGenerate, [&] {
     (void)Describe();
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     std::vector<xTree*> volumes;
-    if (!RootNodes(*executingEngine, browse.BrowseTreeRoot(), volumes)) {
+    if (!RootNodes(*executingEngine, browse->BrowseTreeRoot(), volumes)) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }

@@ -46,13 +46,13 @@ void xItemDataQuery::Execute(xEngine* executingEngine) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     {
       // From deleting the last preview to reading the new one, no other request may
       // touch the preview file.
       std::lock_guard<os::RecursiveLock> hold(preview::FileLock());
       preview::DeleteCurrentFile();
-      const xTree* root = browse.BrowseTreeRoot();
+      const xTree* root = browse->BrowseTreeRoot();
       // The parent's id as it stands: for a volume this finds nothing (volumes carry -100).
       const xTree* node = root == nullptr ? nullptr
                                           : root->FindNode(static_cast<int64_t>(record.parent.id),
@@ -69,7 +69,7 @@ void xItemDataQuery::Execute(xEngine* executingEngine) {
         if (node->size() >= kPreviewSizeLimit) {
           views.push_back(TextPreview(WString(kPreviewLimitText)));
         } else {
-          GetAdditionalPreviews(*node, views, browse);
+          GetAdditionalPreviews(*node, views, *browse);
         }
         views.push_back(TableView(table));
         for (sData& view : views) AppendView(answer, std::move(view));

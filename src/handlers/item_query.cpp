@@ -65,8 +65,8 @@ void xItemQuery::Execute(xEngine* executingEngine) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
-    const xTree* node = FindRequestedNode(browse.BrowseTreeRoot(), requested);
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
+    const xTree* node = FindRequestedNode(browse->BrowseTreeRoot(), requested);
     if (node == nullptr) {
       Finish(executingEngine, abi::kAnswered);
       return;

@@ -1,7 +1,5 @@
 #include "handlers/root_volumes.h"
 
-#include <mutex>
-
 #include "base/failures.h"
 #include "source/engine.h"
 #include "source/parse_state.h"
@@ -13,9 +11,9 @@ namespace {
 
 // Whether the tree is complete: no parse runs and one has finished.
 bool TreeIsReady(bool acceptCancelled) {
-  const ParseFlags state = CurrentParseFlags();
-  if (state.running || !state.finished) return false;
-  return acceptCancelled || !state.cancelled;
+  const ParseFlags flags = CurrentParseFlags();
+  if (flags.running || !flags.finished) return false;
+  return acceptCancelled || !flags.cancelled;
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ void xSubFoldersQuery::Execute(xEngine* executingEngine) {
       Finish(executingEngine, abi::kPostponed);
       return;
     }
-    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
-    if (const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record)) {
+    const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
+    if (const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record)) {
       for (const xTree* child : folder->children()) {
         if (!child->isContainer()) continue;
         const sNodeInfo node = MakeNodeRecord(*child, record.own(), kTreeFolder);
