@@ -4,10 +4,15 @@
 #include "exports/entry_points.h"
 #include "queries/standard_factory.h"
 #include "source/bak_dispetcher.h"
+#include "support/common_library.h"
 
 using namespace salvor;
 
 int32_t SALVOR_CDECL RegisterServer(abi::HostQueryCallback callback, uint32_t cookie) {
+  try {
+    LoadCommonLibrary();  // the start-up initialisation, which also finds the product code
+  } catch (...) {
+  }
   plugin::ClearReportedStatusLines();
   xBakDispetcher* dispatcher = nullptr;
   try {

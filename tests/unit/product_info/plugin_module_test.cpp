@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "abi/product_exports.h"
+#include "base/wstring.h"
+#include "kit/plugin_host.h"
+#include "platform/system.h"
+
+namespace salvor {
+namespace {
+
+std::u16string BesideTheTest(std::u16string_view file) {
+  std::u16string path = os::ExecutablePath();
+  path.erase(path.find_last_of(u"/\\") + 1);
+  return path += file;
+}
+
+TEST(PluginProductCode, IsZeroBeforeAndTheEnginesCodeAfterARegistration) {
+  const std::string scenario = testing::TempDir() + "product_code_env.txt";
+  std::ofstream(scenario) << "product-code 77\n";
+  ASSERT_TRUE(os::SetEnv(u"SALVOR_SCRIPTED_ENV", std::u16string(WString::FromUtf8(scenario).view())));
+
+  kit::PluginHost host;
+  ASSERT_TRUE(host.LoadEngine(WString::FromUtf8(SALVOR_SCRIPTED_ENGINE).view()));
+  ASSERT_TRUE(host.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host.lastError()).ToUtf8();
+  const auto productCode = host.ExportAs<abi::GetProductCodeFn>(abi::kExportGetProductCode);
+  ASSERT_NE(productCode, nullptr);
+  EXPECT_EQ(productCode(), 0);
+  host.DllInitialize(WString::FromUtf8(testing::TempDir()).view());
+  ASSERT_EQ(host.Register(), 0);
+  EXPECT_EQ(productCode(), 77);
+  ASSERT_EQ(host.Unregister(), 0);
+  EXPECT_EQ(productCode(), 77);  // kept for the module's life
+}
+
+}  // namespace
+}  // namespace salvor
