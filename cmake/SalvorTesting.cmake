@@ -34,11 +34,13 @@ function(salvor_add_gtest name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
-      ENVIRONMENT "SALVOR_BUILD_DIR=${CMAKE_BINARY_DIR};SALVOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
+  # Last: the discovered tests' properties are a flat list, so the ';' inside this value
+  # splits it, and any property after it would be read as part of it.
+  list(APPEND props ENVIRONMENT "SALVOR_BUILD_DIR=${CMAKE_BINARY_DIR};SALVOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

@@ -112,7 +112,7 @@ cp -a "$work/del/gone folder" "$extstage/"
 if ((tiny)); then
   mkfs.ext2 -q -F -L "salvor ext" -b 1024 -N 64 -d "$extstage" "$ext" 400 >/dev/null
 else
-  mkfs.ext4 -q -F -L "salvor ext" -b 1024 -N 2048 -d "$extstage" "$ext" $((ext_mib * 1024)) >/dev/null
+  mkfs.ext4 -q -F -L "salvor ext" -b 1024 -N $((2048 + many + big_count)) -d "$extstage" "$ext" $((ext_mib * 1024)) >/dev/null
 fi
 debugfs -w -R "rm \"/Documents/deleted photo.jpg\"" "$ext" >/dev/null 2>&1
 debugfs -w -R "rm \"/gone folder/inner deleted.txt\"" "$ext" >/dev/null 2>&1

@@ -1,9 +1,8 @@
 #include "call_log.h"
 
-#include <fstream>
 #include <mutex>
 
-#include "engine_paths.h"
+#include "platform/file.h"
 
 namespace scripted {
 
@@ -11,8 +10,10 @@ void LogCall(const std::u16string& logPath, const std::string& line) {
   if (logPath.empty()) return;
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
-  std::ofstream out(FileSystemPath(logPath), std::ios::binary | std::ios::app);
-  out << line << '\n';
+  salvor::os::File log = salvor::os::File::Open(logPath, salvor::os::FileAccess::Write, salvor::os::FileCreation::OpenAlways);
+  if (!log.IsOpen() || !log.Seek(0, salvor::os::SeekOrigin::End)) return;
+  const std::string text = line + '\n';
+  log.Write(text.data(), static_cast<uint32_t>(text.size()));
 }
 
 }  // namespace scripted

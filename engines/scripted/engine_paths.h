@@ -1,15 +1,15 @@
-// Paths as the plug-in hands them (Windows-style) made into paths of the file system
-// the engine runs on, through the platform layer's mapping.
+// Where a save may write: one component inside the directory it is given.
 #pragma once
-#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace scripted {
 
-std::filesystem::path FileSystemPath(std::u16string_view systemPath);
-
 // Whether a name from an element is one component that stays inside a directory.
 bool IsOneSafeComponent(std::u16string_view name);
+
+// directory + name, with one separator between (a system path: the platform layer maps
+// it where it meets the file system).
+std::u16string JoinPath(std::u16string_view directory, std::u16string_view name);
 
 }  // namespace scripted

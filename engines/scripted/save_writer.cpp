@@ -1,36 +1,36 @@
 #include "save_writer.h"
 
-#include <fstream>
+#include <algorithm>
 #include <vector>
 
 #include "contract/engine_exports.h"
+#include "platform/file.h"
 
 namespace scripted {
 
-WriteResult WriteContents(const std::filesystem::path& file, const SaveRule& rule, uint64_t size,
-                          const uint8_t* cancel) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return WriteResult::Failed;
-  constexpr size_t kChunk = 1 << 16;
-  std::vector<char> chunk(kChunk);
+WriteResult WriteContents(const std::u16string& file, const SaveRule& rule, uint64_t size, const uint8_t* cancel) {
+  salvor::os::File out =
+      salvor::os::File::Open(file, salvor::os::FileAccess::Write, salvor::os::FileCreation::CreateAlways);
+  if (!out.IsOpen()) return WriteResult::Failed;
+  constexpr uint32_t kChunk = 1 << 16;
+  std::vector<uint8_t> chunk(kChunk);
   uint64_t written = 0;
   while (written < size) {
     if (KqCancelRequested(cancel)) return WriteResult::Cancelled;
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, size - written));
-    for (size_t i = 0; i < n; ++i) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, size - written));
+    for (uint32_t i = 0; i < n; ++i) {
       const uint64_t at = written + i;
       switch (rule.pattern) {
         case SaveRule::Zero: chunk[i] = 0; break;
-        case SaveRule::Byte: chunk[i] = static_cast<char>(rule.byte); break;
-        case SaveRule::Text: chunk[i] = rule.text[at % rule.text.size()]; break;
-        case SaveRule::Counter: chunk[i] = static_cast<char>(at % 251); break;
+        case SaveRule::Byte: chunk[i] = rule.byte; break;
+        case SaveRule::Text: chunk[i] = static_cast<uint8_t>(rule.text[at % rule.text.size()]); break;
+        case SaveRule::Counter: chunk[i] = static_cast<uint8_t>(at % 251); break;
       }
     }
-    if (!out.write(chunk.data(), static_cast<std::streamsize>(n))) return WriteResult::Failed;
+    if (!out.Write(chunk.data(), n)) return WriteResult::Failed;
     written += n;
   }
-  out.flush();
-  return out ? WriteResult::Written : WriteResult::Failed;
+  return out.Flush() ? WriteResult::Written : WriteResult::Failed;
 }
 
 }  // namespace scripted

@@ -2,7 +2,7 @@
 // chunks, so files of hundreds of MiB need no stored data.
 #pragma once
 #include <cstdint>
-#include <filesystem>
+#include <string>
 
 #include "scenario.h"
 
@@ -10,7 +10,6 @@ namespace scripted {
 
 enum class WriteResult { Written, Failed, Cancelled };
 
-WriteResult WriteContents(const std::filesystem::path& file, const SaveRule& rule, uint64_t size,
-                          const uint8_t* cancel);
+WriteResult WriteContents(const std::u16string& file, const SaveRule& rule, uint64_t size, const uint8_t* cancel);
 
 }  // namespace scripted

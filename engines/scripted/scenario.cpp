@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
-#include "engine_paths.h"
+#include "platform/file.h"
 #include "platform/utf8.h"
 
 namespace scripted {
@@ -375,14 +374,16 @@ std::optional<Scenario> ParseScenario(const std::string& text, std::string* erro
 }
 
 std::optional<Scenario> ReadScenario(const std::u16string& path, std::string* error) {
-  std::ifstream in(FileSystemPath(path), std::ios::binary);
-  if (!in) {
+  salvor::os::File in = salvor::os::File::Open(path, salvor::os::FileAccess::Read, salvor::os::FileCreation::OpenExisting);
+  if (!in.IsOpen()) {
     if (error) *error = "cannot open " + salvor::Utf16ToUtf8(path);
     return std::nullopt;
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  return ParseScenario(all.str(), error);
+  std::string all;
+  char buffer[1 << 14];
+  uint32_t got = 0;
+  while (in.Read(buffer, sizeof buffer, &got) && got > 0) all.append(buffer, got);
+  return ParseScenario(all, error);
 }
 
 }  // namespace scripted

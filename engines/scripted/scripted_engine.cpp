@@ -194,18 +194,12 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
   if (rule.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
   if (rule.write) {
     // Only one component inside the given directory, whatever the element says.
-    std::filesystem::path leaf;
-    try {
-      leaf = std::filesystem::path(name);
-    } catch (const std::exception&) {
-      return 0;
-    }
-    if (!IsOneSafeComponent(name) || leaf.has_root_path() || leaf.has_parent_path()) {
+    if (!IsOneSafeComponent(name)) {
       LogCall(log, "SaveUGFile refused " + Utf8(element->name));
       return 0;
     }
     const WriteResult written =
-        WriteContents(FileSystemPath(outputDirectory) / leaf, rule, rule.size.value_or(element->size), cancel);
+        WriteContents(JoinPath(outputDirectory, name), rule, rule.size.value_or(element->size), cancel);
     if (written == WriteResult::Failed) return kSaveCannotWrite;
   }
   if (rule.waitCancel) WaitForCancel(cancel, 60000);

@@ -20,6 +20,7 @@ void EncodeLocation(const FileLocation& where, UGElement& e, EngineDataBytes& st
   Put(storage.data(), kTag, 4);
   Put(storage.data() + 4, where.fsType, 4);
   Put(storage.data() + 8, where.fsOffset, 8);
+  Put(storage.data() + 16, where.volumeLength, 8);
   e.engineValueA = where.metaAddress;
   e.engineValueB = where.volumeNumber;
   e.engineValueC = (where.attributeType & 0xFFFFu) << 16 | where.attributeId;
@@ -33,6 +34,7 @@ std::optional<FileLocation> DecodeLocation(const UGElement& e) {
   FileLocation where;
   where.fsType = static_cast<uint32_t>(Get(e.engineData + 4, 4));
   where.fsOffset = Get(e.engineData + 8, 8);
+  where.volumeLength = Get(e.engineData + 16, 8);
   where.metaAddress = e.engineValueA;
   where.volumeNumber = e.engineValueB;
   where.attributeType = e.engineValueC >> 16;

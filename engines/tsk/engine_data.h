@@ -2,7 +2,8 @@
 // plug-in hands them back unchanged to a save, which is all a save learns about the file.
 //   value A: meta address; value B: volume number (1-based);
 //   value C: attribute type << 16 | attribute id, 0 for the default data;
-//   data:    16 bytes: a tag, the file-system type and the file system's byte offset.
+//   data:    24 bytes: a tag, the file-system type, the file system's byte offset and
+//            the length of its partition (or image).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@ namespace salvor::tsk {
 
 struct FileLocation {
   uint64_t fsOffset = 0;
+  uint64_t volumeLength = 0;
   uint32_t fsType = 0;
   uint32_t volumeNumber = 0;
   uint64_t metaAddress = 0;
@@ -21,7 +23,7 @@ struct FileLocation {
   uint16_t attributeId = 0;
 };
 
-using EngineDataBytes = std::array<uint8_t, 16>;
+using EngineDataBytes = std::array<uint8_t, 24>;
 
 // Fills values A, B, C and points the engine data at `storage`.
 void EncodeLocation(const FileLocation& where, UGElement& e, EngineDataBytes& storage);

@@ -47,7 +47,11 @@ std::FILE* CreateUnique(const std::string& directory, const std::u16string& comp
                : SafeComponent(stem + u" (" + Utf8ToUtf16(std::to_string(k)) + u")" + extension, ComponentRules::Posix);
     path = directory + Utf16ToUtf8(name);
     errno = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "wbx")) return f;
+    if (std::FILE* f = std::fopen(path.c_str(), "wbx")) {
+      // Writes are whole chunks already: no stdio buffer (nor the stat that sizes it).
+      std::setvbuf(f, nullptr, _IONBF, 0);
+      return f;
+    }
     error = errno;
     if (error != EEXIST) return nullptr;
   }

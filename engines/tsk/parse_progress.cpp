@@ -1,7 +1,6 @@
 #include "parse_progress.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace salvor::tsk {
 namespace {

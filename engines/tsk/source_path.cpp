@@ -1,18 +1,12 @@
 #include "source_path.h"
 
 #include "drive_list.h"
+#include "platform/path.h"
 #include "platform/utf8.h"
 
 namespace salvor::tsk {
 
-std::string HostPath(std::u16string_view path) {
-  if (path.starts_with(u"\\\\?\\")) path.remove_prefix(4);
-  std::u16string mapped(path);
-  for (char16_t& c : mapped) {
-    if (c == u'\\') c = u'/';
-  }
-  return Utf16ToUtf8(mapped);
-}
+std::string HostPath(std::u16string_view path) { return Utf16ToUtf8(os::ToPosixPath(path)); }
 
 std::string DevicePathOfDriveName(std::u16string_view source) {
   while (!source.empty() && (source.back() == u'\\' || source.back() == u':')) source.remove_suffix(1);

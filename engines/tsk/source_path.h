@@ -5,9 +5,8 @@
 
 namespace salvor::tsk {
 
-// A Windows-style path as the system composes it, for the file system here: a leading
-// "\\?\" is dropped and '\' becomes '/'. (The platform layer's path mapping, kept to
-// the same rule.)
+// A Windows-style path as the system composes it, for the file system here, by the
+// platform layer's mapping: a leading "\\?\" is dropped and '\' becomes '/'.
 std::string HostPath(std::u16string_view windowsStyle);
 
 // The device a drive name from GetDrvList stands for ("HDD sda1", also with ":" or ":\"

@@ -1,5 +1,6 @@
 #include "source_session.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>

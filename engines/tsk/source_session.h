@@ -3,7 +3,6 @@
 #pragma once
 #include <tsk/libtsk.h>
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>

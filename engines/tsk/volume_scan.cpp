@@ -106,8 +106,9 @@ Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   return e;
 }
 
-// The reportable entries of a folder, the allocated ones first.
-std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContext& c) {
+// The reportable entries of a folder, the allocated ones first. `named`, when given,
+// collects the unallocated meta addresses that a name still points to.
+std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContext& c, TSK_LIST** named) {
   std::vector<Entry> entries;
   TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, meta);
   if (dir == nullptr) {
@@ -130,6 +131,9 @@ std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContex
         withMeta = f;
       }
     }
+    if (named != nullptr && withMeta->meta != nullptr && (withMeta->meta->flags & TSK_FS_META_FLAG_UNALLOC)) {
+      tsk_list_add(named, withMeta->meta->addr);
+    }
     if (f->name != nullptr && IsReportable(fs, meta, f->name, withMeta)) {
       entries.push_back(EntryOf(fs, f->name, withMeta));
     }
@@ -144,6 +148,11 @@ std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContex
 class VolumeWalk {
  public:
   VolumeWalk(ScanContext& c, const FoundVolume& v) : c_(c), v_(v) {}
+  ~VolumeWalk() {
+    if (named_ != nullptr) tsk_list_free(named_);
+  }
+  VolumeWalk(const VolumeWalk&) = delete;
+  VolumeWalk& operator=(const VolumeWalk&) = delete;
 
   bool Run(double from, double span) {
     c_.progress->Status(u"Scanning " + v_.name);
@@ -160,8 +169,17 @@ class VolumeWalk {
 
     const double walkSpan = c_.searchOrphans ? span * 0.9 : span;
     visited_.insert(v_.fs->root_inum);
+    collectNamed_ = c_.searchOrphans;
     if (!Walk({v_.fs->root_inum, 0, 0, from, walkSpan})) return false;
     if (c_.searchOrphans) {
+      // libtsk finds orphans against the list of meta addresses that names point to and
+      // walks the whole tree again to make it, unless a full walk left it behind: this
+      // walk was one, so it hands its list over (libtsk frees it with the file system).
+      if (v_.fs->list_inum_named == nullptr) {
+        v_.fs->list_inum_named = named_;
+        named_ = nullptr;
+      }
+      collectNamed_ = false;
       c_.progress->Status(u"Searching orphaned files in " + v_.name);
       if (!Walk({TSK_FS_ORPHANDIR_INUM(v_.fs), 0, 0, from + walkSpan, span - walkSpan})) return false;
     }
@@ -173,6 +191,7 @@ class VolumeWalk {
   FileLocation Location(TSK_INUM_T meta, uint32_t attributeType, uint16_t attributeId) const {
     FileLocation where;
     where.fsOffset = v_.offset;
+    where.volumeLength = v_.length;
     where.fsType = static_cast<uint32_t>(v_.fs->ftype);
     where.volumeNumber = static_cast<uint32_t>(v_.number);
     where.metaAddress = meta;
@@ -195,7 +214,7 @@ class VolumeWalk {
       const FolderTask task = stack.back();
       stack.pop_back();
       c_.progress->Percent(task.percentFrom);
-      const std::vector<Entry> entries = ReadFolder(v_.fs, task.meta, c_);
+      const std::vector<Entry> entries = ReadFolder(v_.fs, task.meta, c_, collectNamed_ ? &named_ : nullptr);
       std::vector<FolderTask> subfolders;
       for (const Entry& entry : entries) {
         if (Cancelled(c_)) return false;
@@ -244,6 +263,8 @@ class VolumeWalk {
   const FoundVolume& v_;
   uint64_t volumeId_ = 0;
   std::unordered_set<TSK_INUM_T> visited_;
+  bool collectNamed_ = false;
+  TSK_LIST* named_ = nullptr;
 };
 
 }  // namespace

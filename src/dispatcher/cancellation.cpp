@@ -3,6 +3,7 @@
 
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/host_callback.h"
+#include "support/crash_handler.h"
 
 namespace salvor {
 
@@ -98,7 +99,12 @@ void xDispetcher::Close() {
       fastList_.clear();
     }
   }
-  if (abandoned_.load()) return;  // what a running thread may touch stays alive
+  if (abandoned_.load()) {
+    // What a running thread may touch stays alive; a loop that did end is reaped.
+    if (mainLoopThread_) mainLoopThread_->HasEnded();
+    if (deliveryThread_) deliveryThread_->HasEnded();
+    return;
+  }
   {
     std::lock_guard guard(engineLock_);
     for (xEngine*& engine : engines_) {
@@ -118,7 +124,7 @@ void xDispetcher::Close() {
 xDispetcher::~xDispetcher() {
   idleEvent_.reset();
   gate_.reset();
-  std::set_terminate(previousTerminate_);
+  RestoreCrashHandler();
   os::SleepMs(250);
   // What Close took off the queue or left to its threads and no thread holds any more.
   for (xBaseQuery* query : orphans_) query->Release();

@@ -4,13 +4,14 @@
 #include <mutex>
 
 #include "dispatcher/host_callback.h"
-#include "dispatcher/terminate_route.h"
+#include "support/crash_handler.h"
 
 namespace salvor {
 
 xDispetcher::xDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie)
     : cookie_(cookie), factory_(factory) {
-  previousTerminate_ = InstallTerminateRoute();
+  // Also routes std::terminate there: an exception escaping Execute is a crash.
+  InstallCrashHandler();
   SetHostCallback(callback);
   idleEvent_ = std::make_unique<os::Event>(os::Event::Mode::ManualReset, true, kIdleEventName);
   idleEvent_->Set();

@@ -92,7 +92,7 @@ class xDispetcher {
   void DeliveryLoop();
   void RunQuery(ExecutionContext& context);
   void PostLowMemoryNotice();
-  virtual uint64_t AvailablePageFileBytesNow();
+  static bool MemoryIsLow();
   void ReleaseOrKeep(xBaseQuery* query);
   void ReleaseOrphans();
   void ReapExecutionThreads();
@@ -142,7 +142,6 @@ class xDispetcher {
   std::vector<xBaseQuery*> leftovers_;
   std::atomic<bool> abandoned_{false};
   bool closed_ = false;
-  std::terminate_handler previousTerminate_ = nullptr;
 };
 
 }  // namespace salvor

@@ -2,8 +2,8 @@
 #include <mutex>
 
 #include "dispatcher/dispetcher.h"
-#include "dispatcher/system_services.h"
 #include "platform/clock.h"
+#include "platform/system.h"
 #include "queries/base_generate_query.h"
 #include "records/s_notify.h"
 
@@ -12,7 +12,7 @@ namespace salvor {
 void xDispetcher::MainLoop() {
   os::Event neverSignalled(os::Event::Mode::AutoReset, false);
   while (stop_.load() == 0) {
-    if (memoryWatch_.load() != 0 && AvailablePageFileBytesNow() < kLowMemoryBytes) PostLowMemoryNotice();
+    if (memoryWatch_.load() != 0 && MemoryIsLow()) PostLowMemoryNotice();
     if (pendingControl_.load() != 0) {
       RunControl();
       continue;
@@ -32,7 +32,8 @@ void xDispetcher::MainLoop() {
   mainLoopActive_.store(false);
 }
 
-uint64_t xDispetcher::AvailablePageFileBytesNow() { return dispatch::AvailablePageFileBytes(); }
+// An unknown figure is no reason to warn.
+bool xDispetcher::MemoryIsLow() { return os::AvailablePageFile().value_or(~0ull) < kLowMemoryBytes; }
 
 void xDispetcher::PostLowMemoryNotice() {
   // Once per dispatcher: whoever clears the watch posts.
@@ -43,7 +44,7 @@ void xDispetcher::PostLowMemoryNotice() {
 
 void xDispetcher::CheckMemory(bool force) {
   if (memoryWatch_.load() == 0) return;
-  if (force || AvailablePageFileBytesNow() < kLowMemoryBytes) PostLowMemoryNotice();
+  if (force || MemoryIsLow()) PostLowMemoryNotice();
 }
 
 void xDispetcher::DeliverAnswers() {

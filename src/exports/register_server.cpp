@@ -2,7 +2,7 @@
 
 #include "dispatcher/plugin_state.h"
 #include "exports/entry_points.h"
-#include "queries/standard_factory.h"
+#include "queries/bak_factory.h"
 #include "source/bak_dispetcher.h"
 #include "support/common_library.h"
 
@@ -10,13 +10,14 @@ using namespace salvor;
 
 int32_t SALVOR_CDECL RegisterServer(abi::HostQueryCallback callback, uint32_t cookie) {
   try {
-    LoadCommonLibrary();  // the start-up initialisation, which also finds the product code
+    LoadCommonLibrary();
   } catch (...) {
+    // Without the common library nothing changes; registration goes on.
   }
   plugin::ClearReportedStatusLines();
   xBakDispetcher* dispatcher = nullptr;
   try {
-    auto factory = std::make_unique<StandardFactory>();
+    auto factory = std::make_unique<xBakFactory>();
     dispatcher = new xBakDispetcher(factory.get(), callback, cookie);
     factory.release();  // the dispatcher owns it now
   } catch (...) {

@@ -4,20 +4,20 @@
 
 #include "abi/m_cancel.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sCancel final : public IMarshalable<mCancel> {
+class sCancel : public MarshalableRecord<sCancel, mCancel> {
  public:
   sCancel() = default;
   sCancel(uint8_t recover, uint8_t parse) : stopRecover(recover), stopParse(parse) {}
   sCancel(const sCancel&) = default;
   sCancel& operator=(const sCancel&) = default;
 
-  bool Marshal(mCancel** out) override;
-  bool FreeMarshaled(mCancel* plain) override;
-  bool Unmarshal(const mCancel* plain) override;
+  void MarshalInto(mCancel& plain);
+  static void FreeContent(mCancel&) {}
+  void UnmarshalFrom(const mCancel& plain);
 
   // Both flags set: the parse and the recovery stop, and the queue is emptied.
   bool IsFull() const { return stopRecover != 0 && stopParse != 0; }

@@ -4,11 +4,11 @@
 
 #include "abi/m_notify.h"
 #include "base/wstring.h"
-#include "records/marshalable.h"
+#include "records/marshalable_record.h"
 
 namespace salvor {
 
-class sNotify final : public IMarshalable<mNotify> {
+class sNotify : public MarshalableRecord<sNotify, mNotify> {
  public:
   sNotify() = default;
   sNotify(WString text, int32_t noticeCode, int32_t noticeType)
@@ -16,9 +16,9 @@ class sNotify final : public IMarshalable<mNotify> {
   sNotify(const sNotify&) = default;
   sNotify& operator=(const sNotify&) = default;
 
-  bool Marshal(mNotify** out) override;
-  bool FreeMarshaled(mNotify* plain) override;
-  bool Unmarshal(const mNotify* plain) override;
+  void MarshalInto(mNotify& plain);
+  static void FreeContent(mNotify& plain);
+  void UnmarshalFrom(const mNotify& plain);
 
   WString ToString() const;
 

@@ -1,27 +1,26 @@
-// The process-wide parse state every query consults: three flags guarded by the parse
-// lock. Handlers that only peek read them without the lock, so each is atomic.
+// The process-wide parse state every query consults: whether a parse runs, was cancelled
+// or has finished. The three flags change together under the parse lock; readers that
+// only look at one flag read it without the lock.
 #pragma once
-#include <atomic>
-
-#include "platform/sync.h"
 
 namespace salvor {
 
-struct ParseState {
-  std::atomic<bool> ParseRunning{false};
-  std::atomic<bool> ParseCancelled{false};
-  std::atomic<bool> ParseFinished{false};
-  os::RecursiveLock parseLock;
-
-  // Constructing any engine returns the state to idle.
-  void Reset() {
-    std::lock_guard<os::RecursiveLock> hold(parseLock);
-    ParseRunning = false;
-    ParseCancelled = false;
-    ParseFinished = false;
-  }
+struct ParseFlags {
+  bool running = false;
+  bool cancelled = false;
+  bool finished = false;
 };
 
-ParseState& GetParseState();
+ParseFlags CurrentParseFlags();
+bool ParseRunning();
+bool ParseCancelled();
+bool ParseFinished();
+
+// All three false: a source is being opened.
+void ClearParseFlags();
+// Sets running unless it is set already; false when another parse runs.
+bool TryBeginParse();
+// The parse has ended: running cleared, finished set, cancelled when asked.
+void EndParse(bool cancelled);
 
 }  // namespace salvor

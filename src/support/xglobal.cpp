@@ -203,6 +203,8 @@ void UpdateProgress(const WString& text, uint32_t percent) {
   s.lastPercent = percent;
 }
 
+bool HasProgressCallback() { return State().progress.load() != nullptr; }
+
 void UpdateStatus(const WString& text) {
   if (const TextCallback callback = State().text.load()) callback(text.c_str());
 }
@@ -243,5 +245,7 @@ void SetLogHandle(const WString& handle) {
 std::atomic<uint32_t>& StatusLineCounter() { return State().statusLines; }
 
 void SetStartupInitializer(StartupInitializer initializer) { State().startup = initializer; }
+
+bool HasTextCallback() { return State().text.load() != nullptr; }
 
 }  // namespace salvor::xGlobal

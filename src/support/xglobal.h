@@ -46,6 +46,8 @@ void WriteVersionInfo();
 
 // To the progress callback only when `percent` exceeds the last one handed over.
 void UpdateProgress(const WString& text, uint32_t percent);
+// Whether the open updater was given a progress callback (command-line work).
+bool HasProgressCallback();
 void UpdateStatus(const WString& text);
 
 // Directory + LogHandle() + "_dspch_{" + file name + "}_unicode.log".
@@ -58,6 +60,8 @@ void SetLogHandle(const WString& handle);
 
 // Lines the parse engine's status callback has sent since the last InitUpdater.
 std::atomic<uint32_t>& StatusLineCounter();
+// Whether the open updater was given a text callback (command-line work).
+bool HasTextCallback();
 
 // What a non-zero start-up switch of InitUpdater runs (the common library's start-up
 // initialisation registers itself here, which keeps the logger free of its users).

@@ -1,13 +1,15 @@
 #include "tree/folder_name_probe.h"
 
-#include <filesystem>
 #include <mutex>
 #include <random>
 #include <string>
-#include <system_error>
+
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/system.h"
+#include "support/xglobal.h"
 
 namespace salvor {
-namespace fs = std::filesystem;
 
 bool IsLexicallyValidFolderName(std::u16string_view name) {
   if (name.empty() || name == u"." || name == u"..") return false;
@@ -16,97 +18,88 @@ bool IsLexicallyValidFolderName(std::u16string_view name) {
 
 namespace {
 
+std::u16string WithSeparator(std::u16string path) {
+  if (!path.empty() && !os::IsPathSeparator(path.back())) path += u'\\';
+  return path;
+}
+
 class PrivateDirectoryProbe final : public FolderNameProbe {
  public:
-  explicit PrivateDirectoryProbe(const fs::path& base) { MakeDirectory(base); }
+  explicit PrivateDirectoryProbe(const std::u16string& base) { MakeDirectory(base); }
   ~PrivateDirectoryProbe() override {
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);  // only ours: a random name we created
+    if (!dir_.empty()) os::RemoveDirectory(dir_);  // empty: every probe removed its name
   }
 
   bool IsValidFolderName(std::u16string_view name) override {
     if (!IsLexicallyValidFolderName(name)) return false;
     if (dir_.empty()) return true;  // no probe directory: the lexical rules are all we have
-    fs::path leaf;
-    try {
-      leaf = fs::path(std::u16string(name));
-    } catch (const std::exception&) {
-      return false;  // not representable as a name of this file system
-    }
-    // A drive or root part ("C:" on Windows) would make the joined path leave the
-    // probe directory: such a name is no single component.
-    if (leaf.has_root_path() || leaf.has_parent_path()) return false;
-    const fs::path candidate = dir_ / leaf;
-    if (candidate.parent_path() != dir_) return false;
+    // The name has no separator, so the joined path is one level inside our directory.
+    const std::u16string candidate = WithSeparator(dir_) + std::u16string(name);
     std::lock_guard<std::mutex> hold(lock_);
     // Two attempts: the first may meet something a failed removal left behind.
     for (int attempt = 0; attempt < 2; ++attempt) {
-      std::error_code ec;
-      const bool created = fs::create_directory(candidate, ec);
-      if (!ec) {
-        // Created now, or a directory of exactly this name was left here earlier: both
-        // mean the name is valid. Either way it goes again.
-        (void)created;
-        fs::remove(candidate, ec);
+      if (os::CreateDirectory(candidate)) {
+        os::RemoveDirectory(candidate);
         return true;
       }
-      std::error_code statEc;
-      if (!fs::exists(fs::symlink_status(candidate, statEc)) || !ClearLeftover(candidate)) return false;
+      if (!os::PathExists(candidate)) return false;  // the file system refuses the name
+      // Only ever left by this probe: a directory means the name was valid; anything
+      // else there is cleared and the name tried again.
+      if (os::IsDirectory(candidate)) {
+        os::RemoveDirectory(candidate);
+        return true;
+      }
+      if (!os::RemoveFile(candidate)) return false;
     }
     return false;
   }
 
-  const fs::path& directory() const { return dir_; }
+  const std::u16string& directory() const { return dir_; }
 
  private:
-  void MakeDirectory(const fs::path& base) {
-    std::error_code ec;
+  void MakeDirectory(const std::u16string& base) {
     if (base.empty()) return;
     std::random_device seed;
     std::mt19937_64 random((uint64_t(seed()) << 32) ^ seed());
     for (int attempt = 0; attempt < 16; ++attempt) {
-      const fs::path dir = base / ("salvor-names-" + std::to_string(random()));
-      // Fails when the name exists: never reuse a directory someone else made.
-      if (fs::create_directory(dir, ec) && !ec) {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+      const std::string suffix = std::to_string(random());
+      const std::u16string dir = WithSeparator(base) + u"salvor-names-" + std::u16string(suffix.begin(), suffix.end());
+      // Fails when the name exists: never a directory someone else made.
+      if (os::CreateDirectory(dir)) {
         dir_ = dir;
         return;
       }
+      if (!os::IsDirectory(base)) return;
     }
   }
 
-  // Something at the candidate's place that the probe did not leave as a directory
-  // (a file, say): the candidate lies directly in our directory, so it is ours to clear.
-  bool ClearLeftover(const fs::path& candidate) {
-    std::error_code ec;
-    fs::remove_all(candidate, ec);
-    return !ec;
-  }
-
-  fs::path dir_;
+  std::u16string dir_;
   std::mutex lock_;
 };
 
-fs::path TemporaryDirectory() {
-  std::error_code ec;
-  fs::path temp = fs::temp_directory_path(ec);
-  return ec ? fs::path() : temp;
+std::u16string ProbeBase() {
+  try {
+    const WString temp = xGlobal::GetTempDirectory();  // where the design probes names
+    if (!temp.empty()) return std::u16string(temp.view());
+  } catch (...) {
+  }
+  return os::TempDirectory().value_or(std::u16string());
 }
 
 }  // namespace
 
 FolderNameProbe& DefaultFolderNameProbe() {
-  static PrivateDirectoryProbe probe(TemporaryDirectory());
+  static PrivateDirectoryProbe probe(ProbeBase());
   return probe;
 }
 
 std::unique_ptr<FolderNameProbe> MakeFolderNameProbe(std::u16string_view baseDirectory) {
-  return std::make_unique<PrivateDirectoryProbe>(fs::path(std::u16string(baseDirectory)));
+  return std::make_unique<PrivateDirectoryProbe>(std::u16string(baseDirectory));
 }
 
 std::u16string ProbeDirectoryOf(const FolderNameProbe& probe) {
   const auto* own = dynamic_cast<const PrivateDirectoryProbe*>(&probe);
-  return own == nullptr ? std::u16string() : own->directory().u16string();
+  return own == nullptr ? std::u16string() : own->directory();
 }
 
 }  // namespace salvor

@@ -21,14 +21,16 @@ class FolderNameProbe {
 // The lexical refusals alone (used when no probe directory can be made).
 bool IsLexicallyValidFolderName(std::u16string_view name);
 
-// The process's probe, made on first use below the system's temporary directory and
-// removed when the process ends. Safe to call from several threads.
+// The process's probe, made on first use below the plug-in's temporary directory
+// (xGlobal::GetTempDirectory) and removed when the process ends. Safe to call from
+// several threads.
 FolderNameProbe& DefaultFolderNameProbe();
 
 // A probe with its private directory below `baseDirectory` (tests); when none can be
 // made there, it answers with the lexical rules alone.
 std::unique_ptr<FolderNameProbe> MakeFolderNameProbe(std::u16string_view baseDirectory);
-// Where a probe made by this module probes (empty when it has no directory), for tests.
+// Where a probe made by this module probes, as a system path (empty when it has no
+// directory), for tests.
 std::u16string ProbeDirectoryOf(const FolderNameProbe& probe);
 
 }  // namespace salvor

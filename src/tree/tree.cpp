@@ -36,7 +36,7 @@ xTree::xTree() : xTree(u'\\', true) {}
 xTree::xTree(char16_t separator, bool rootReady)
     : rootReady_(rootReady),
       separator_(std::u16string_view(&separator, 1)),
-      index_(std::make_unique<TreeIndex>()),
+      index_(std::make_unique<TreeIndex>(this)),
       probe_(&DefaultFolderNameProbe()) {
   OrderList::Init(&begin_, &end_);
 }
@@ -207,6 +207,13 @@ xTree* xTree::FindVolume(UGElement* element) {
 }
 
 void xTree::Renumber() {
+  // One block of the process-wide counter for the whole subtree, so its ids stay a
+  // run even when another tree is renumbered at the same time.
+  uint32_t count = 0;
+  for (int32_t kind : {kTreeVolume, kTreeFile, kTreeFolder}) CountDescendants(count, kind);
+  const int64_t first = g_renumberCounter.fetch_add(count);
+  std::vector<xTree*> byId;
+  byId.reserve(count);
   std::vector<std::pair<xTree*, uint32_t>> stack;
   stack.emplace_back(this, 0);
   while (!stack.empty()) {
@@ -217,10 +224,11 @@ void xTree::Renumber() {
     }
     xTree* child = node->children_[next++];
     if (child->parent_ != nullptr) child->parentId_ = child->parent_->id_;
-    child->id_ = g_renumberCounter.fetch_add(1);
+    child->id_ = first + static_cast<int64_t>(byId.size());
+    byId.push_back(child);
     if (!child->children_.empty()) stack.emplace_back(child, 0);
   }
-  if (index_) index_->RebuildIds(this);
+  if (index_) index_->AdoptRenumbered(first, std::move(byId));
 }
 
 xTree* xTree::FindNode(int64_t parentId, int64_t id, int32_t kind) const {

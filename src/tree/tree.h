@@ -119,7 +119,9 @@ class xTree {
 
   // The recovery shortens a volume's name ("C:" is written as C) after the parse; the
   // tree finds children by name only while it is being built.
-  void SetName(const WString& name) { name_ = name; }
+  void SetName(const WString& name);
+  // The name as one whole value, for readers that run beside a recovery renaming nodes.
+  WString NameCopy() const;
 
   // Tests and tools choose how folder names are checked (default: the process's probe).
   void SetFolderNameProbe(FolderNameProbe* probe);

@@ -45,10 +45,11 @@ const xTree* TreeIndex::ScopeOf(const xTree* parent) {
   return parent == nullptr || parent->index_ ? nullptr : parent;
 }
 
-TreeIndex::TreeIndex() = default;
+TreeIndex::TreeIndex(const xTree* root) : root_(root) {}
 TreeIndex::~TreeIndex() = default;
 
 void TreeIndex::Add(xTree* node) {
+  if (renumbered_) RebuildIds();  // its id may repeat one of the renumbered ones
   // Names never change while the tree is built, so a child keeps its place here; a
   // second child of the same name (volumes of the base rule) comes later in the list
   // and is not the first match.
@@ -80,13 +81,32 @@ void TreeIndex::AddIds(xTree* node) {
   if (node->kind() == kTreeFolder) keepFirst(first.folder);
 }
 
-void TreeIndex::RebuildIds(const xTree* root) {
+void TreeIndex::AdoptRenumbered(int64_t first, std::vector<xTree*> byId) {
+  std::unordered_map<int64_t, ContainerBucket>().swap(containersById_);
+  std::unordered_map<NodeKey, FirstNodes, NodeKeyHash>().swap(nodes_);
+  volumes_.clear();
+  for (xTree* child : root_->children()) {
+    if (child->kind() == kTreeVolume && child->parent() == nullptr) volumes_.emplace(child->id(), child);
+  }
+  firstId_ = first;
+  byId_ = std::move(byId);
+  renumbered_ = true;
+}
+
+xTree* TreeIndex::Renumbered(int64_t id) const {
+  if (id < firstId_ || static_cast<uint64_t>(id - firstId_) >= byId_.size()) return nullptr;
+  return byId_[static_cast<size_t>(id - firstId_)];
+}
+
+void TreeIndex::RebuildIds() {
+  renumbered_ = false;
+  std::vector<xTree*>().swap(byId_);
   containersById_.clear();
   volumes_.clear();
   nodes_.clear();
   // Pre-order with an explicit stack: a deep chain must not exhaust the call stack.
   std::vector<std::pair<const xTree*, uint32_t>> stack;
-  stack.emplace_back(root, 0);
+  stack.emplace_back(root_, 0);
   while (!stack.empty()) {
     auto& [node, next] = stack.back();
     if (next == node->children().size()) {
@@ -106,6 +126,10 @@ xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name) cons
 
 xTree* TreeIndex::FirstContainer(int64_t id, const xTree* subtreeRoot) const {
   if (subtreeRoot == nullptr) return nullptr;
+  if (renumbered_) {
+    xTree* node = Renumbered(id);
+    return node != nullptr && node->isContainer() && Inside(node, subtreeRoot) ? node : nullptr;
+  }
   auto it = containersById_.find(id);
   if (it == containersById_.end()) return nullptr;
   const ContainerBucket& bucket = it->second;
@@ -120,6 +144,11 @@ xTree* TreeIndex::VolumeWithId(int64_t id) const {
 }
 
 xTree* TreeIndex::FindNode(int64_t parentId, int64_t id, int32_t kind) const {
+  if (renumbered_) {
+    xTree* node = Renumbered(id);
+    if (node == nullptr || node->parentId() != parentId) return nullptr;
+    return kind == 0 || kind == node->kind() ? node : nullptr;
+  }
   auto it = nodes_.find(NodeKey{parentId, id});
   if (it == nodes_.end()) return nullptr;
   switch (kind) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace salvor {
 
@@ -17,13 +18,14 @@ class xTree;
 
 class TreeIndex {
  public:
-  TreeIndex();
+  explicit TreeIndex(const xTree* root);
   ~TreeIndex();
 
   // Records a node that has just been linked into the tree.
   void Add(xTree* node);
-  // Ids change (Renumber): the id lookups are made again from the tree.
-  void RebuildIds(const xTree* root);
+  // After Renumber every node has its own id from one block, first + its pre-order
+  // position: the id lookups become that array, with at most one candidate each.
+  void AdoptRenumbered(int64_t first, std::vector<xTree*> byId);
 
   // The first child of parent, in list order, with exactly this name.
   xTree* ChildNamed(const xTree* parent, std::u16string_view name) const;
@@ -37,6 +39,9 @@ class TreeIndex {
 
  private:
   void AddIds(xTree* node);
+  // The id lookups as hash tables again, made from the tree (a node added after Renumber).
+  void RebuildIds();
+  xTree* Renumbered(int64_t id) const;
   // Volumes have no parent node but are the root's children: the root and "no parent"
   // are one scope of names.
   static const xTree* ScopeOf(const xTree* parent);
@@ -78,10 +83,15 @@ class TreeIndex {
     xTree* folder = nullptr;
   };
 
+  const xTree* root_;
   std::unordered_set<xTree*, NameHash, NameEqual> childrenByName_;
   std::unordered_map<int64_t, ContainerBucket> containersById_;
   std::unordered_map<int64_t, xTree*> volumes_;
   std::unordered_map<NodeKey, FirstNodes, NodeKeyHash> nodes_;
+  // Renumbered mode: containersById_ and nodes_ are empty, byId_ answers.
+  bool renumbered_ = false;
+  int64_t firstId_ = 0;
+  std::vector<xTree*> byId_;
 };
 
 }  // namespace salvor

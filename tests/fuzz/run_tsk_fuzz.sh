@@ -34,6 +34,8 @@ for i in range(4):
 PY
 fi
 
+export TSK_FUZZ_WORK=$build/work
+rm -rf "$TSK_FUZZ_WORK" && mkdir -p "$TSK_FUZZ_WORK"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:symbolize=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -1,12 +1,11 @@
 // libFuzzer target: a (mutated) disk image through the engine's parse and a save of
 // every file it reports. A crash, a sanitizer report or a file written anywhere but the
 // save's directory is a finding.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,13 +35,25 @@ int32_t OnElement(UGElement* e) {
   return 0;
 }
 
+// One folder per process (fork mode runs several at once), removed at exit; below
+// TSK_FUZZ_WORK when set, so that what a crashed run leaves stays in one place.
+fs::path WorkBase() {
+  const char* base = std::getenv("TSK_FUZZ_WORK");
+  return base != nullptr ? fs::path(base) : fs::temp_directory_path();
+}
+
+struct WorkFolder {
+  fs::path path = WorkBase() / ("tsk_fuzz_" + std::to_string(std::random_device{}()));
+  WorkFolder() { fs::create_directories(path); }
+  ~WorkFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 const fs::path& Work() {
-  static const fs::path work = [] {
-    fs::path p = fs::temp_directory_path() / ("tsk_fuzz_" + std::to_string(getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return work;
+  static const WorkFolder work;
+  return work.path;
 }
 
 void CheckNothingOutside(const fs::path& outDir) {

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "engine_data.h"
+#include "source_path.h"
 
 namespace salvor::tsk {
 namespace {
@@ -43,7 +44,7 @@ TEST(TskElementText, FieldsAreCutWithTheirTerminator) {
 }
 
 TEST(TskEngineData, LocationsSurviveTheRoundTripAndForeignDataIsRefused) {
-  FileLocation where{.fsOffset = 0x1234567890ull, .fsType = 0x1000, .volumeNumber = 3, .metaAddress = 77,
+  FileLocation where{.fsOffset = 0x1234567890ull, .volumeLength = 0x9876543210ull, .fsType = 0x1000, .volumeNumber = 3, .metaAddress = 77,
                      .attributeType = 128, .attributeId = 4};
   UGElement e;
   InitUGElement(e);
@@ -52,6 +53,7 @@ TEST(TskEngineData, LocationsSurviveTheRoundTripAndForeignDataIsRefused) {
   const auto back = DecodeLocation(e);
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->fsOffset, where.fsOffset);
+  EXPECT_EQ(back->volumeLength, where.volumeLength);
   EXPECT_EQ(back->fsType, where.fsType);
   EXPECT_EQ(back->volumeNumber, 3u);
   EXPECT_EQ(back->metaAddress, 77u);
@@ -59,7 +61,7 @@ TEST(TskEngineData, LocationsSurviveTheRoundTripAndForeignDataIsRefused) {
   EXPECT_EQ(back->attributeId, 4u);
 
   UGElement shortData = e;
-  shortData.engineDataLength = 8;
+  shortData.engineDataLength = 16;
   EXPECT_FALSE(DecodeLocation(shortData).has_value());
   UGElement noData = e;
   noData.engineData = nullptr;
@@ -69,6 +71,22 @@ TEST(TskEngineData, LocationsSurviveTheRoundTripAndForeignDataIsRefused) {
   UGElement wrongTag = e;
   wrongTag.engineData = foreign.data();
   EXPECT_FALSE(DecodeLocation(wrongTag).has_value());
+}
+
+TEST(TskSourcePath, DriveNamesOpenTheirDeviceAndPathsAreMapped) {
+  const struct {
+    const char16_t* source;
+    const char* file;
+  } cases[] = {
+      {u"HDD sda1", "/dev/sda1"},
+      {u"HDD sda1:", "/dev/sda1"},
+      {u"HDD sda1:\\", "/dev/sda1"},
+      {u"CDROM sr0", "/dev/sr0"},
+      {u"HDD ../../etc/passwd", "HDD ../../etc/passwd"},  // no device name: an ordinary path
+      {u"\\\\?\\C:\\images\\disk.img", "C:/images/disk.img"},
+      {u"/srv/images/disk one.img", "/srv/images/disk one.img"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SourceFilePath(c.source), c.file);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/module.h"
 #include "platform/utf8.h"
 
 namespace salvor::tsk_test {
@@ -52,9 +53,9 @@ void SALVOR_CDECL OnRows(const char16_t* text, uint8_t, const ProgressRow* rows,
 const Engine& LoadEngine() {
   static const Engine engine = [] {
     Engine e;
-    e.module = dlopen(SALVOR_TSK_ENGINE, RTLD_NOW | RTLD_LOCAL);
+    e.module = os::LoadModuleFromPath(Utf8ToUtf16(SALVOR_TSK_ENGINE));
     if (e.module == nullptr) return e;
-    auto sym = [&](const char* name) { return dlsym(e.module, name); };
+    auto sym = [&](const char* name) { return os::FindSymbol(e.module, name); };
     e.setSearchOrphanedFolders = reinterpret_cast<SetSearchOrphanedFoldersFn>(sym(kExportSetSearchOrphanedFolders));
     e.useExternStatusStrings = reinterpret_cast<UseExternStatusStringsFn>(sym(kExportUseExternStatusStrings));
     e.runUGParse = reinterpret_cast<RunUGParseFn>(sym(kExportRunUGParse));

@@ -1,7 +1,5 @@
 // Loads the Sleuth Kit engine as the plug-in does and records what its callbacks see.
 #pragma once
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine_harness.h"
+#include "platform/module.h"
 
 namespace salvor::tsk_test {
 namespace {
@@ -17,7 +18,7 @@ const Recorded* Find(const ParseLog& log, const std::u16string& name) {
 }
 
 TEST(TskParse, ReportsVolumesThenTheirContentsByTheTreeRules) {
-  ASSERT_NE(LoadEngine().runUGParse, nullptr) << dlerror();
+  ASSERT_NE(LoadEngine().runUGParse, nullptr) << U8(os::LastModuleError());
   const ParseLog log = Parse(ImagePath("sample.img"));
   ASSERT_GT(log.result, 0);
   EXPECT_EQ(static_cast<size_t>(log.result), log.elements.size());
@@ -157,6 +158,27 @@ TEST(TskParse, ImageWithoutPartitionTableIsOneVolume) {
   EXPECT_EQ(volumes, 1u);
   EXPECT_EQ(log.elements.front().name, u"SALVOR FAT");
   EXPECT_NE(Find(log, u"letter one.doc"), nullptr);
+}
+
+TEST(TskParse, SplitImageReadsAsOne) {
+  const ParseLog whole = Parse(ImagePath("sample.img"));
+  const std::string first = ImagePath("split/disk.img.001");
+  const ParseLog split = Parse(first);
+  ASSERT_GT(split.result, 0);
+  ASSERT_EQ(split.elements.size(), whole.elements.size());
+  for (size_t i = 0; i < whole.elements.size(); ++i) EXPECT_EQ(split.elements[i].name, whole.elements[i].name);
+  EXPECT_EQ(LoadEngine().getAssociatedFiles(U16(first).c_str(), nullptr), 1);
+}
+
+TEST(TskParse, FolderLoopEndsTheWalk) {
+  const ParseLog log = Parse(ImagePath("fat_loop.img"));
+  ASSERT_GT(log.result, 0);
+  std::map<std::u16string, int> seen;
+  for (const Recorded& r : log.elements) ++seen[r.name];
+  // The looping folder and what it shows are reported once inside the loop, no more.
+  EXPECT_EQ(seen[u"Reports 2009"], 2);
+  EXPECT_EQ(seen[u"letter one.doc"], 2);
+  EXPECT_NE(Find(log, u"readme.txt"), nullptr) << "the walk went on after the loop";
 }
 
 TEST(TskParse, UnusableSourcesReportBelowOne) {

@@ -59,12 +59,11 @@ class TskSave : public ::testing::Test {
     return s + u"\\";
   }
 
-  int32_t Save(const std::string& image, const Recorded& r, const fs::path& dir) {
+  int32_t Save(const std::string& image, const Recorded& r, const fs::path& dir, uint8_t cancel = 0) {
     SaveRecord record(r);
     const std::u16string source = U16(image);
     const std::u16string directory = WindowsStyle(dir);
-    static const uint8_t noCancel = 0;
-    return LoadEngine().saveUGFile(source.c_str(), &record.element, directory.c_str(), &noCancel);
+    return LoadEngine().saveUGFile(source.c_str(), &record.element, directory.c_str(), &cancel);
   }
 
   fs::path out_;
@@ -116,6 +115,20 @@ TEST_F(TskSave, KeepsTheModificationTime) {
     char text[32];
     std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &tm);
     EXPECT_EQ(U16(text), r.modified);
+  }
+}
+
+TEST_F(TskSave, CancelLeavesNoTruncatedFile) {
+  const std::string image = ImagePath("sample.img");
+  const ParseLog log = Parse(image);
+  for (const Recorded& r : log.elements) {
+    if (r.name != u"large.bin") continue;
+    const fs::path dir = out_ / std::to_string(r.volumeId);
+    fs::create_directories(dir);
+    EXPECT_EQ(Save(image, r, dir, 1), 0);
+    EXPECT_FALSE(fs::exists(dir / "large.bin"));
+    EXPECT_GT(Save(image, r, dir), 0) << "the next save is not affected";
+    EXPECT_EQ(fs::file_size(dir / "large.bin"), r.size);
   }
 }
 

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <stdexcept>
 
 #include "queries/base_generate_query.h"
+#include "platform/message_box.h"
+#include "platform/system.h"
 #include "queries/set_timeout_query.h"
 #include "test_dispatcher.h"
 
@@ -324,10 +327,11 @@ TEST(DispatcherRounds, TheLowMemoryNoticeGoesOutOnce) {
   TestDispetcher dispatcher(nullptr);
   dispatcher.CheckMemory(false);
   EXPECT_EQ(dispatcher.FastListSize(), 0u) << "enough memory";
-  dispatcher.availableMemory = xDispetcher::kLowMemoryBytes - 1;
+  os::OverrideAvailablePageFile(xDispetcher::kLowMemoryBytes - 1);
   dispatcher.CheckMemory(false);
   dispatcher.CheckMemory(false);
   dispatcher.CheckMemory(true);
+  os::OverrideAvailablePageFile(std::nullopt);
   EXPECT_EQ(dispatcher.FastListSize(), 1u);
 }
 
@@ -353,6 +357,54 @@ TEST(DispatcherRounds, QueriesTakenOffTheQueueWhileRunningAreFreedWhenTheirThrea
   }));
   EXPECT_EQ(g_destroyed - destroyedBefore, 2);
   EXPECT_EQ(host.CountOfType(200), 0u);
+}
+
+}  // namespace
+}  // namespace salvor::testing
+
+namespace salvor::testing {
+namespace {
+
+struct CapturedBox {
+  std::u16string text;
+  int count = 0;
+};
+void CaptureBox(void* context, std::u16string_view text, std::u16string_view, uint32_t) {
+  auto* box = static_cast<CapturedBox*>(context);
+  box->text = text;
+  ++box->count;
+}
+
+TEST(DispatcherErrors, AReportEndsTheQueryPostsAnInternalCancelAndTellsTheUser) {
+  CapturedBox box;
+  os::SetMessageBoxHook(&CaptureBox, &box);
+  TestDispetcher dispatcher(nullptr, 1);
+  dispatcher.Init();
+  xEngine* engine = dispatcher.AcquireEngine();
+  ASSERT_NE(engine, nullptr);
+  auto* query = new PlainQuery(200, abi::kRunning);
+  query->name = WString(u"qItems");
+  query->id = 0x1f;
+  dispatcher.AddQuery(query);
+  ExecutionContext context{query, &dispatcher, engine};
+
+  EXPECT_EQ(dispatcher.ReportException(context, CommonException(WString(u"disk gone"))), -1);
+  EXPECT_EQ(query->State(), abi::kDone);
+  EXPECT_EQ(engine->freeFlag.load(), 1) << "the engine is given back";
+  EXPECT_EQ(box.text, u"An error occured while program execution\nqItems[id=1f]: disk gone");
+  const auto queued = dispatcher.Queued();
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[1]->type, 4) << "an internal cancel follows";
+  EXPECT_EQ(queued[1]->State(), abi::kControlOnly);
+
+  query->SetState(abi::kRunning);
+  ExecutionContext withoutEngine{query, &dispatcher, nullptr};
+  EXPECT_EQ(dispatcher.ReportStdException(withoutEngine, std::runtime_error("bad block")), -1);
+  EXPECT_EQ(query->State(), abi::kDone);
+  EXPECT_EQ(box.text.rfind(u"An error occured while program execution\nqItems[id=1f]: bad block\nGetLastError = ", 0), 0u)
+      << WString(box.text).ToUtf8();
+  EXPECT_EQ(box.count, 2);
+  os::SetMessageBoxHook(nullptr, nullptr);
 }
 
 }  // namespace

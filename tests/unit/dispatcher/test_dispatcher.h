@@ -73,7 +73,6 @@ class TestDispetcher : public xDispetcher {
     initialised_.store(1);
     NumberEngines();
   }
-  uint64_t AvailablePageFileBytesNow() override { return availableMemory.load(); }
 
   // One round of the main loop, without its pauses.
   void Round() {
@@ -127,7 +126,6 @@ class TestDispetcher : public xDispetcher {
 
   std::atomic<int> inits{0};
   bool failInit = false;
-  std::atomic<uint64_t> availableMemory{~0ull};
 
  private:
   int32_t engineCount_;

@@ -92,9 +92,14 @@ TEST(QueryBase, KillThreadWithoutAThreadDoesNothing) {
 
 TEST(QueryBase, KillThreadStopsTheThreadAndForgetsIt) {
   auto never = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
-  auto thread = os::Thread::CreateSuspended([never] { never->Wait(os::kInfinite); });
+  auto waiting = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
+  auto thread = os::Thread::CreateSuspended([never, waiting] {
+    waiting->Set();
+    never->Wait(os::kInfinite);
+  });
   ASSERT_TRUE(thread);
   thread->Resume();
+  ASSERT_TRUE(waiting->Wait(5000));  // stopped in its wait, not while it starts up
   xBaseQuery query(20);
   query.thread = thread.get();
   query.KillThread();

@@ -30,7 +30,9 @@ struct RecordQuery {
 
 template <typename Record>
 struct GenerateRecordQuery {
-  abi::GenerateQueryView generate{};
+  abi::QueryView view{};
+  int32_t generateType = 0;
+  const void* generateRecord = nullptr;
   Record record;
 };
 
@@ -87,7 +89,7 @@ TEST(QueryRecords, RecordsAfterTheBaseAndAfterTheFollowUpFields) {
   ASSERT_EQ(OffsetIn(&progress, &progress.record), kGenerateRecordOffset);
   progress.record = sProgress(WString(u"Reading"), 55, 1, 9);
   for (int32_t type : {64, 73}) {
-    progress.generate.base.type = type;
+    progress.view.type = type;
     const auto p = std::any_cast<Progress>(DecodeQueryRecord(&progress));
     EXPECT_EQ(p.action, u"Reading");
     EXPECT_EQ(p.percent, 55);
@@ -95,7 +97,7 @@ TEST(QueryRecords, RecordsAfterTheBaseAndAfterTheFollowUpFields) {
   }
 
   GenerateRecordQuery<sProgressEx> detailed;
-  detailed.generate.base.type = 80;
+  detailed.view.type = 80;
   detailed.record.readAverage = 4096;
   detailed.record.rows = {sReportRow(WString(u"Files"), 3)};
   const auto ex = std::any_cast<ProgressEx>(DecodeQueryRecord(&detailed));

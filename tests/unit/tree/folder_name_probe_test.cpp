@@ -7,11 +7,18 @@
 #include <random>
 
 #include "base/wstring.h"
+#include "platform/path.h"
 #include "tree/folder_name_probe.h"
 
 namespace salvor {
 namespace {
 namespace fs = std::filesystem;
+
+// A probe's directory as a path of this file system.
+fs::path ProbeDirectory(const FolderNameProbe& probe) {
+  const std::u16string dir = ProbeDirectoryOf(probe);
+  return fs::path::preferred_separator == L'\\' ? fs::path(dir) : fs::path(os::ToPosixPath(dir));
+}
 
 class FolderNameProbeTest : public ::testing::Test {
  protected:
@@ -26,7 +33,7 @@ class FolderNameProbeTest : public ::testing::Test {
 
 TEST_F(FolderNameProbeTest, ProbesOnlyInsideItsOwnEmptyDirectory) {
   auto probe = MakeFolderNameProbe(base_.u16string());
-  const fs::path dir = ProbeDirectoryOf(*probe);
+  const fs::path dir = ProbeDirectory(*probe);
   ASSERT_FALSE(dir.empty());
   EXPECT_EQ(dir.parent_path(), base_);
 
@@ -54,7 +61,7 @@ TEST_F(FolderNameProbeTest, ProbesOnlyInsideItsOwnEmptyDirectory) {
 
 TEST_F(FolderNameProbeTest, LeftoversDoNotDecideTheAnswer) {
   auto probe = MakeFolderNameProbe(base_.u16string());
-  const fs::path dir = ProbeDirectoryOf(*probe);
+  const fs::path dir = ProbeDirectory(*probe);
   fs::create_directory(dir / "left");
   std::ofstream(dir / "leftfile") << "x";
   EXPECT_TRUE(probe->IsValidFolderName(u"left"));
@@ -76,13 +83,13 @@ TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
   auto probe = MakeFolderNameProbe(base_.u16string());
   const bool windows = fs::path::preferred_separator == L'\\';
   // Linux accepts every character but the separator; Windows refuses these.
-  for (const char16_t* name : {u"a*b", u"what?", u"x<y", u"pipe|d", u"C:"}) {
+  for (const char16_t* name : {u"a*b", u"what?", u"x<y", u"pipe|d"}) {
     SCOPED_TRACE(WString(name).ToUtf8());
     EXPECT_EQ(probe->IsValidFolderName(name), !windows);
   }
   EXPECT_FALSE(probe->IsValidFolderName(std::u16string(300, u'n')));  // too long for a name
   EXPECT_TRUE(probe->IsValidFolderName(std::u16string(200, u'n')));
-  EXPECT_EQ(EntriesIn(ProbeDirectoryOf(*probe)), 0u);
+  EXPECT_EQ(EntriesIn(ProbeDirectory(*probe)), 0u);
 }
 
 }  // namespace

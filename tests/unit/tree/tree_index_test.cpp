@@ -161,7 +161,8 @@ TEST(TreeIndex, MatchesThePlainWalksOnRandomStreams) {
     }
     ASSERT_EQ(Dump(*tree, true), model.Dump(model.root));
 
-    for (int renumbered = 0; renumbered < 2; ++renumbered) {
+    // Phases: as built; renumbered; with more elements added after the renumbering.
+    for (int phase = 0; phase < 3; ++phase) {
       std::vector<const xTree*> treeOrder;
       Positions(tree.get(), [](const xTree* n) { return n->children(); }, treeOrder);
       std::vector<const Model::Node*> modelOrder;
@@ -194,10 +195,19 @@ TEST(TreeIndex, MatchesThePlainWalksOnRandomStreams) {
                     modelPos(model.FindFolderById(parentId, const_cast<Model::Node*>(modelOrder[s]))));
         }
       }
-      if (renumbered == 0) {
+      if (phase == 0) {
         int64_t counter = PeekRenumberCounter();
         tree->Renumber();
         model.Renumber(&model.root, counter);
+        ASSERT_EQ(Dump(*tree, true), model.Dump(model.root));
+      } else if (phase == 1) {
+        // Ids of late elements may repeat renumbered ones.
+        std::vector<Elem> late = RandomStream(random, 20);
+        for (Elem& el : late) el.id = el.parentId = PeekRenumberCounter() - 1 - static_cast<int64_t>(random() % 8);
+        std::vector<Elem> lateCopy = late;
+        FeedAll(*tree, late);
+        for (Elem& el : lateCopy) model.Add(el, probe);
+        for (size_t i = 0; i < late.size(); ++i) ASSERT_EQ(late[i].idAfter, lateCopy[i].idAfter) << i;
         ASSERT_EQ(Dump(*tree, true), model.Dump(model.root));
       }
     }

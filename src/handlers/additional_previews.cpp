@@ -1,0 +1,80 @@
+#include "handlers/additional_previews.h"
+
+#include <optional>
+
+#include "base/failures.h"
+#include "handlers/browse_engine.h"
+#include "handlers/data_views.h"
+#include "handlers/preview_file.h"
+#include "handlers/preview_text.h"
+#include "platform/file.h"
+#include "platform/text.h"
+#include "support/xglobal.h"
+#include "tree/tree.h"
+
+namespace salvor {
+
+namespace {
+
+const char16_t* const kNoDiskSpaceText =
+    u"There is not enough disk space available. \nPlease free up some disc space and restart the software.";
+
+os::File OpenForReading(const WString& path) {
+  return os::File::Open(path.view(), os::FileAccess::Read, os::FileCreation::OpenExisting);
+}
+
+// Reads the written file into the views; false when it could not be opened.
+bool ReadPreviewFile(const xTree& node, const WString& directory, const WString& name, std::vector<sData>& views) {
+  WString path = preview::PathFor(directory, name);
+  os::File file = OpenForReading(path);
+  if (!file.IsOpen()) {
+    // The parse engine may have written the name as the ANSI code page spells it.
+    path = preview::PathFor(directory, WString(os::AnsiToUtf16(os::Utf16ToAnsi(name.view()))));
+    file = OpenForReading(path);
+  }
+  if (!file.IsOpen()) return false;
+  const uint32_t length = static_cast<uint32_t>(file.Size().value_or(0));
+  if (length == 0) {
+    file.Close();
+    views.push_back(RawPreview(static_cast<uint32_t>(node.size())));
+    os::RemoveFile(path.view());
+    return true;
+  }
+  std::vector<uint8_t> bytes(length);
+  uint32_t read = 0;
+  if (!file.Read(bytes.data(), length, &read)) return false;
+  bytes.resize(read);
+  file.Close();
+  views.push_back(TextPreview(PreviewText(bytes)));
+  return true;
+}
+
+}  // namespace
+
+void GetAdditionalPreviews(const xTree& node, std::vector<sData>& views, IBrowseEngine& engine) {
+  if (node.size() == 0) return;
+  const WString directory = preview::Directory();
+  if (directory.empty()) return;
+  const WString name = node.NameCopy();
+  const WString previewPath = preview::PathFor(directory, name);
+  os::RemoveFile(previewPath.view());
+  try {
+    const std::optional<int32_t> saved = engine.SavePreviewFile(node, directory);
+    if (!saved) return;
+    if (*saved == 0) {
+      xGlobal::WriteFormat(u"ERROR WHILE GETTING PREVIEW FOR FILE %s", previewPath);
+      return;
+    }
+    preview::SetCurrentPath(previewPath);
+    if (!ReadPreviewFile(node, directory, name, views)) {
+      xGlobal::WriteException(WString(u"xItemDataQuery::GetAdditionalPreviews - unhandled exception while opening preview file"));
+    }
+  } catch (const UserCancelException&) {
+    os::RemoveFile(previewPath.view());
+    throw;
+  } catch (const FileErrorException&) {
+    views.push_back(TextPreview(WString(kNoDiskSpaceText)));
+  }
+}
+
+}  // namespace salvor

@@ -1,0 +1,84 @@
+// xItemQuery (25, 26): one row of the file list, the six columns of a file.
+#include "handlers/answer_identifier.h"
+#include "handlers/browse_engine.h"
+#include "handlers/handler_boundary.h"
+#include "handlers/lookup_key.h"
+#include "handlers/node_texts.h"
+#include "handlers/parse_date_text.h"
+#include "queries/item_queries.h"
+#include "source/parse_state.h"
+#include "tree/tree.h"
+
+namespace salvor {
+
+namespace {
+
+constexpr int32_t kFolderTypeValue = -10;
+constexpr int32_t kFileTypeValue = -20;
+
+std::vector<sField> ItemFields(const xTree& node, const WString& name) {
+  std::vector<sField> fields;
+  fields.reserve(6);
+
+  const int32_t typeValue = node.kind() == kTreeFolder ? kFolderTypeValue
+                            : node.kind() == kTreeFile ? kFileTypeValue
+                                                       : 0;
+  sField type(WString(u"Type"), typeValue);
+  type.flags |= kFieldTyped;
+  type.kinds = {kKindTyped};
+  fields.push_back(type);
+
+  fields.emplace_back(WString(u"Name"), name);
+  fields.emplace_back(WString(u"Extension"), ExtensionOf(name));
+
+  sField size;
+  size.name = WString(u"Size, bytes");
+  size.flags = kFieldSize | kFieldText;
+  size.text = SizeText(node.size());
+  size.size = static_cast<uint32_t>(node.size());
+  size.kinds = {kKindSize};
+  fields.push_back(size);
+
+  fields.emplace_back(WString(u"Attributes"), node.attributes());
+
+  sField created;
+  created.name = WString(u"Created");
+  created.flags = kFieldTyped | kFieldDate | kFieldText;
+  created.text = node.created();
+  created.date = ParseDateText(node.created());
+  created.kinds = {kKindDate};
+  fields.push_back(created);
+  return fields;
+}
+
+}  // namespace
+
+void xItemQuery::Execute(xEngine* executingEngine) {
+  RunHandlerBody(*this, executingEngine, u"xItemQuery", abi::kAnswered, [&] {
+    (void)Describe();
+    (void)LookupParentKey(requested);
+    if (ParseCancelled()) {
+      Finish(executingEngine, abi::kAnswered);
+      return;
+    }
+    if (ParseRunning()) {
+      Finish(executingEngine, abi::kPostponed);
+      return;
+    }
+    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
+    const xTree* node = FindRequestedNode(browse.BrowseTreeRoot(), requested);
+    if (node == nullptr) {
+      Finish(executingEngine, abi::kAnswered);
+      return;
+    }
+    const WString name = node->NameCopy();
+    CopyRequestIdentifier(requested, record.info);
+    record.info.alias = WString(u"files");
+    record.text = name;
+    record.fields = ItemFields(*node, name);
+    record.info.data_state = 0;
+    Finish(executingEngine, abi::kAnswered);
+  });
+}
+
+}  // namespace salvor

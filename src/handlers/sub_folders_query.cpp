@@ -1,0 +1,38 @@
+// xSubFoldersQuery (17): one node per sub-folder, then the closing query 67.
+#include "dispatcher/post_query_internal.h"
+#include "handlers/browse_engine.h"
+#include "handlers/handler_boundary.h"
+#include "handlers/lookup_key.h"
+#include "handlers/node_record.h"
+#include "queries/object_queries.h"
+#include "source/parse_state.h"
+#include "tree/tree.h"
+
+namespace salvor {
+
+void xSubFoldersQuery::Execute(xEngine* executingEngine) {
+  RunHandlerBody(*this, executingEngine, u"xSubFoldersQuery", abi::kAnswered, [&] {
+    (void)Describe();
+    (void)LookupParentKey(record);
+    if (ParseCancelled()) {
+      Finish(executingEngine, abi::kAnswered);
+      return;
+    }
+    if (ParseRunning()) {
+      Finish(executingEngine, abi::kPostponed);
+      return;
+    }
+    IBrowseEngine& browse = BrowseEngineOf(executingEngine);
+    if (const xTree* folder = FindRequestedNode(browse.BrowseTreeRoot(), record)) {
+      for (const xTree* child : folder->children()) {
+        if (!child->isContainer()) continue;
+        const sNodeInfo node = MakeNodeRecord(*child, record.own(), kTreeFolder);
+        PostQueryInternal(24, &node);
+      }
+    }
+    PostQueryInternal(67, &record);
+    Finish(executingEngine, abi::kAnswered);
+  });
+}
+
+}  // namespace salvor

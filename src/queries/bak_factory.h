@@ -1,0 +1,13 @@
+// xBakFactory: the factory of this plug-in. It makes its own request classes for the
+// types it answers and leaves every other type to StandardFactory.
+#pragma once
+#include "queries/standard_factory.h"
+
+namespace salvor {
+
+class xBakFactory : public StandardFactory {
+ public:
+  xBaseQuery* Create(uint32_t type, const void* record) override;
+};
+
+}  // namespace salvor

@@ -1,0 +1,13 @@
+#include "queries/corruption_query.h"
+
+namespace salvor {
+
+qCorruption::qCorruption(const sCorrupt* posted) : xBaseQuery(65) {
+  name = WString(u"qCorruption");
+  SetState(abi::kAnswered);
+  if (posted != nullptr) record = *posted;
+}
+
+WString qCorruption::Describe() { return xBaseQuery::Describe() + u"\nParametrs:\n" + record.ToString(); }
+
+}  // namespace salvor

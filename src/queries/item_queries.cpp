@@ -1,0 +1,36 @@
+#include "queries/item_queries.h"
+
+#include "queries/generic_request.h"
+
+namespace salvor {
+
+namespace {
+
+// Type, priority, state and tag of both item classes.
+void SetUpItemRequest(xBaseQuery& query, int32_t queryType, const sObjID& item) {
+  query.type = queryType;
+  query.name = WString(u"qItem");
+  query.priority = 3;
+  query.SetState(abi::kWaiting);
+  query.color = queryType == 25 ? item.parent.id : 0;
+}
+
+}  // namespace
+
+qItem::qItem(int32_t queryType, const sObjID* posted) {
+  const sObjID item = posted != nullptr ? *posted : sObjID();
+  static_cast<sObjID&>(record.info) = item;
+  SetUpItemRequest(*this, queryType, item);
+}
+
+void qItem::Execute(xEngine* executingEngine) { FinishUnanswered(*this, executingEngine); }
+
+WString qItem::Describe() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
+
+xItemQuery::xItemQuery(int32_t queryType, const sObjID* posted) {
+  if (posted != nullptr) requested = *posted;
+  static_cast<sObjID&>(record.info) = requested;
+  SetUpItemRequest(*this, queryType, requested);
+}
+
+}  // namespace salvor

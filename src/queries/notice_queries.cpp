@@ -1,0 +1,62 @@
+#include "queries/notice_queries.h"
+
+#include "queries/root_layer_query.h"
+
+namespace salvor {
+
+namespace {
+
+constexpr int32_t kNoticeTypeOutcome = 3;
+
+sNotify Outcome(int32_t code) { return sNotify(WString(), code, kNoticeTypeOutcome); }
+
+}  // namespace
+
+qParseCompleate::qParseCompleate() : qNotify(nullptr) {
+  name = WString(u"qParseCompleate");
+  record = Outcome(1);
+  priority = 3;
+  if (RootLayerHandshake::pending.load()) {
+    // The retry delay drops to 0 ms first, so the notice is retried at once.
+    SetState(abi::kGenerate);
+    generateType = 43;
+    generateRecord = nullptr;
+  } else {
+    SetState(abi::kAnswered);
+  }
+}
+
+void qParseCompleate::Execute(xEngine* executingEngine) {
+  (void)Describe();
+  if (RootLayerHandshake::answered.load()) {
+    RootLayerHandshake::answered.store(false);
+    Finish(executingEngine, abi::kAnswered);
+  } else {
+    Finish(executingEngine, abi::kPostponed);
+  }
+}
+
+xMessageNotice::xMessageNotice(const char16_t* className, int32_t code, const WString& text)
+    : qNotify(nullptr), message(text) {
+  name = WString(className);
+  record = Outcome(code);
+  priority = 3;
+}
+
+qNodataToRecover::qNodataToRecover(const WString& text) : xMessageNotice(u"qNodataToRecover", 1, text) {
+  SetState(abi::kGenerate);
+  generateType = 76;
+  generateRecord = &message;
+}
+
+qNdrWithForm::qNdrWithForm(const WString& text) : xMessageNotice(u"qNdrWithWorm", 6, text) {
+  SetState(abi::kAnswered);
+}
+
+qSilentNdr::qSilentNdr() : xBaseQuery(74) {
+  name = WString(u"qSilentNdr");
+  SetState(abi::kAnswered);
+  priority = 3;
+}
+
+}  // namespace salvor

@@ -1,0 +1,38 @@
+#include "queries/progress_queries.h"
+
+namespace salvor {
+
+qProgress::qProgress(const sProgress* posted) : qProgress(64, u"qProgress", posted) {}
+
+qProgress::qProgress(int32_t queryType, const char16_t* className, const sProgress* posted)
+    : xBaseGenerateQuery(queryType) {
+  name = WString(className);
+  SetState(abi::kAnswered);
+  if (posted != nullptr) record = *posted;
+}
+
+WString qProgress::Describe() { return xBaseQuery::Describe() + u"\nParametrs:\n" + record.ToString(); }
+
+qShortStatus::qShortStatus(const sProgress* posted) : qShortStatus(u"qShortStatus", posted) {}
+
+qShortStatus::qShortStatus(const char16_t* className, const sProgress* posted) : qProgress(73, className, posted) {
+  urgent = 1;
+}
+
+qSilentNoDataToRecover::qSilentNoDataToRecover(const WString& status)
+    : qShortStatus(u"qSilentNoDataToRecover", nullptr) {
+  record.action = status;
+  SetState(abi::kGenerate);
+  generateType = 74;
+  generateRecord = nullptr;
+}
+
+qProgressEx::qProgressEx(const sProgressEx* posted) : xBaseGenerateQuery(80) {
+  name = WString(u"qProgressEx");
+  SetState(abi::kAnswered);
+  if (posted != nullptr) record = *posted;
+}
+
+WString qProgressEx::Describe() { return xBaseQuery::Describe() + u"\nParametrs:\n" + record.ToString(); }
+
+}  // namespace salvor

@@ -1,0 +1,16 @@
+#include "queries/recover_queries.h"
+
+#include "queries/generic_request.h"
+
+namespace salvor {
+
+qRecover::qRecover(const sRecover* posted) : xBaseQuery(19) {
+  name = WString(u"qRecover");
+  if (posted != nullptr) record = *posted;
+}
+
+void qRecover::Execute(xEngine* executingEngine) { FinishUnanswered(*this, executingEngine); }
+
+WString qRecover::Describe() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
+
+}  // namespace salvor

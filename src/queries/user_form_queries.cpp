@@ -1,0 +1,36 @@
+#include "queries/user_form_queries.h"
+
+namespace salvor {
+
+qUserForm::qUserForm(const sUserForm* posted) : qUserForm(37, u"qUserForm", posted) {}
+
+qUserForm::qUserForm(int32_t queryType, const char16_t* className, const sUserForm* posted)
+    : xBaseQuery(queryType) {
+  name = WString(className);
+  SetState(abi::kAnswered);
+  if (posted != nullptr) record = *posted;
+}
+
+WString qUserForm::Describe() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
+
+qUserFormDeffered::qUserFormDeffered(const sUserForm* posted) : qUserForm(42, u"qUserFormDeffered", posted) {
+  urgent = 1;
+}
+
+qNdrForm::qNdrForm(const WString& message) : qUserForm(37, u"qNdrForm", nullptr) {
+  sControl text(kControlMessage);
+  text.text = message;
+  sControl ok(kControlButton);
+  ok.text = WString(u"&Ok");
+  ok.cmdGUI = 3;
+  ok.defaultButton = 1;
+  record.controls = {text, ok};
+}
+
+qFormAnswer::qFormAnswer(const sUserForm* posted) : xBaseQuery(139) {
+  name = WString(u"qFormAnswer");
+  SetState(abi::kControlOnly);
+  if (posted != nullptr) record = *posted;
+}
+
+}  // namespace salvor

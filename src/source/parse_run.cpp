@@ -1,0 +1,123 @@
+// The parse run of an engine: one RunUGParse from start to end, the single-runner guard,
+// the parse state and the host messages for what the parse found.
+#include <exception>
+
+#include "base/failures.h"
+#include "base/wformat.h"
+#include "dispatcher/plugin_state.h"
+#include "dispatcher/post_query_internal.h"
+#include "platform/path.h"
+#include "source/bak_engine.h"
+#include "source/dll_connector.h"
+#include "source/parse_state.h"
+#include "source/parse_texts.h"
+#include "source/status_text.h"
+#include "support/product_code.h"
+#include "support/xglobal.h"
+#include "tree/bak_hierarchy.h"
+#include "tree/progress.h"
+#include "tree/tree.h"
+
+namespace salvor {
+namespace {
+
+// The callbacks arrive on the parsing thread: they find their engine here.
+thread_local xBakEngine* tParsingEngine = nullptr;
+
+class ParsingEngineScope {
+ public:
+  explicit ParsingEngineScope(xBakEngine* engine) : previous_(tParsingEngine) { tParsingEngine = engine; }
+  ~ParsingEngineScope() { tParsingEngine = previous_; }
+
+ private:
+  xBakEngine* previous_;
+};
+
+int32_t SALVOR_CDECL ElementAdded(UGElement* element) {
+  xBakEngine* engine = tParsingEngine;
+  if (engine == nullptr || engine->hierarchy == nullptr || element == nullptr) return 0;
+  return engine->hierarchy->AddElement(element);
+}
+
+void PostText(uint32_t type, const WString& text) { PostQueryInternal(type, &text); }
+
+// "d:Recovered  dd-mmm-yy hh.mm.ss": what the dated output folder adds to the name.
+constexpr int32_t kOutputPatternLength = 31;
+constexpr int32_t kMaxOutputPath = 260;
+
+bool OutputPathTooLong(const WString& source) {
+  const os::PathParts parts = os::SplitPath(source.view());
+  return static_cast<int64_t>(parts.name.size()) + static_cast<int64_t>(parts.extension.size()) +
+             kOutputPatternLength > kMaxOutputPath;
+}
+
+}  // namespace
+
+int32_t xBakEngine::RunParse() {
+  xGlobal::Write(u"RunParse was started");
+  if (!TryBeginParse()) {
+    xGlobal::Write(u"Another thread uses RunParse. Exit.");
+    return 0;
+  }
+  try {
+    if (IsCancelled()) throw UserCancelException();
+    ReportProgress(WFormat(u"Scanning... (%u%%)", 0u), 0);
+    if (connector != nullptr && connector->SetSearchOrphanedFolders != nullptr)
+      connector->SetSearchOrphanedFolders(searchOrphaned ? 1 : 0);
+    if (connector != nullptr && connector->UseExternStatusStrings != nullptr)
+      connector->UseExternStatusStrings(plugin::ExternStatusStrings() ? 1 : 0);
+    xGlobal::Write(u"RunParse - All Export functions were initted. Start parsing...");
+    if (ProductCode() == 24) xGlobal::SetLogHandle(u"qvt");
+
+    if (OutputPathTooLong(source)) {
+      PostText(silent ? 78 : 77, silent ? WString(kSilentPathTooLongText) : WString(kPathTooLongText));
+      EndParse(false);
+      return 0;
+    }
+    if (connector == nullptr || connector->RunUGParse == nullptr) throw CommonException(u"no parse engine");
+
+    int32_t result = 0;
+    {
+      ParsingEngineScope scope(this);
+      SetStatusTextForwarded(silent != 0);
+      const WString key = xGlobal::LogHandle();
+      result = connector->RunUGParse(source.c_str(), key.c_str(), &ElementAdded, CancelByteAddress(),
+                                     static_cast<int32_t>(option), &ReportParsePercent, &ReportStatusText,
+                                     &ReportProgressRows);
+    }
+    ReportFinalProgress();
+    if (result < 1) xGlobal::WriteFormat(u"Parse process finished with problems, return code is -> %d", result);
+    if (result == kParseNoAccess) {
+      PostText(77, WString(kNoAccessText));
+      EndParse(false);
+      return 0;
+    }
+    xGlobal::Write(u"RunParse - Parse ended");
+    if (IsCancelled()) throw UserCancelException();
+    if (xTree* root = TreeRoot()) root->Renumber();
+    EndParse(false);
+
+    if (result != 0 && CountVolumes() != 0) {
+      PostQueryInternal(72, nullptr);
+      xGlobal::Write(u"RunParse was finished");
+      return 1;
+    }
+    xGlobal::WriteError(u"RunParse --- no data to recover detected in the file");
+    if (silent)
+      PostText(78, WString(kSilentNoDataText));
+    else
+      PostText(75, WString(kNoDataText) + kMakerWebAddress);
+    xGlobal::Write(u"RunParse was finished");
+    return 0;
+  } catch (const UserCancelException&) {
+    EndParse(true);
+    xGlobal::WriteException(u"RunParse - User exception was thrown");
+    throw;
+  } catch (const std::exception&) {
+    EndParse(false);
+    xGlobal::WriteException(u"RunParse - Exception was thrown");
+    return 0;
+  }
+}
+
+}  // namespace salvor

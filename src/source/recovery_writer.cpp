@@ -1,0 +1,180 @@
+// The recovery writer: one file node saved through the engine's SaveUGFile, and a folder
+// or volume node recreated as a directory with everything below it.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/failures.h"
+#include "base/wformat.h"
+#include "platform/file.h"
+#include "platform/sync.h"
+#include "source/bak_engine.h"
+#include "source/dll_connector.h"
+#include "source/recovery_paths.h"
+#include "support/xglobal.h"
+#include "tree/progress.h"
+#include "tree/tree.h"
+
+namespace salvor {
+namespace {
+
+constexpr uint64_t kFreeSpaceReserve = 1048576;
+
+// One file save at a time in the process.
+os::RecursiveLock& RecoveryLock() {
+  static os::RecursiveLock lock;
+  return lock;
+}
+
+void CopyText(char16_t* field, size_t fieldChars, const WString& text) {
+  const size_t n = std::min(static_cast<size_t>(text.length()), fieldChars - 1);
+  std::memcpy(field, text.c_str(), n * sizeof(char16_t));
+  field[n] = 0;
+}
+
+// The element a save receives: what the node holds, attributes, type and ids empty. The
+// buffers live as long as this object.
+struct SaveElement {
+  explicit SaveElement(const xTree& node)
+      : name(SafeNodeComponent(node.name())),
+        data(node.engineData() == nullptr ? nullptr : new uint8_t[node.engineDataLength()]) {
+    InitUGElement(element);
+    element.name = name.c_str();
+    CopyText(element.created, kUGDateChars, node.created());
+    CopyText(element.modified, kUGDateChars, node.modified());
+    element.size = node.size();
+    element.engineValueA = node.engineValueA();
+    element.engineValueB = node.engineValueB();
+    element.engineValueC = node.engineValueC();
+    if (data) std::memcpy(data.get(), node.engineData(), node.engineDataLength());
+    element.engineData = data.get();
+    element.engineDataLength = data ? node.engineDataLength() : 0;
+  }
+  WString name;
+  std::unique_ptr<uint8_t[]> data;
+  UGElement element;
+};
+
+std::u16string_view WithoutLeadingPrefixChars(std::u16string_view dir) {
+  while (!dir.empty() && (dir.front() == u'\\' || dir.front() == u'?')) dir.remove_prefix(1);
+  return dir;
+}
+
+uint32_t SavePercent(uint32_t recovered, uint32_t toRecover) {
+  // A preview saves on an engine that never counted files to recover.
+  if (toRecover == 0) return 0;
+  return static_cast<uint32_t>(recovered * 100u) / toRecover;
+}
+
+}  // namespace
+
+int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString& outputDirectory) {
+  xGlobal::Write(u"Before lock");
+  std::lock_guard guard(RecoveryLock());
+  xGlobal::Write(u"After lock");
+  uint64_t freeSpace = 0;
+  try {
+    const WString directory(WithoutLeadingPrefixChars(outputDirectory.view()));
+    if (const std::optional<uint64_t> space = os::FreeSpace(directory.view())) {
+      freeSpace = *space;
+      // Unsigned and without wrap-around, whatever size the source claims.
+      if (node->size() > UINT64_MAX - kFreeSpaceReserve || freeSpace < node->size() + kFreeSpaceReserve)
+        throw FileErrorException(directory);
+    }
+    SaveElement save(*node);
+    if (IsCancelled()) throw UserCancelException();
+    const uint32_t percent = SavePercent(filesRecovered.load(), filesToRecover.load());
+    ReportProgress(WFormat(u"Saving file: %s... (%u%%) ", node->name(), percent), percent);
+    xGlobal::WriteFormat(u"Structure for recover was initted. Start recovering the file -> %s", node->name());
+    xDllConnector* saver = given != nullptr ? given : connector;
+    if (saver == nullptr || saver->SaveUGFile == nullptr) throw CommonException(u"no save function");
+    const int32_t r = saver->SaveUGFile(source.c_str(), &save.element, directory.c_str(), CancelByteAddress());
+    if (r <= 0) {
+      xGlobal::WriteFormat(
+          u"An error occured during file recovering process. File name is -> %s, return code is -> %d",
+          node->name(), r);
+      if (r == kSaveCannotWrite) throw FileErrorException(directory);
+    }
+    xGlobal::Write(u"Recovering file finished");
+    if (IsCancelled()) throw UserCancelException();
+    // Only a save the engine reports as done is a recovered file.
+    if (r > 0) filesRecovered.fetch_add(1);
+    return r;
+  } catch (const FileErrorException&) {
+    xGlobal::WriteFormat(u"Unable to write file %s, file size is %llu, free space is %llu", node->name(),
+                         node->size(), freeSpace);
+    throw;
+  } catch (const UserCancelException&) {
+    xGlobal::WriteException(u"RecoverItem - User exception was thrown");
+    throw;
+  } catch (const std::exception&) {
+    xGlobal::WriteException(u"RecoverItem - Exception was thrown");
+    return 0;
+  }
+}
+
+int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint32_t& folders, uint32_t& files) {
+  // A walk with its own stack: a hostile source may nest folders deeper than any thread
+  // stack would allow.
+  struct Frame {
+    xTree* node;
+    WString directory;
+    uint32_t next = 0;
+    uint32_t recovered = 0;
+  };
+  try {
+    std::vector<Frame> stack;
+    auto enter = [&](xTree* node, const WString& parent) {
+      const WString trimmed = WithoutEdgeColons(node->name());
+      if (!(trimmed == node->name())) node->SetName(trimmed);
+      Frame frame{node, ChildDirectory(parent, trimmed)};
+      os::CreateDirectory(frame.directory.view());
+      ++folders;
+      CountRecoveredFolder();
+      stack.push_back(std::move(frame));
+    };
+    enter(top, parentDirectory);
+    int32_t result = 0;
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const xTreeChildren& children = frame.node->children();
+      if (frame.next >= children.size()) {
+        const bool any = frame.recovered != 0;
+        stack.pop_back();
+        if (stack.empty())
+          result = any ? 1 : 0;
+        else if (any)
+          ++stack.back().recovered;
+        continue;
+      }
+      xTree* child = children[frame.next++];
+      if (IsCancelled()) throw UserCancelException();
+      if (child->kind() == kTreeFile) {
+        if (RecoverItem(nullptr, child, frame.directory) > 0) {
+          AddRecoveredBytes(child->size());
+          CountRecoveredFile();
+          ++files;
+          ++frame.recovered;
+        }
+      } else {
+        const WString parent = frame.directory;  // the frame moves when the stack grows
+        enter(child, parent);
+      }
+    }
+    return result;
+  } catch (const FileErrorException&) {
+    throw;
+  } catch (const UserCancelException&) {
+    xGlobal::WriteException(u"RecoverNode - User exception was thrown");
+    throw;
+  } catch (const std::exception&) {
+    xGlobal::WriteException(u"RecoverNode - Exception was thrown");
+    return 0;
+  }
+}
+
+}  // namespace salvor

@@ -1,0 +1,16 @@
+// xParseHierarchy (type 128): the request the backup dispatcher posts to itself, with no
+// record, as the last step of opening a source: it runs the parse on its engine.
+#pragma once
+#include "queries/base_query.h"
+
+namespace salvor {
+
+class xParseHierarchy : public xBaseQuery {
+ public:
+  static constexpr int32_t kType = 128;
+  xParseHierarchy();
+  void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  void Execute(xEngine* executingEngine) override;
+};
+
+}  // namespace salvor

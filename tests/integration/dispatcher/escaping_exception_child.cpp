@@ -1,0 +1,44 @@
+// A process whose request lets an exception escape Execute, other than the two kinds
+// the dispatcher catches: it must end through the crash handler that the dispatcher's
+// construction installed. Message boxes go to standard error as "MESSAGE <style>: <text>"
+// lines ending in "|END".
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+
+#include "platform/message_box.h"
+#include "platform/sync.h"
+#include "queries/standard_factory.h"
+#include "source/bak_dispetcher.h"
+
+namespace {
+
+void CaptureMessage(void*, std::u16string_view text, std::u16string_view, uint32_t style) {
+  char line[8192];
+  size_t n = static_cast<size_t>(std::snprintf(line, sizeof line, "MESSAGE %u: ", style));
+  for (char16_t c : text)
+    if (n + 8 < sizeof line) line[n++] = c < 0x80 ? static_cast<char>(c) : '?';
+  std::memcpy(line + n, "|END\n", 5);
+  std::fwrite(line, 1, n + 5, stderr);
+  std::fflush(stderr);
+}
+
+struct EscapingRequest : salvor::xBaseQuery {
+  EscapingRequest() : xBaseQuery(200) {}
+  void Destroy(bool freeMemory) override { salvor::DestroyQueryAs(this, freeMemory); }
+  void Execute(salvor::xEngine*) override { throw std::runtime_error("nobody catches this"); }
+};
+
+}  // namespace
+
+int main() {
+  salvor::os::SetMessageBoxHook(&CaptureMessage, nullptr);
+  auto* dispatcher = new salvor::xBakDispetcher(new salvor::StandardFactory(), nullptr, 0);
+  dispatcher->Start();
+  dispatcher->Post(1, nullptr);
+  dispatcher->AddQuery(new EscapingRequest());
+  salvor::os::SleepMs(10000);
+  std::fputs("still running\n", stderr);
+  return 0;
+}

@@ -1,0 +1,119 @@
+// What the engine tests share: the scripted engine loaded by full path with a connector
+// on it, a registered dispatcher that records what the plug-in posts, a scratch log.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../connector/scripted_engine_fixture.h"
+#include "dispatcher/dispetcher.h"
+#include "dispatcher/plugin_state.h"
+#include "platform/utf8.h"
+#include "queries/query_factory.h"
+#include "records/s_progress.h"
+#include "records/s_progress_ex.h"
+#include "source/bak_engine.h"
+#include "source/dll_connector.h"
+#include "source/parse_state.h"
+#include "tree/bak_hierarchy.h"
+#include "tree/tree.h"
+
+namespace salvor::testing_support {
+
+struct PostedQuery {
+  uint32_t type;
+  std::string text;  // the text record, or a progress record's action
+};
+
+class SourceRecorder : public xQueryFactory {
+ public:
+  xBaseQuery* Create(uint32_t type, const void* record) override {
+    std::lock_guard hold(lock);
+    std::string text;
+    if (record != nullptr) {
+      if (type == 75 || type == 77 || type == 78) text = static_cast<const WString*>(record)->ToUtf8();
+      if (type == 80) text = static_cast<const sProgressEx*>(record)->action.ToUtf8();
+      if (type == 73) text = static_cast<const sProgress*>(record)->action.ToUtf8();
+    }
+    posted.push_back({type, text});
+    return nullptr;
+  }
+  int32_t CreateList(uint32_t, const void*, std::vector<xBaseQuery*>& list) override {
+    list.clear();
+    return 0;
+  }
+  std::vector<PostedQuery> Take() {
+    std::lock_guard hold(lock);
+    return std::exchange(posted, {});
+  }
+  std::mutex lock;
+  std::vector<PostedQuery> posted;
+};
+
+class RecordingDispetcher : public xDispetcher {
+ public:
+  explicit RecordingDispetcher(SourceRecorder* recorder) : xDispetcher(recorder, nullptr, 0) {
+    plugin::SetRegisteredDispetcher(this);
+  }
+  ~RecordingDispetcher() override {
+    plugin::SetRegisteredDispetcher(nullptr);
+    Close();
+  }
+  int32_t InitDispetcher(void*, bool) override { return 0; }
+};
+
+inline WString W(const std::string& utf8) { return WString::FromUtf8(utf8); }
+inline WString W(const std::filesystem::path& p) { return WString(p.u16string()); }
+
+// A loaded scripted engine, a connector on it, a kq tree in a hierarchy and an engine.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(loaded_.handle(), nullptr);
+    ASSERT_TRUE(connector_.Load(WString()));
+    hierarchy_ = std::make_unique<xBakHierarchy>(CreateTreeRoot(connector_.kind));
+    engine_ = MakeEngine(false);
+  }
+  std::unique_ptr<xBakEngine> MakeEngine(bool silent) {
+    auto engine = std::make_unique<xBakEngine>(&connector_, silent, 0);
+    engine->hierarchy = hierarchy_.get();
+    return engine;
+  }
+  // Elements as the parse engine reports them, added through the hierarchy.
+  void Add(uint32_t type, uint64_t id, uint64_t parent, const std::u16string& name, uint64_t size = 0) {
+    UGElement e;
+    InitUGElement(e);
+    e.type = type;
+    e.id = id;
+    e.parentId = parent;
+    e.volumeId = type == UGVolume ? 0 : 1;
+    e.size = size;
+    e.name = name.c_str();
+    hierarchy_->AddElement(&e);
+  }
+  xTree* Root() { return hierarchy_->root(); }
+  // A source scenario that the saves read their rules from.
+  void UseScenario(const std::string& text) { engine_->SetSource(W(folder_.Write("source.scn", text))); }
+  std::filesystem::path Out() const { return folder_.path() / "out"; }
+  std::vector<std::string> Posted(uint32_t type) {
+    std::vector<std::string> texts;
+    for (const PostedQuery& q : recorder_->Take())
+      if (q.type == type) texts.push_back(q.text);
+    return texts;
+  }
+
+  LoadedEngine loaded_{""};
+  xDllConnector connector_;
+  ScratchFolder folder_;
+  ScratchLog log_;
+  SourceRecorder* recorder_ = new SourceRecorder();  // the dispatcher owns its factory
+  RecordingDispetcher dispatcher_{recorder_};
+  std::unique_ptr<xBakHierarchy> hierarchy_;
+  std::unique_ptr<xBakEngine> engine_;
+};
+
+}  // namespace salvor::testing_support
