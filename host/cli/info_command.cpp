@@ -104,7 +104,7 @@ void PrintVersionAndCode(PluginSession& session) {
   if (code == nullptr) return;
   // The code is found at a registration; one without a callback does nothing else.
   const std::filesystem::path workDir = std::filesystem::temp_directory_path();
-  session.host().DllInitialize(workDir.generic_u16string());
+  session.host().DllInitialize(workDir.u16string());
   if (session.host().Register() && session.host().Unregister())
     std::printf("product code: %d\n", code());
 }

@@ -12,8 +12,8 @@ std::u16string Utf16(const std::string& text) { return std::u16string(WString::F
 
 std::u16string AbsolutePath(const std::string& path) {
   std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(path), ignored);
-  return absolute.empty() ? Utf16(path) : absolute.generic_u16string();
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
+  return absolute.empty() ? Utf16(path) : absolute.u16string();
 }
 
 bool PluginSession::Open(const std::optional<std::string>& enginePath, std::string* error) {

@@ -39,6 +39,8 @@ static_assert(sizeof(std::atomic<uint8_t>) == 1 && std::atomic<uint8_t>::is_alwa
 
 ProgressDisplay* display = nullptr;
 
+std::string PathText(const fs::path& path) { return Utf8(path.u16string()); }
+
 void OnInterrupt() { breakByte.store(1); }
 
 void SALVOR_CDECL OnStatusText(const char16_t* text) {
@@ -53,7 +55,7 @@ std::set<fs::path> RecoveredFolders(const fs::path& outDir) {
   std::set<fs::path> folders;
   std::error_code ec;
   for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::u16string name = it->path().filename().generic_u16string();
+    const std::u16string name = it->path().filename().u16string();
     if (it->is_directory(ec) && name.rfind(u"Recovered ", 0) == 0) folders.insert(it->path());
   }
   return folders;
@@ -102,9 +104,9 @@ int RunRecover(const std::vector<std::string>& words) {
   const fs::path source(AbsolutePath(line->positional[0]));
   const fs::path outDir(AbsolutePath(line->positional[1]));
   std::error_code ec;
-  if (!fs::exists(source, ec)) return Fail(kUsageError, "the source " + source.u8string() + " does not exist");
+  if (!fs::exists(source, ec)) return Fail(kUsageError, "the source " + PathText(source) + " does not exist");
   fs::create_directories(outDir, ec);
-  if (!fs::is_directory(outDir, ec)) return Fail(kUsageError, "cannot make the output folder " + outDir.u8string());
+  if (!fs::is_directory(outDir, ec)) return Fail(kUsageError, "cannot make the output folder " + PathText(outDir));
 
   PluginSession session;
   if (!session.Open(line->Value("engine"), &error)) return Fail(kPluginError, error);
@@ -125,21 +127,21 @@ int RunRecover(const std::vector<std::string>& words) {
 
   ProgressDisplay progress(os::StandardOutputIsTerminal());
   display = &progress;
-  initialize(runDir.generic_u16string().c_str(), &OnStatusText, &OnProgress);
-  setLogPath(logPath.generic_u16string().c_str());
+  initialize(runDir.u16string().c_str(), &OnStatusText, &OnProgress);
+  setLogPath(logPath.u16string().c_str());
   if (setBreakFlag != nullptr) setBreakFlag(reinterpret_cast<const uint8_t*>(&breakByte));
   os::OnInterrupt(&OnInterrupt);
 
   const std::set<fs::path> before = RecoveredFolders(outDir);
-  const std::u16string sourceArgument = source.generic_u16string() + kPassThroughZero;
-  const int32_t code = fileRecover(sourceArgument.c_str(), outDir.generic_u16string().c_str(), "");
+  const std::u16string sourceArgument = source.u16string() + kPassThroughZero;
+  const int32_t code = fileRecover(sourceArgument.c_str(), outDir.u16string().c_str(), "");
   progress.Finish();
   display = nullptr;
 
   const Outcome outcome = RecoverOutcome(code);
   std::string into;
   for (const fs::path& folder : RecoveredFolders(outDir))
-    if (before.count(folder) == 0) into = folder.u8string();
+    if (before.count(folder) == 0) into = PathText(folder);
   if (code == 0 || code == -20 || code == -1000) {
     const Counts counts = ReportedCounts(session);
     std::printf("%s: recovered %s folders and %s files%s\n", code == 0 ? "done" : outcome.words.c_str(),
@@ -147,7 +149,7 @@ int RunRecover(const std::vector<std::string>& words) {
   } else {
     std::fprintf(stderr, "salvor: %s\n", outcome.words.c_str());
   }
-  std::printf("log: %s\n", logPath.u8string().c_str());
+  std::printf("log: %s\n", PathText(logPath).c_str());
   return outcome.exitStatus;
 }
 

@@ -13,6 +13,8 @@ uint8_t SALVOR_CDECL GetProductString(char16_t* key, char16_t** text);
 void SALVOR_CDECL GetProductFeature(void* memory);
 int32_t SALVOR_CDECL GetProductCode();
 int32_t SALVOR_CDECL GetDllVersion();
+int32_t SALVOR_CDECL GetIconList(uint32_t* icons, int32_t capacity);
+uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* value);
 int32_t SALVOR_CDECL RecoveryReport(char16_t*** first, char16_t*** second, char16_t*** third, char16_t*** fourth);
 int32_t SALVOR_CDECL CheckCommandLineParams(uint32_t* mask, const void* parameters, int32_t count);
 }
@@ -24,6 +26,8 @@ inline constexpr abi::GetProductStringFn kGetProductString = &GetProductString;
 inline constexpr abi::GetProductFeatureFn kGetProductFeature = &GetProductFeature;
 inline constexpr abi::GetProductCodeFn kGetProductCode = &GetProductCode;
 inline constexpr abi::GetDllVersionFn kGetDllVersion = &GetDllVersion;
+inline constexpr abi::GetIconListFn kGetIconList = &GetIconList;
+inline constexpr abi::GetAssociatedFilesFn kGetAssociatedFiles = &GetAssociatedFiles;
 inline constexpr abi::RecoveryReportFn kRecoveryReport = &RecoveryReport;
 inline constexpr abi::CheckCommandLineParamsFn kCheckCommandLineParams = &CheckCommandLineParams;
 }  // namespace salvor::exports_check

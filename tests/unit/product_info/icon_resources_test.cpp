@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "kit/plugin_host.h"
+#include "base/wstring.h"
 #include "platform/module.h"
 #include "platform/module_resources.h"
 

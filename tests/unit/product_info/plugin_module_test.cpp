@@ -35,5 +35,21 @@ TEST(PluginProductCode, IsZeroBeforeAndTheEnginesCodeAfterARegistration) {
   EXPECT_EQ(productCode(), 77);  // kept for the module's life
 }
 
+TEST(PluginAssociatedFiles, AsksTheLoadedEngineAtEveryCall) {
+  const std::string scenario = testing::TempDir() + "associated_env.txt";
+  std::ofstream(scenario) << "associated 5\n";
+  ASSERT_TRUE(os::SetEnv(u"SALVOR_SCRIPTED_ENV", std::u16string(WString::FromUtf8(scenario).view())));
+
+  kit::PluginHost host;
+  ASSERT_TRUE(host.LoadEngine(WString::FromUtf8(SALVOR_SCRIPTED_ENGINE).view()));
+  ASSERT_TRUE(host.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host.lastError()).ToUtf8();
+  const auto associated = host.ExportAs<abi::GetAssociatedFilesFn>(abi::kExportGetAssociatedFiles);
+  ASSERT_NE(associated, nullptr);
+  EXPECT_EQ(associated(u"C:\\images\\disk.dmp", nullptr), 5);
+  std::ofstream(scenario) << "associated 0\n";
+  EXPECT_EQ(associated(u"C:\\images\\disk.dmp", nullptr), 0);  // a new connector, the engine asked again
+  EXPECT_EQ(associated(u"", nullptr), 0);
+}
+
 }  // namespace
 }  // namespace salvor

@@ -119,6 +119,26 @@ TEST(CheckCommandLineParams, SetsOneBitPerParameterAndAlwaysReturnsZero) {
   }
 }
 
+TEST(GetIconList, ReturnsTheCountAlwaysAndCopiesOnlyIntoRoomForAll) {
+  const std::vector<uint32_t> expected = {101, 102, 103, 105, 104, 106, 107, 108, 109, 110, 111, 112, 113,
+                                          114, 116, 117, 119, 120, 121, 122, 123, 124, 127, 128, 129, 130,
+                                          138, 139, 132, 131, 133, 134, 135, 136, 137, 140, 141, 142};
+  EXPECT_EQ(GetIconList(nullptr, 0), 38);
+  EXPECT_EQ(GetIconList(nullptr, 100), 38);
+  std::vector<uint32_t> small(37, 7);
+  EXPECT_EQ(GetIconList(small.data(), 37), 38);
+  EXPECT_EQ(small, std::vector<uint32_t>(37, 7));
+  std::vector<uint32_t> room(40, 7);
+  EXPECT_EQ(GetIconList(room.data(), 40), 38);
+  EXPECT_EQ(std::vector<uint32_t>(room.begin(), room.begin() + 38), expected);
+  EXPECT_EQ(room[38], 7u);
+}
+
+TEST(GetAssociatedFiles, ANullOrEmptyPathAnswersZeroWithoutAnEngine) {
+  EXPECT_EQ(GetAssociatedFiles(nullptr, nullptr), 0);
+  EXPECT_EQ(GetAssociatedFiles(u"", nullptr), 0);
+}
+
 TEST(RecoveryReport, BeforeAnyRecoveryTwoCallsGiveSeparateEqualSets) {
   char16_t** first[4] = {};
   char16_t** second[4] = {};
