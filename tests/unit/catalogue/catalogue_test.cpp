@@ -15,6 +15,7 @@
 #include "queries/notice_queries.h"
 #include "queries/object_queries.h"
 #include "queries/plugin_controls.h"
+#include "records/s_params_list.h"
 #include "tree/add_hierarchy.h"
 #include "queries/progress_queries.h"
 #include "queries/recover_queries.h"
@@ -303,14 +304,13 @@ TEST(Catalogue, NoticeChains) {
 
 TEST(Catalogue, RequestsWithoutHandlersComeBackUnanswered) {
   const sObjID id;
-  const sRecover recover;
-  UGElement element{};
+  const sParamsList params;
   // The browse, hierarchy and recovery requests have handlers of their own.
   for (uint32_t type : {27u, 38u, 39u, 40u, 41u, 44u, 45u, 48u, 70u}) {
     SCOPED_TRACE(type);
     xEngine engine;
     engine.freeFlag.store(0);
-    const void* record = type == 19 ? static_cast<const void*>(&recover) : type == 129 ? static_cast<const void*>(&element) : &id;
+    const void* record = type == 48 ? static_cast<const void*>(&params) : static_cast<const void*>(&id);
     QueryPtr query = Make(type, record);
     query->SetState(abi::kRunning);
     query->engine.store(&engine);
