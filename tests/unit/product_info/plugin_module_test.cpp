@@ -6,7 +6,7 @@
 #include "abi/product_exports.h"
 #include "base/wstring.h"
 #include "kit/plugin_host.h"
-#include "platform/system.h"
+#include <cstdlib>
 
 namespace salvor {
 namespace {
@@ -17,10 +17,17 @@ std::u16string BesideTheTest(std::u16string_view file) {
   return path += file;
 }
 
+// The engine reads its environment through the C runtime it shares with this test.
+void SetScriptedEnvironment(const std::string& scenario) {
+  static std::string setting;
+  setting = "SALVOR_SCRIPTED_ENV=" + scenario;
+  putenv(setting.data());
+}
+
 TEST(PluginProductCode, IsZeroBeforeAndTheEnginesCodeAfterARegistration) {
   const std::string scenario = testing::TempDir() + "product_code_env.txt";
   std::ofstream(scenario) << "product-code 77\n";
-  ASSERT_TRUE(os::SetEnv(u"SALVOR_SCRIPTED_ENV", std::u16string(WString::FromUtf8(scenario).view())));
+  SetScriptedEnvironment(scenario);
 
   kit::PluginHost host;
   ASSERT_TRUE(host.LoadEngine(WString::FromUtf8(SALVOR_SCRIPTED_ENGINE).view()));
@@ -38,7 +45,7 @@ TEST(PluginProductCode, IsZeroBeforeAndTheEnginesCodeAfterARegistration) {
 TEST(PluginAssociatedFiles, AsksTheLoadedEngineAtEveryCall) {
   const std::string scenario = testing::TempDir() + "associated_env.txt";
   std::ofstream(scenario) << "associated 5\n";
-  ASSERT_TRUE(os::SetEnv(u"SALVOR_SCRIPTED_ENV", std::u16string(WString::FromUtf8(scenario).view())));
+  SetScriptedEnvironment(scenario);
 
   kit::PluginHost host;
   ASSERT_TRUE(host.LoadEngine(WString::FromUtf8(SALVOR_SCRIPTED_ENGINE).view()));
