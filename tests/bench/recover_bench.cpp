@@ -75,9 +75,11 @@ void Recover(benchmark::State& state) {
     sRecover record;
     record.fname = WString((work / "out").u16string());
     record.objects = {sObjID(kTopLayerMarker)};
-    RecoverCounts counts;
+    struct {
+      uint32_t folders = 0, files = 0;
+    } counts;
     const auto t0 = std::chrono::steady_clock::now();
-    RunRecovery(query, record, counts, &engine, true);
+    RunRecovery(query, record, counts.folders, counts.files, &engine, true);
     const auto t1 = std::chrono::steady_clock::now();
     CopyLoop(work / "copy", files, size);
     const auto t2 = std::chrono::steady_clock::now();
