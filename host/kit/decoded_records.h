@@ -139,6 +139,16 @@ struct ParamsList {
   std::vector<std::pair<std::u16string, std::u16string>> pairs;
 };
 
+struct Notify {
+  std::u16string description;
+  int32_t code = 0, type = 0;
+  std::u16string message;  // the nothing-to-recover notices' own message field
+};
+
+struct Cancel {
+  uint8_t stopRecover = 0, stopParse = 0;
+};
+
 struct ProducFeature {
   uint8_t flags[8] = {};
 };

@@ -69,21 +69,31 @@ std::any NodesRecord(const void* q) { return RecordAt<mNodesInfo>(q, kRecordOffs
 std::any ParamsRecord(const void* q) { return RecordAt<mParamsList>(q, kRecordOffset); }
 std::any ProgressRecord(const void* q) { return RecordAt<mProgress>(q, kGenerateRecordOffset); }
 std::any CorruptRecord(const void* q) { return RecordAt<mCorrupt>(q, kRecordOffset); }
+std::any CancelRecord(const void* q) { return RecordAt<mCancel>(q, kRecordOffset); }
+std::any NoticeRecord(const void* q) {
+  auto notice = DecodeRecord<mNotify>(At(q, kGenerateRecordOffset));
+  if (!notice) return {};
+  const std::u16string name = ReadSharedString(static_cast<const abi::QueryView*>(q)->name);
+  if (name == u"qNodataToRecover" || name == u"qNdrWithWorm")
+    notice->message = ReadSharedString(ValueAt<const char16_t*>(q, kNoticeMessageOffset));
+  return *notice;
+}
 std::any PageRecord(const void* q) { return RecordAt<mItemPage>(q, kRecordOffset); }
 std::any ProgressExRecord(const void* q) { return RecordAt<mProgressEx>(q, kGenerateRecordOffset); }
 
 // By the `type` field the host sees (the posted type may differ, e.g. 78 arrives as 73).
 const std::map<int32_t, RecordReader>& Readers() {
   static const std::map<int32_t, RecordReader> readers = {
-      {1, InitRecord},       {2, InitRecord},       {5, FilterValue},     {17, ObjIDAt},
-      {18, CountRecord},     {19, RecoverRecord},   {20, ObjIDAt},        {21, CountRecord},
-      {22, DataRecord},      {23, DataRecord},      {24, NodeRecord},     {25, ItemRecord},
-      {26, ItemRecord},      {27, DataRecord},      {32, IconsRecord},    {33, TreeRootRecord},
-      {37, FormRecord},      {38, ObjIDAt},         {39, ObjIDAt},        {40, ObjIDAt},
-      {41, ObjIDAt},         {42, FormRecord},      {43, TimeoutValue},   {44, ByteValue},
-      {45, ObjIDAt},         {47, NodesRecord},     {48, ParamsRecord},   {64, ProgressRecord},
-      {65, CorruptRecord},   {67, ObjIDAt},         {68, ObjIDAt},        {71, PageRecord},
-      {73, ProgressRecord},  {80, ProgressExRecord}, {139, FormRecord},
+      {1, InitRecord}, {2, InitRecord}, {3, CancelRecord}, {4, CancelRecord},
+      {5, FilterValue}, {17, ObjIDAt}, {18, CountRecord}, {19, RecoverRecord},
+      {20, ObjIDAt}, {21, CountRecord}, {22, DataRecord}, {23, DataRecord},
+      {24, NodeRecord}, {25, ItemRecord}, {26, ItemRecord}, {27, DataRecord},
+      {32, IconsRecord}, {33, TreeRootRecord}, {37, FormRecord}, {38, ObjIDAt},
+      {39, ObjIDAt}, {40, ObjIDAt}, {41, ObjIDAt}, {42, FormRecord},
+      {43, TimeoutValue}, {44, ByteValue}, {45, ObjIDAt}, {47, NodesRecord},
+      {48, ParamsRecord}, {64, ProgressRecord}, {65, CorruptRecord}, {66, NoticeRecord},
+      {67, ObjIDAt}, {68, ObjIDAt}, {71, PageRecord}, {73, ProgressRecord},
+      {80, ProgressExRecord}, {139, FormRecord},
   };
   return readers;
 }

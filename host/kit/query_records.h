@@ -22,6 +22,8 @@ namespace salvor::kit {
 // the root layer) they follow generateType and generateRecord.
 inline constexpr std::size_t kRecordOffset = abi::kSubclassDataOffset;
 inline constexpr std::size_t kGenerateRecordOffset = abi::kGenerateSubclassDataOffset;
+// The nothing-to-recover notices' message follows their notice record.
+inline constexpr std::size_t kNoticeMessageOffset = kGenerateRecordOffset + abi::kNotifyRecordBytes;
 // Answers that follow a request identifier (counts, preview data).
 inline constexpr std::size_t kAfterObjIDOffset = kRecordOffset + abi::kObjIDRecordBytes;
 // The tree-root answer follows the posted path (one string pointer), 8-byte aligned.

@@ -159,6 +159,10 @@ ProducFeature Decode(const mProducFeature& plain) {
   return f;
 }
 
+Notify Decode(const mNotify& plain) { return {Text(plain.description), plain.code, plain.type, {}}; }
+
+Cancel Decode(const mCancel& plain) { return {plain.stopRecover, plain.stopParse}; }
+
 std::optional<ObjID> DecodeObjIDRecord(const void* record) {
   return DecodeRecord<mObjID>(static_cast<const char*>(record) + abi::kObjIDSecondTableOffset);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 
+#include "abi/m_cancel.h"
 #include "abi/m_control.h"
 #include "abi/m_corrupt.h"
 #include "abi/m_data.h"
@@ -13,6 +14,7 @@
 #include "abi/m_item_info.h"
 #include "abi/m_item_page.h"
 #include "abi/m_node_info.h"
+#include "abi/m_notify.h"
 #include "abi/m_obj_id.h"
 #include "abi/m_params_list.h"
 #include "abi/m_produc_feature.h"
@@ -52,6 +54,8 @@ Corrupt Decode(const mCorrupt& plain);
 Recover Decode(const mRecover& plain);
 ParamsList Decode(const mParamsList& plain);
 ProducFeature Decode(const mProducFeature& plain);
+Notify Decode(const mNotify& plain);
+Cancel Decode(const mCancel& plain);
 
 // The record at `record` marshalled through slot 0 as M; nullopt when Marshal fails.
 template <typename M>

@@ -12,4 +12,8 @@ namespace salvor::abi {
 inline constexpr std::size_t kObjIDSecondTableOffset = 40;
 inline constexpr std::size_t kObjIDRecordBytes = 88;
 
+// An sNotify record: its table, the description (one string pointer), code and type.
+// The nothing-to-recover notices keep their message right after it.
+inline constexpr std::size_t kNotifyRecordBytes = 2 * sizeof(void*) + 8;
+
 }  // namespace salvor::abi

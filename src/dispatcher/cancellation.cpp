@@ -47,7 +47,7 @@ void xDispetcher::WaitOnLoopThread(os::Thread* thread, const std::atomic<bool>& 
 void xDispetcher::StopLoopThread(std::unique_ptr<os::Thread>& thread, std::atomic<bool>& active) {
   if (!thread || !active.load()) return;
   // `stop` is set: a loop that is not stuck leaves within one round.
-  if (thread->Wait(250)) return;
+  if (thread->Wait(kStopGraceMs)) return;
   if (thread->ForceStop(0xFFFFFFFFu) == os::Thread::StopResult::Abandoned) {
     abandoned_.store(true);
   } else {

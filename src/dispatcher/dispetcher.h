@@ -44,6 +44,8 @@ class xDispetcher {
   static constexpr int kCloseWaits = 8192;
   static constexpr uint32_t kCloseWaitMs = 2;
   static constexpr size_t kPurgeLimit = 65536;
+  // How long a thread that should end by itself gets before it is stopped by force.
+  static constexpr uint32_t kStopGraceMs = 250;
   static constexpr const char16_t* kIdleEventName = u"DSPCH_EVENT_QUEUE_IDLE";
 
   xDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie);

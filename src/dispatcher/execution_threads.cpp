@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "dispatcher/dispetcher.h"
+#include "platform/clock.h"
 
 namespace salvor {
 
@@ -118,10 +119,13 @@ bool xDispetcher::ExecutionThreadsEnded() {
 
 void xDispetcher::StopExecutionThreads() {
   std::lock_guard guard(threadsLock_);
+  // A thread that has just finished its query may still be on its way out: it gets a
+  // moment before it is stopped by force.
+  const uint32_t start = os::TickCount();
   for (auto& thread : executionThreads_) {
-    if (!thread->HasEnded() && thread->ForceStop(0xFFFFFFFFu) == os::Thread::StopResult::Abandoned) {
-      abandoned_.store(true);
-    }
+    const uint32_t elapsed = os::TickCount() - start;
+    if (thread->Wait(elapsed < kStopGraceMs ? kStopGraceMs - elapsed : 0)) continue;
+    if (thread->ForceStop(0xFFFFFFFFu) == os::Thread::StopResult::Abandoned) abandoned_.store(true);
   }
 }
 

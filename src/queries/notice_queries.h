@@ -2,6 +2,7 @@
 // to recover (75, which first posts 76 with its message); and the silent nothing-to-
 // recover message (74).
 #pragma once
+#include "abi/record_objects.h"
 #include "queries/notify_query.h"
 
 namespace salvor {
@@ -24,6 +25,9 @@ class xMessageNotice : public qNotify {
 
   WString message;
 };
+
+static_assert(sizeof(sNotify) == abi::kNotifyRecordBytes);
+SALVOR_QUERY_FIELD_AT(xMessageNotice, message, abi::kGenerateSubclassDataOffset + abi::kNotifyRecordBytes)
 
 class qNodataToRecover : public xMessageNotice {
  public:

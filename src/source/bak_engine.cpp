@@ -5,6 +5,7 @@
 #include "base/failures.h"
 #include "platform/path.h"
 #include "platform/sync.h"
+#include "source/dll_connector.h"
 #include "source/drive_list.h"
 #include "source/parse_state.h"
 #include "tree/bak_hierarchy.h"
@@ -18,7 +19,7 @@ namespace {
 struct SourceFacts {
   os::RecursiveLock lock;
   bool isFile = true;
-  SourceDriveTexts drive;
+  DriveSourceTexts drive;
 };
 
 SourceFacts& Facts() {
@@ -90,6 +91,9 @@ void xBakEngine::SetSource(const WString& path) {
   const DriveEntry* entry = FindDrive(source);
   if (entry == nullptr) return;
   facts.isFile = false;
+  facts.drive.name = entry->letter != 0 ? WString(std::u16string_view(
+                                              std::u16string{static_cast<char16_t>(static_cast<unsigned char>(entry->letter)), u':'}))
+                                        : OrNotAvailable(DriveFieldText(entry->typeText, sizeof(entry->typeText)));
   facts.drive.type = OrNotAvailable(DriveFieldText(entry->typeText, sizeof(entry->typeText)));
   facts.drive.device = OrNotAvailable(DriveFieldText(entry->deviceText, sizeof(entry->deviceText)));
   facts.drive.fileSystem = OrNotAvailable(DriveFieldText(entry->fileSystem, sizeof(entry->fileSystem)));
@@ -106,12 +110,21 @@ int32_t xBakEngine::CountVolumes() {
   return root == nullptr ? 0 : static_cast<int32_t>(root->children().size());
 }
 
-bool SourceIsFile() {
+bool CurrentSourceIsFile() {
   std::lock_guard guard(Facts().lock);
   return Facts().isFile;
 }
 
-SourceDriveTexts CurrentSourceDriveTexts() {
+bool xBakEngine::SourceIsFile() { return CurrentSourceIsFile(); }
+DriveSourceTexts xBakEngine::DriveTexts() { return CurrentSourceDriveTexts(); }
+
+std::optional<int32_t> xBakEngine::SavePreviewFile(const xTree& node, const WString& directory) {
+  xDllConnector preview;
+  if (!preview.Load(source)) return std::nullopt;
+  return RecoverItem(&preview, const_cast<xTree*>(&node), directory);
+}
+
+DriveSourceTexts CurrentSourceDriveTexts() {
   std::lock_guard guard(Facts().lock);
   return Facts().drive;
 }

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "base/wstring.h"
+#include "handlers/browse_engine.h"
 #include "source/engine.h"
 
 namespace salvor {
@@ -16,7 +18,7 @@ class xDllConnector;
 class xProgress;
 class xTree;
 
-class xBakEngine : public xEngine {
+class xBakEngine : public xEngine, public IBrowseEngine {
  public:
   xBakEngine(xDllConnector* connector, bool silent, uint32_t option);
   ~xBakEngine() override;
@@ -47,6 +49,13 @@ class xBakEngine : public xEngine {
 
   xTree* TreeRoot() const;
 
+  // What the browse handlers read.
+  xTree* BrowseTreeRoot() override { return TreeRoot(); }
+  WString BrowseSourcePath() override { return source; }
+  bool SourceIsFile() override;
+  DriveSourceTexts DriveTexts() override;
+  std::optional<int32_t> SavePreviewFile(const xTree& node, const WString& directory) override;
+
   WString source;
   uint8_t silent = 0;
   uint32_t option = 0;
@@ -59,15 +68,9 @@ class xBakEngine : public xEngine {
 };
 
 // The source is a file (not a drive): the information view chooses its file view by it.
-bool SourceIsFile();
+bool CurrentSourceIsFile();
 // The drive's descriptive texts and size kept by SetSource for the volume view.
-struct SourceDriveTexts {
-  WString type;
-  WString device;
-  WString fileSystem;
-  WString size;
-};
-SourceDriveTexts CurrentSourceDriveTexts();
+DriveSourceTexts CurrentSourceDriveTexts();
 
 // The maker's web address, ending the interactive nothing-to-recover message.
 inline constexpr const char16_t* kMakerWebAddress = u"https://salvor.example/review";

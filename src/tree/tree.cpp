@@ -209,9 +209,17 @@ xTree* xTree::FindVolume(UGElement* element) {
 void xTree::Renumber() {
   // One block of the process-wide counter for the whole subtree, so its ids stay a
   // run even when another tree is renumbered at the same time.
-  uint32_t count = 0;
-  for (int32_t kind : {kTreeVolume, kTreeFile, kTreeFolder}) CountDescendants(count, kind);
-  const int64_t first = g_renumberCounter.fetch_add(count);
+  size_t count = 0;
+  std::vector<const xTree*> pending{this};
+  while (!pending.empty()) {
+    const xTree* n = pending.back();
+    pending.pop_back();
+    count += n->children_.size();
+    for (const xTree* child : n->children_) {
+      if (!child->children_.empty()) pending.push_back(child);
+    }
+  }
+  const int64_t first = g_renumberCounter.fetch_add(static_cast<int64_t>(count));
   std::vector<xTree*> byId;
   byId.reserve(count);
   std::vector<std::pair<xTree*, uint32_t>> stack;

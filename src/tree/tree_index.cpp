@@ -1,6 +1,7 @@
 #include "tree/tree_index.h"
 
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "tree/tree.h"
@@ -12,14 +13,29 @@ bool Precedes(const xTree* a, const xTree* b) { return BeginOf(a) < BeginOf(b); 
 bool Inside(const xTree* n, const xTree* subtree) {
   return subtree->orderBegin().label < BeginOf(n) && BeginOf(n) < subtree->orderEnd().label;
 }
-size_t Mix(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+// Ids and names come from the source: hashes are keyed per process, so a hostile image
+// cannot pick values that all land in one bucket and make every insertion a walk.
+uint64_t ProcessKey() {
+  static const uint64_t key = [] {
+    std::random_device seed;
+    return (uint64_t(seed()) << 32) ^ seed();
+  }();
+  return key;
+}
+uint64_t Scramble(uint64_t x) {  // splitmix64's finaliser
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  return x ^ (x >> 31);
+}
+size_t Mix(uint64_t a, uint64_t b) { return static_cast<size_t>(Scramble(Scramble(a ^ ProcessKey()) ^ b)); }
 }  // namespace
 
 size_t TreeIndex::NameHash::operator()(const xTree* child) const {
   return (*this)(std::pair<const xTree*, std::u16string_view>(ScopeOf(child->parent()), child->name().view()));
 }
 size_t TreeIndex::NameHash::operator()(const std::pair<const xTree*, std::u16string_view>& key) const {
-  return Mix(std::hash<const void*>()(key.first), std::hash<std::u16string_view>()(key.second));
+  return Mix(reinterpret_cast<uintptr_t>(key.first), std::hash<std::u16string_view>()(key.second));
 }
 bool TreeIndex::NameEqual::operator()(const xTree* a, const xTree* b) const {
   return ScopeOf(a->parent()) == ScopeOf(b->parent()) && a->name().view() == b->name().view();
@@ -37,8 +53,10 @@ bool TreeIndex::TreeOrderLess::operator()(const xTree* a, const xTree* b) const 
 bool TreeIndex::TreeOrderLess::operator()(const xTree* a, uint64_t label) const { return BeginOf(a) < label; }
 bool TreeIndex::TreeOrderLess::operator()(uint64_t label, const xTree* b) const { return label < BeginOf(b); }
 
+size_t TreeIndex::IdHash::operator()(int64_t id) const { return Mix(static_cast<uint64_t>(id), 0); }
+
 size_t TreeIndex::NodeKeyHash::operator()(const NodeKey& k) const {
-  return Mix(std::hash<int64_t>()(k.parentId), std::hash<int64_t>()(k.id));
+  return Mix(static_cast<uint64_t>(k.parentId), static_cast<uint64_t>(k.id));
 }
 
 const xTree* TreeIndex::ScopeOf(const xTree* parent) {
@@ -82,25 +100,27 @@ void TreeIndex::AddIds(xTree* node) {
 }
 
 void TreeIndex::AdoptRenumbered(int64_t first, std::vector<xTree*> byId) {
-  std::unordered_map<int64_t, ContainerBucket>().swap(containersById_);
+  std::unordered_map<int64_t, ContainerBucket, IdHash>().swap(containersById_);
   std::unordered_map<NodeKey, FirstNodes, NodeKeyHash>().swap(nodes_);
   volumes_.clear();
   for (xTree* child : root_->children()) {
     if (child->kind() == kTreeVolume && child->parent() == nullptr) volumes_.emplace(child->id(), child);
   }
   firstId_ = first;
-  byId_ = std::move(byId);
+  byId_.clear();
+  byId_.reserve(byId.size());
+  for (xTree* node : byId) byId_.push_back(RenumberedNode{node, node->parentId(), node->kind()});
   renumbered_ = true;
 }
 
-xTree* TreeIndex::Renumbered(int64_t id) const {
+const TreeIndex::RenumberedNode* TreeIndex::Renumbered(int64_t id) const {
   if (id < firstId_ || static_cast<uint64_t>(id - firstId_) >= byId_.size()) return nullptr;
-  return byId_[static_cast<size_t>(id - firstId_)];
+  return &byId_[static_cast<size_t>(id - firstId_)];
 }
 
 void TreeIndex::RebuildIds() {
   renumbered_ = false;
-  std::vector<xTree*>().swap(byId_);
+  std::vector<RenumberedNode>().swap(byId_);
   containersById_.clear();
   volumes_.clear();
   nodes_.clear();
@@ -127,8 +147,8 @@ xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name) cons
 xTree* TreeIndex::FirstContainer(int64_t id, const xTree* subtreeRoot) const {
   if (subtreeRoot == nullptr) return nullptr;
   if (renumbered_) {
-    xTree* node = Renumbered(id);
-    return node != nullptr && node->isContainer() && Inside(node, subtreeRoot) ? node : nullptr;
+    const RenumberedNode* entry = Renumbered(id);
+    return entry != nullptr && entry->node->isContainer() && Inside(entry->node, subtreeRoot) ? entry->node : nullptr;
   }
   auto it = containersById_.find(id);
   if (it == containersById_.end()) return nullptr;
@@ -145,9 +165,9 @@ xTree* TreeIndex::VolumeWithId(int64_t id) const {
 
 xTree* TreeIndex::FindNode(int64_t parentId, int64_t id, int32_t kind) const {
   if (renumbered_) {
-    xTree* node = Renumbered(id);
-    if (node == nullptr || node->parentId() != parentId) return nullptr;
-    return kind == 0 || kind == node->kind() ? node : nullptr;
+    const RenumberedNode* entry = Renumbered(id);
+    if (entry == nullptr || entry->parentId != parentId) return nullptr;
+    return kind == 0 || kind == entry->kind ? entry->node : nullptr;
   }
   auto it = nodes_.find(NodeKey{parentId, id});
   if (it == nodes_.end()) return nullptr;

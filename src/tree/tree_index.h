@@ -41,7 +41,6 @@ class TreeIndex {
   void AddIds(xTree* node);
   // The id lookups as hash tables again, made from the tree (a node added after Renumber).
   void RebuildIds();
-  xTree* Renumbered(int64_t id) const;
   // Volumes have no parent node but are the root's children: the root and "no parent"
   // are one scope of names.
   static const xTree* ScopeOf(const xTree* parent);
@@ -73,6 +72,9 @@ class TreeIndex {
     int64_t id;
     bool operator==(const NodeKey&) const = default;
   };
+  struct IdHash {
+    size_t operator()(int64_t id) const;
+  };
   struct NodeKeyHash {
     size_t operator()(const NodeKey& k) const;
   };
@@ -85,13 +87,21 @@ class TreeIndex {
 
   const xTree* root_;
   std::unordered_set<xTree*, NameHash, NameEqual> childrenByName_;
-  std::unordered_map<int64_t, ContainerBucket> containersById_;
-  std::unordered_map<int64_t, xTree*> volumes_;
+  std::unordered_map<int64_t, ContainerBucket, IdHash> containersById_;
+  std::unordered_map<int64_t, xTree*, IdHash> volumes_;
   std::unordered_map<NodeKey, FirstNodes, NodeKeyHash> nodes_;
   // Renumbered mode: containersById_ and nodes_ are empty, byId_ answers.
   bool renumbered_ = false;
   int64_t firstId_ = 0;
-  std::vector<xTree*> byId_;
+  // What FindNode compares, beside each node, so a lookup reads one entry only.
+  struct RenumberedNode {
+    xTree* node;
+    int64_t parentId;
+    int32_t kind;
+  };
+  std::vector<RenumberedNode> byId_;
+
+  const RenumberedNode* Renumbered(int64_t id) const;
 };
 
 }  // namespace salvor

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -23,6 +23,7 @@
 // Bytes requested from the heap and not yet freed, for the memory per node. The size
 // sits in front of each block, which GCC's pairing check cannot follow.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#pragma GCC diagnostic ignored "-Warray-bounds"
 static std::atomic<int64_t> g_liveBytes{0};
 void* operator new(std::size_t size) {
   void* p = std::malloc(size + 16);
@@ -41,6 +42,10 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 using namespace salvor;
+
+// Processor time of this process in seconds: other work on a shared machine (a build
+// running beside) does not count, as it would on a wall clock.
+double CpuNow() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 struct Stored {
   UGElement record{};
@@ -117,43 +122,54 @@ void BM_TreeBuildAndFindEveryNode(benchmark::State& state) {
   LexicalProbe probe;
   Result r;
   for (auto _ : state) {
-    const int64_t before = g_liveBytes.load();
-    auto start = std::chrono::steady_clock::now();
-    auto root = CreateTreeRoot(1);
-    root->SetFolderNameProbe(&probe);
-    for (Stored& s : elements) {
-      UGElement e = s.record;  // the engine's record is written back into
-      root->AddElement(&e);
-    }
-    root->Renumber();
-    auto built = std::chrono::steady_clock::now();
-    const int64_t treeBytes = g_liveBytes.load() - before;
-
-    std::vector<const xTree*> all;
-    std::vector<const xTree*> pending{root.get()};
-    while (!pending.empty()) {
-      const xTree* n = pending.back();
-      pending.pop_back();
-      for (const xTree* c : n->children()) {
-        all.push_back(c);
-        pending.push_back(c);
-      }
-    }
-    // The best of five passes, so that a busy machine does not decide the ratio.
-    double lookupSeconds = 1e30;
+    // The best of a few builds and of five lookup passes, so that a busy machine does
+    // not decide the ratio.
+    r.buildSeconds = r.lookupSeconds = 1e30;
+    const int builds = count >= 1000000 ? 2 : 3;
     size_t wrong = 0;
-    for (int pass = 0; pass < 5; ++pass) {
-      auto lookStart = std::chrono::steady_clock::now();
-      for (const xTree* n : all) wrong += root->FindNode(n->parentId(), n->id(), n->kind()) != n;
-      auto lookEnd = std::chrono::steady_clock::now();
-      lookupSeconds = std::min(lookupSeconds, std::chrono::duration<double>(lookEnd - lookStart).count());
+    for (int build = 0; build < builds; ++build) {
+      const int64_t before = g_liveBytes.load();
+      auto start = CpuNow();
+      auto root = CreateTreeRoot(1);
+      root->SetFolderNameProbe(&probe);
+      for (Stored& s : elements) {
+        UGElement e = s.record;  // the engine's record is written back into
+        root->AddElement(&e);
+      }
+      root->Renumber();
+      auto built = CpuNow();
+      const int64_t treeBytes = g_liveBytes.load() - before;
+      r.buildSeconds = std::min(r.buildSeconds, built - start);
+
+      std::vector<const xTree*> all;
+      std::vector<const xTree*> pending{root.get()};
+      while (!pending.empty()) {
+        const xTree* n = pending.back();
+        pending.pop_back();
+        for (const xTree* c : n->children()) {
+          all.push_back(c);
+          pending.push_back(c);
+        }
+      }
+      // The keys as a host holds them (its object identifiers), read before the clock runs.
+      struct Key {
+        int64_t parentId, id;
+        int32_t kind;
+        const xTree* node;
+      };
+      std::vector<Key> keys;
+      keys.reserve(all.size());
+      for (const xTree* n : all) keys.push_back(Key{n->parentId(), n->id(), n->kind(), n});
+      for (int pass = 0; pass < 5; ++pass) {
+        auto lookStart = CpuNow();
+        for (const Key& k : keys) wrong += root->FindNode(k.parentId, k.id, k.kind) != k.node;
+        auto lookEnd = CpuNow();
+        r.lookupSeconds = std::min(r.lookupSeconds, lookEnd - lookStart);
+      }
+      r.nodes = all.size();
+      r.bytesPerNode = static_cast<double>(treeBytes) / static_cast<double>(all.size());
     }
     if (wrong != 0) state.SkipWithError("FindNode found another node");
-
-    r.buildSeconds = std::chrono::duration<double>(built - start).count();
-    r.lookupSeconds = lookupSeconds;
-    r.nodes = all.size();
-    r.bytesPerNode = static_cast<double>(treeBytes) / static_cast<double>(all.size());
     state.SetIterationTime(r.buildSeconds + r.lookupSeconds);
   }
   state.counters["nodes"] = static_cast<double>(r.nodes);

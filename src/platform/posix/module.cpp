@@ -19,7 +19,9 @@
 namespace salvor::os {
 namespace {
 
-thread_local std::string lastError;
+// Static TLS: the plug-in is loaded with dlopen, and the leak checker's scan of dynamic
+// TLS blocks of such modules crashes at exit on this system.
+__attribute__((tls_model("initial-exec"))) thread_local std::string lastError;
 
 void NoteError() {
   const char* text = dlerror();

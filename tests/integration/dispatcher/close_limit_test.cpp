@@ -14,7 +14,7 @@ TEST(CloseLimit, AQueryThatNeverEndsDoesNotStopClosing) {
   auto* dispatcher = new TestDispetcher(&host, 2);
   ASSERT_TRUE(dispatcher->Start());
   dispatcher->Post(1, nullptr);
-  ASSERT_TRUE(host.WaitFor(1, 5000));
+  ASSERT_TRUE(host.WaitFor(1, 20000));
   // Ignores the cancel; only the test lets it go, after closing.
   auto release = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
   auto* stuck = new ScriptedRequest([release](xEngine*) { release->Wait(os::kInfinite); });

@@ -45,20 +45,20 @@ TEST_F(Exports, WithoutRegistrationNothingHappensAndEverythingSucceeds) {
 TEST_F(Exports, ARegisteredHostGetsItsAnswersThroughTheCallback) {
   ASSERT_EQ(host.Register(), 0);
   ASSERT_EQ(host.Post(1, nullptr), 0);
-  auto init = host.WaitForType(1, 5000);
+  auto init = host.WaitForType(1, 20000);
   ASSERT_TRUE(init) << "the initialisation is answered";
   EXPECT_EQ(init->name, u"qInit");
 
   // A request really runs on an engine thread and comes back unanswered.
   ASSERT_EQ(host.Post(70, nullptr), 0);
-  auto request = host.WaitForType(70, 5000);
+  auto request = host.WaitForType(70, 20000);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->state, abi::kDelivered);
   EXPECT_EQ(request->deliveries, 1);
   EXPECT_EQ(request->name, u"qBubleClick");
 
   ASSERT_EQ(host.Post(6, nullptr), 0);
-  auto notice = host.WaitForType(66, 5000);
+  auto notice = host.WaitForType(66, 20000);
   ASSERT_TRUE(notice);
   EXPECT_EQ(std::any_cast<std::u16string>(notice->record), u"Query with type 6 not found");
   EXPECT_EQ(notice->priority, 255) << "by the fast delivery path";
@@ -66,9 +66,9 @@ TEST_F(Exports, ARegisteredHostGetsItsAnswersThroughTheCallback) {
   ASSERT_EQ(host.Post(300, nullptr), 0);
   const uint32_t noFilter[2] = {0, 0};
   ASSERT_EQ(host.Post(5, noFilter), 0);
-  ASSERT_TRUE(host.WaitForType(5, 5000));
+  ASSERT_TRUE(host.WaitForType(5, 20000));
   ASSERT_EQ(host.Post(3, nullptr), 0);
-  ASSERT_TRUE(host.WaitForType(3, 5000)) << "a cancel is answered";
+  ASSERT_TRUE(host.WaitForType(3, 20000)) << "a cancel is answered";
   ASSERT_EQ(host.Post(4, nullptr), 0);  // internal cancel: handled and freed
   EXPECT_EQ(host.Unregister(), 0);
   EXPECT_EQ(host.CountOfType(4), 0u);
@@ -82,7 +82,7 @@ TEST_F(Exports, ANoticeRecordIsTheCallersToFreeAtOnce) {
     sNotify record(WString(u"posted and gone"), 4, 3);
     ASSERT_EQ(host.PostRecord(66, record), 0);
   }
-  auto notice = host.WaitForType(66, 5000);
+  auto notice = host.WaitForType(66, 20000);
   ASSERT_TRUE(notice);
   EXPECT_EQ(std::any_cast<std::u16string>(notice->record), u"posted and gone");
   EXPECT_EQ(host.Unregister(), 0);

@@ -11,6 +11,11 @@ if(MODE STREQUAL "olddbghelp")
 elseif(MODE STREQUAL "nodbghelp")
   set(ENV{SALVOR_EXTRA_DLLOVERRIDES} "dbghelp=d")
 endif()
+if(SANITIZE STREQUAL "address")
+  # The test is about our handler: the sanitizer keeps its hands off the fatal signals,
+  # and its small alternate signal stack, too small for an instrumented handler, is off.
+  set(ENV{ASAN_OPTIONS} "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:detect_leaks=0:use_sigaltstack=0")
+endif()
 execute_process(COMMAND ${EMULATOR} "${CHILD}" ${MODE}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
 message(STATUS "exit: ${result}\nstderr:\n${err}")

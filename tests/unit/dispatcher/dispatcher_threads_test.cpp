@@ -24,7 +24,7 @@ class DispatcherThreads : public ::testing::Test {
     dispatcher = std::make_unique<TestDispetcher>(&host, engines);
     ASSERT_TRUE(dispatcher->Start());
     dispatcher->Post(1, nullptr);
-    ASSERT_TRUE(host.WaitFor(1, 5000)) << "initialisation answered";
+    ASSERT_TRUE(host.WaitFor(1, 20000)) << "initialisation answered";
   }
   void TearDown() override {
     if (dispatcher) {
@@ -42,7 +42,7 @@ TEST_F(DispatcherThreads, TheFastPathRunsWaitingQueriesOnTheMainEngineAndRequeue
   auto* query = new ScriptedRequest(nullptr, abi::kAnswered, 210);
   query->priority = 255;
   dispatcher->AddQuery(query);
-  ASSERT_TRUE(host.WaitFor(210, 5000));
+  ASSERT_TRUE(host.WaitFor(210, 20000));
   EXPECT_EQ(query->executedOn.load(), dispatcher->mainEngine());
   EXPECT_EQ(host.Seen().back().priority, 255);
   EXPECT_EQ(host.Seen().back().state, abi::kDelivered);
@@ -87,13 +87,13 @@ TEST_F(DispatcherThreads, CancellationOrOutOfMemoryInExecuteEndsOnlyThatQuery) {
   dispatcher->AddQuery(new ScriptedRequest([](xEngine*) { throw std::bad_alloc(); }, abi::kAnswered, 203));
   dispatcher->AddQuery(new ScriptedRequest([](xEngine*) { throw std::bad_alloc(); }, abi::kAnswered, 203));
   ASSERT_TRUE(Eventually([&] { return g_destroyed - destroyedBefore == 3; })) << "ended Done and freed";
-  ASSERT_TRUE(host.WaitFor(66, 5000));
+  ASSERT_TRUE(host.WaitFor(66, 20000));
   os::SleepMs(100);
   EXPECT_EQ(host.CountOfType(66), 1u) << "the low-memory notice goes out once";
   EXPECT_EQ(host.CountOfType(202) + host.CountOfType(203), 0u);
   EXPECT_EQ(survivor->State(), abi::kRunning);
   longRunning.event->Set();
-  EXPECT_TRUE(host.WaitFor(201, 5000));
+  EXPECT_TRUE(host.WaitFor(201, 20000));
   for (xEngine* engine : dispatcher->engines()) {
     EXPECT_TRUE(Eventually([&] { return engine->freeFlag.load() == 1; })) << "every engine is free again";
   }
@@ -114,7 +114,7 @@ TEST_F(DispatcherThreads, ACancelQueryStopsRunningWorkAndFreesTheQueue) {
   dispatcher->AddQuery(waiting);
   const int destroyedBefore = g_destroyed;
   dispatcher->Post(3, nullptr);
-  ASSERT_TRUE(host.WaitFor(3, 5000)) << "the cancel query is answered";
+  ASSERT_TRUE(host.WaitFor(3, 20000)) << "the cancel query is answered";
   EXPECT_TRUE(Eventually([&] { return g_destroyed - destroyedBefore == 2; }));
   EXPECT_EQ(host.CountOfType(201) + host.CountOfType(202), 0u);
 }

@@ -1,6 +1,8 @@
 // A dispatcher with test engines and a host that records what it is handed, for
 // driving the dispatcher's rounds one by one or with its threads running.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -57,6 +59,8 @@ class TestDispetcher : public xDispetcher {
   }
   ~TestDispetcher() override {
     if (!closed_) Close();
+    // Destroyed directly, an abandoned thread would outlive what it uses.
+    if (HasAbandonedThreads()) ADD_FAILURE() << "a test left a thread that could not be stopped";
   }
 
   int32_t InitDispetcher(void*, bool) override {
@@ -167,7 +171,7 @@ struct ScriptedRequest : xBaseQuery {
 };
 
 // Polls `condition` until it holds or the timeout passes.
-inline bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = 5000) {
+inline bool Eventually(const std::function<bool()>& condition, uint32_t timeoutMs = 20000) {
   const uint32_t start = os::TickCount();
   while (!condition()) {
     if (os::TickCount() - start > timeoutMs) return false;

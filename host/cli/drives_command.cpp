@@ -1,0 +1,71 @@
+// salvor drives: the machine's drives as the parse engine lists them through GetDrives.
+#include <cstdio>
+
+#include "abi/drive_record.h"
+#include "abi/plugin_exports.h"
+#include "base/wstring.h"
+#include "command_line.h"
+#include "commands.h"
+#include "kit/query_snapshot.h"
+#include "plugin_session.h"
+
+namespace salvor::cli {
+namespace {
+
+constexpr const char* kHelp =
+    "usage: salvor drives [--engine PATH]\n"
+    "\n"
+    "Lists the drives the parse engine finds on this machine: name, kind, file system and size.\n";
+
+// GetDrives fills records from the first on and never says how many: the host gives
+// room for the plug-in's limit of 30, with empty handles it may assign to.
+constexpr size_t kDriveRoom = 30;
+
+const char* KindName(int32_t kind) {
+  switch (kind) {
+    case kDriveCdRom:
+      return "CD-ROM";
+    case kDriveNetwork:
+      return "network";
+    default:
+      return "drive";
+  }
+}
+
+}  // namespace
+
+int RunDrives(const std::vector<std::string>& words) {
+  std::string error;
+  const auto line = ParseCommandLine("drives", words, {{"engine", true}, {"help"}}, 0, 0, &error);
+  if (!line) return Fail(kUsageError, error);
+  if (line->Has("help")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  PluginSession session;
+  if (!session.Open(line->Value("engine"), &error)) return Fail(kPluginError, error);
+  const auto getDrives = session.Export<abi::GetDrivesFn>(abi::kExportGetDrives);
+  if (getDrives == nullptr) return Fail(kPluginError, "this salvor plug-in cannot list drives (it lacks GetDrives)");
+
+  DriveRecord records[kDriveRoom];
+  for (DriveRecord& r : records) r = DriveRecord{-1, WString().Detach(), WString().Detach(), WString().Detach()};
+  const uint8_t listed = getDrives(records);
+  int shown = 0;
+  if (listed != 0) {
+    std::printf("%-24s %-8s %-12s %s\n", "name", "kind", "file system", "size");
+    // Records the plug-in filled have a name; the kind stays -1 in the others.
+    for (const DriveRecord& r : records) {
+      if (r.kind < 0) continue;
+      std::printf("%-24s %-8s %-12s %s\n", Utf8(kit::ReadSharedString(r.name)).c_str(), KindName(r.kind),
+                  Utf8(kit::ReadSharedString(r.fileSystem)).c_str(), Utf8(kit::ReadSharedString(r.size)).c_str());
+      ++shown;
+    }
+  }
+  for (DriveRecord& r : records)
+    for (char16_t* text : {r.name, r.fileSystem, r.size}) WString::ReleaseRaw(text);
+  if (listed == 0) return Fail(kPluginError, "no drives listed: the parse engine could not be loaded, or it cannot list drives");
+  if (shown == 0) std::printf("no drives found\n");
+  return 0;
+}
+
+}  // namespace salvor::cli

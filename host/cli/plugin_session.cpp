@@ -1,0 +1,45 @@
+#include "plugin_session.h"
+
+#include <filesystem>
+
+#include "base/wstring.h"
+#include "platform/module.h"
+
+namespace salvor::cli {
+
+std::string Utf8(std::u16string_view text) { return WString(text).ToUtf8(); }
+std::u16string Utf16(const std::string& text) { return std::u16string(WString::FromUtf8(text).view()); }
+
+std::u16string AbsolutePath(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
+  return absolute.empty() ? Utf16(path) : absolute.u16string();
+}
+
+bool PluginSession::Open(const std::optional<std::string>& enginePath, std::string* error) {
+  if (enginePath) {
+    const std::u16string engine = AbsolutePath(*enginePath);
+    if (!host_.LoadEngine(engine)) {
+      *error = "cannot load the parse engine " + Utf8(engine) + ": " + Utf8(host_.lastError());
+      return false;
+    }
+  }
+  std::u16string directory = os::ExecutablePath();
+  directory.erase(directory.find_last_of(u"/\\") + 1);
+  std::u16string reasons;
+  // The plug-in carries its Windows name beside salvor.exe, its shared-object name on ELF systems.
+  for (std::u16string_view name : {u"salvor.dll", u"libsalvor.so"}) {
+    const std::u16string path = directory + std::u16string(name);
+    if (!std::filesystem::exists(std::filesystem::path(path))) continue;
+    if (host_.LoadPlugin(path)) {
+      pluginPath_ = Utf8(path);
+      return true;
+    }
+    reasons += host_.lastError();
+  }
+  *error = "cannot load the salvor plug-in from " + Utf8(directory) +
+           (reasons.empty() ? std::string(" (it is not installed there)") : ": " + Utf8(reasons));
+  return false;
+}
+
+}  // namespace salvor::cli

@@ -1,0 +1,27 @@
+#include "platform/console.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <io.h>
+
+namespace salvor::os {
+namespace {
+std::atomic<void (*)()> interruptHandler{nullptr};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (auto handler = interruptHandler.load()) handler();
+  return TRUE;
+}
+}  // namespace
+
+bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+void OnInterrupt(void (*handler)()) {
+  interruptHandler.store(handler);
+  SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+}
+
+}  // namespace salvor::os

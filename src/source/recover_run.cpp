@@ -1,0 +1,194 @@
+#include "source/recover_run.h"
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "base/failures.h"
+#include "base/wformat.h"
+#include "dispatcher/plugin_state.h"
+#include "dispatcher/post_query_internal.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/sync.h"
+#include "queries/base_query.h"
+#include "records/s_obj_id.h"
+#include "records/s_user_form.h"
+#include "source/bak_engine.h"
+#include "source/long_path_break.h"
+#include "source/parse_state.h"
+#include "source/parse_texts.h"
+#include "source/recovery_paths.h"
+#include "support/xglobal.h"
+#include "tree/progress.h"
+#include "tree/tree.h"
+
+namespace salvor {
+namespace {
+
+constexpr uint64_t kMinimumFreeSpace = 1048576;
+constexpr int32_t kMaxOutputPath = 260;
+constexpr const char16_t* kLongPathPrefix = u"\\\\?\\";
+
+const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                   u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+
+constexpr const char16_t* kCannotWriteText =
+    u"The recovered files cannot be written.\nPlease make sure that there's enough free space on the target "
+    u"directory \ndisk available or check the access permissions.\n";
+constexpr const char16_t* kSilentCannotWriteText =
+    u"<br>The recovered files cannot be written.<br>Please make sure that there's enough free space on the target "
+    u"directory <br>disk available or check the access permissions.<br>";
+
+void PostMessageForm(const WString& text) {
+  sUserForm form;
+  form.idDialog = 0;
+  sControl message(kControlText);
+  message.text = text;
+  sControl ok(kControlButton);
+  ok.text = WString(u"&Ok");
+  ok.defaultButton = 1;
+  form.controls = {message, ok};
+  PostQueryInternal(37, &form);
+}
+
+bool SelectsRoot(const std::vector<sObjID>& objects) {
+  if (objects.size() != 1) return false;
+  return objects[0].EqualsWithParent(sObjID(kTopLayerMarker)) || objects[0].id == 0;
+}
+
+xTree* FindSelected(xTree* root, const sObjID& object) {
+  const sObjID marker(kTopLayerMarker);
+  const int64_t parentId = object.parent.Equals(marker.own()) ? kVolumeParentId : static_cast<int64_t>(object.parent.id);
+  return root->FindNode(parentId, static_cast<int64_t>(object.id), static_cast<int32_t>(object.type));
+}
+
+uint32_t FilesIn(const xTree* node) {
+  if (node->kind() == kTreeFile) return 1;
+  uint32_t count = 0;
+  node->CountDescendants(count, kTreeFile);
+  return count;
+}
+
+// The directories from the node's volume down to its parent, made where missing.
+WString AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_t& folders) {
+  std::vector<const xTree*> chain;
+  for (const xTree* p = node->parent(); p != nullptr && p != root; p = p->parent()) chain.push_back(p);
+  WString path = WString(kLongPathPrefix) + out.view();
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    path = ChildDirectory(path, WithoutEdgeColons((*it)->name()));
+    if (!os::IsDirectory(path.view())) {
+      os::CreateDirectory(path.view());
+      ++folders;
+    }
+  }
+  return path;
+}
+
+}  // namespace
+
+WString DatedOutputFolder(const WString& sourcePath, uint16_t day, uint16_t month, uint16_t year, uint16_t hour,
+                          uint16_t minute, uint16_t second) {
+  const os::PathParts parts = os::SplitPath(sourcePath.view());
+  const char16_t* monthName = month >= 1 && month <= 12 ? kMonths[month - 1] : u"";
+  // The source's name and extension, as one component.
+  const WString name = SafeNodeComponent(WString(std::u16string_view(parts.name + parts.extension)));
+  return WFormat(u"\\Recovered %s %d-%s-%02d %02d.%02d.%02d\\", name, static_cast<int32_t>(day), monthName, static_cast<int32_t>(year % 100),
+                 static_cast<int32_t>(hour), static_cast<int32_t>(minute), static_cast<int32_t>(second));
+}
+
+void RunRecovery(xBaseQuery& query, const sRecover& record, RecoverCounts& counts, xBakEngine* engine,
+                 bool passFailures) {
+  try {
+    xGlobal::Write(u"Recovery process started...");
+    ResetRecoveryProgress();
+    if (ParseRunning() && !ParseCancelled()) {
+      query.Finish(engine, abi::kPostponed);
+      return;
+    }
+    const os::SystemTime now = os::LocalNow();
+    engine->ResetCancel();
+    WString out = record.fname;
+    if (const std::optional<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace)
+      throw FileErrorException(out);
+    while (!out.empty() && out[out.length() - 1] == u'\\') out.Truncate(out.length() - 1);
+    if (plugin::ExternStatusStrings())
+      out += u"\\";
+    else
+      out += DatedOutputFolder(engine->source, now.day, now.month, now.year, now.hour, now.minute, now.second).view();
+    if (out.length() > kMaxOutputPath) {
+      const WString text(engine->silent ? kSilentPathTooLongText : kPathTooLongText);
+      PostQueryInternal(engine->silent ? 78 : 77, &text);
+      query.Finish(engine, abi::kAnswered);
+      return;
+    }
+    os::CreateDirectory(out.view());
+    xGlobal::WriteFormat(u"Output directory is -> %s", out);
+    uint32_t folders = 0, files = 0;
+    xTree* root = engine->TreeRoot();
+    if (root == nullptr) throw CommonException(u"no tree");
+
+    if (SelectsRoot(record.objects)) {
+      xGlobal::Write(u"Root was selected for recover");
+      uint32_t total = 0;
+      root->CountDescendants(total, kTreeFile);
+      xGlobal::WriteFormat(u"Total files for recover -> %u", total);
+      engine->filesToRecover = total;
+      engine->filesRecovered = 0;
+      const WString base = WString(kLongPathPrefix) + out.view();
+      for (xTree* volume : root->children()) engine->RecoverNode(volume, base, folders, files);
+    } else {
+      xGlobal::Write(u"Not root was selected for recover");
+      uint32_t total = 0;
+      for (const sObjID& object : record.objects)
+        if (const xTree* node = FindSelected(root, object)) total += FilesIn(node);
+      xGlobal::WriteFormat(u"Total files for recover -> %u", total);
+      engine->filesToRecover = total;
+      engine->filesRecovered = 0;
+      for (uint32_t i = 0; i < record.objects.size(); ++i) {
+        xGlobal::WriteFormat(u"Recovering file number -> %u", i);
+        xTree* node = FindSelected(root, record.objects[i]);
+        if (node == nullptr) continue;
+        const WString path = AncestorPath(out, node, root, folders);
+        xGlobal::Write(u"Start recovering the item");
+        if (node->kind() == kTreeFile) {
+          if (engine->RecoverItem(nullptr, node, path) > 0) ++files;
+        } else {
+          engine->RecoverNode(node, path, folders, files);
+        }
+        xGlobal::Write(u"Recovering the item finished");
+      }
+    }
+    ReportProgress(u"Ready", 100);
+    os::SleepMs(300);
+    const WString shown = LongPathBreak(out);
+    counts.folders = folders;
+    counts.files = files;
+    xGlobal::WriteFormat(u"Recovering process was finished. Total folders recovered -> %u, total files recovered -> %u",
+                         folders, files);
+    if (engine->silent)
+      ReportShortStatus(u" done<br>");
+    else
+      PostMessageForm(WFormat(u"Recovered %d folders, %d files into\n%s", static_cast<int32_t>(folders),
+                              static_cast<int32_t>(files), shown));
+    query.Finish(engine, abi::kAnswered);
+  } catch (const UserCancelException&) {
+    xGlobal::WriteException(u"xRecoverQuery::Execute - User exception was thrown");
+    throw;
+  } catch (const FileErrorException&) {
+    if (passFailures) throw;
+    if (engine->silent)
+      ReportShortStatus(kSilentCannotWriteText);
+    else
+      PostMessageForm(kCannotWriteText);
+    os::SleepMs(200);
+    query.Finish(engine, abi::kAnswered);
+  } catch (const std::exception&) {
+    xGlobal::WriteException(u"xRecoverQuery::Execute - Exception was thrown");
+    if (passFailures) throw;
+    query.Finish(engine, abi::kAnswered);
+  }
+}
+
+}  // namespace salvor

@@ -1,0 +1,31 @@
+// The recovery a recover query (type 19) asks for: a dated folder below the output
+// directory, the selected objects' folder paths recreated in it, every file saved
+// through the recovery writer, and the user told how many folders and files were
+// recovered.
+#pragma once
+#include <cstdint>
+
+#include "records/s_recover.h"
+
+namespace salvor {
+
+class xBaseQuery;
+class xBakEngine;
+
+struct RecoverCounts {
+  uint32_t folders = 0;
+  uint32_t files = 0;
+};
+
+// Runs the recovery of `record` for `query` on `engine` and finishes the query
+// (Postponed while a parse runs). With `passFailures` (command-line recovery) the file
+// error and other failures reach the caller instead of being answered; the cancellation
+// always does.
+void RunRecovery(xBaseQuery& query, const sRecover& record, RecoverCounts& counts, xBakEngine* engine,
+                 bool passFailures);
+
+// "\Recovered <name><ext> <d>-<Mon>-<yy> <hh>.<mm>.<ss>\" for the source at that time.
+WString DatedOutputFolder(const WString& sourcePath, uint16_t day, uint16_t month, uint16_t year, uint16_t hour,
+                          uint16_t minute, uint16_t second);
+
+}  // namespace salvor

@@ -1,0 +1,163 @@
+// A host opens a source through PostQuery alone, answers the plug-in's question, sees
+// the parse end and recovers the whole source into a dated folder; and a re-opening
+// during a parse frees nothing the parse still uses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../../unit/connector/scripted_engine_fixture.h"
+#include "kit/plugin_host.h"
+#include "kit/query_records.h"
+#include "platform/module.h"
+#include "records/s_init.h"
+#include "records/s_obj_id.h"
+#include "records/s_recover.h"
+#include "records/s_user_form.h"
+
+namespace salvor {
+namespace {
+namespace fs = std::filesystem;
+using testing_support::ScratchFolder;
+using testing_support::ScriptedEngineFile;
+
+std::u16string BesideTheTest(std::u16string_view file) {
+  std::u16string path = os::ExecutablePath();
+  path.erase(path.find_last_of(u"/\\") + 1);
+  return path += file;
+}
+
+bool Named(const kit::QuerySnapshot& q, std::u16string_view name) { return q.name == name; }
+
+std::optional<kit::UserForm> FormOf(const kit::QuerySnapshot& q) {
+  if (q.type != 37 || !q.record.has_value()) return std::nullopt;
+  if (const auto* form = std::any_cast<kit::UserForm>(&q.record)) return *form;
+  return std::nullopt;
+}
+
+class OpenAndRecover : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host_.LoadEngine(ScriptedEngineFile("").u16string()));
+    ASSERT_TRUE(host_.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host_.lastError()).ToUtf8();
+    kit::InstallRecordDecoders(host_);
+    host_.DllInitialize(folder_.path().u16string());
+    ASSERT_EQ(host_.Register(), 0);
+  }
+  void TearDown() override { host_.Unregister(); }
+
+  void Open(const std::string& scenario) {
+    sInit init;
+    init.fname = WString(folder_.Write("backup.scn", scenario).u16string());
+    ASSERT_EQ(host_.Post(1, &init), 0);
+  }
+  // Waits for a form whose first text starts with `text`.
+  std::optional<kit::UserForm> WaitForForm(std::u16string_view text, uint32_t ms = 20000) {
+    std::optional<kit::UserForm> found;
+    host_.WaitUntil(
+        [&](const std::vector<kit::QuerySnapshot>& all) {
+          for (const kit::QuerySnapshot& q : all)
+            if (auto form = FormOf(q); form && !form->controls.empty() && form->controls[0].text.starts_with(text)) {
+              found = form;
+              return true;
+            }
+          return false;
+        },
+        ms);
+    return found;
+  }
+  bool WaitForName(std::u16string_view name, uint32_t ms = 20000) {
+    return host_.WaitUntil(
+        [&](const std::vector<kit::QuerySnapshot>& all) {
+          for (const kit::QuerySnapshot& q : all)
+            if (Named(q, name)) return true;
+          return false;
+        },
+        ms);
+  }
+
+  ScratchFolder folder_;
+  kit::PluginHost host_;
+};
+
+const char* const kSource =
+    "result 1\n"
+    "element type=1 id=1 name=\"C:\"\n"
+    "element type=2 id=2 parent=0 volume=1 name=\"Docs\"\n"
+    "element type=4 id=3 parent=2 volume=1 size=5 name=\"a.txt\"\n"
+    "element type=4 id=4 parent=0 volume=1 size=7 name=\"b.bin\"\n";
+
+TEST_F(OpenAndRecover, TheOrphanQuestionThenTheParseThenTheWholeSourceIntoADatedFolder) {
+  Open(kSource);
+  const std::optional<kit::UserForm> question = WaitForForm(u"Do you want to search for orphaned folders?");
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->idDialog, 1u);
+  ASSERT_EQ(question->controls.size(), 3u);
+  EXPECT_EQ(question->controls[1].cmd, 132);
+  EXPECT_EQ(question->controls[2].cmd, 131);
+  EXPECT_EQ(host_.CountOfType(66), 0u);  // nothing else before the answer
+
+  ASSERT_EQ(host_.Post(131, nullptr), 0);
+  ASSERT_TRUE(WaitForName(u"qParseCompleate"));
+
+  const fs::path out = folder_.path() / "out";
+  fs::create_directories(out);
+  sRecover recover;
+  recover.fname = WString(out.u16string());
+  recover.objects = {sObjID(kTopLayerMarker)};
+  ASSERT_EQ(host_.Post(19, &recover), 0);
+  const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(WString(done->controls[0].text).ToUtf8().rfind("Recovered 2 folders, 2 files into\n", 0), 0u);
+
+  fs::path dated;
+  for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();
+  EXPECT_EQ(dated.filename().string().rfind("Recovered backup.scn ", 0), 0u) << dated;
+  EXPECT_EQ(fs::file_size(dated / "C" / "Docs" / "a.txt"), 5u);
+  EXPECT_EQ(fs::file_size(dated / "C" / "b.bin"), 7u);
+}
+
+// The second opening cancels the parse that waits for the cancel byte and waits for it
+// before it frees the tree, the hierarchy and the engines (the address sanitizer run
+// would see a use after free otherwise).
+TEST_F(OpenAndRecover, ReopeningDuringAParseFreesNothingThatTheParseStillUses) {
+  Open(std::string(kSource) + "wait-cancel timeout=30000\nelement type=4 id=9 parent=0 volume=1 size=1 name=\"late\"\n");
+  ASSERT_TRUE(WaitForForm(u"Do you want to search"));
+  ASSERT_EQ(host_.Post(132, nullptr), 0);
+  ASSERT_TRUE(WaitForName(u"qProgressEx"));  // the parse has started
+  Open(kSource);                              // answered already: straight to a new parse
+  ASSERT_TRUE(WaitForName(u"qParseCompleate"));
+
+  // The drive form's answer during a parse takes the same road.
+  testing_support::EnvironmentScenario env(
+      folder_.Write("env.scn", "drive letter=E type=\"Fixed\" fs=NTFS size=100\n"
+                               "drive letter=D type=\"Fixed\" fs=NTFS size=200\n"
+                               "drive letter=N type=\"Network\" fs=NTFS size=300\n"));
+  Open(std::string(kSource) + "wait-cancel timeout=30000\n");
+  host_.WaitUntil([](const std::vector<kit::QuerySnapshot>&) { return false; }, 300);
+  ASSERT_EQ(host_.Post(79, nullptr), 0);
+  const std::optional<kit::UserForm> drives = WaitForForm(u"Select drive to scan");
+  ASSERT_TRUE(drives);
+  ASSERT_EQ(drives->controls.size(), 4u);
+  const kit::TableEx& table = drives->controls[1].table;
+  ASSERT_EQ(table.rows.size(), 2u);  // sorted, without the network drive
+  EXPECT_EQ(WString(table.rows[0][1].text).ToUtf8(), "D");
+  EXPECT_EQ(WString(table.rows[1][1].text).ToUtf8(), "E");
+  EXPECT_EQ(drives->controls[3].cmdGUI, 8);
+
+  sUserForm answer;
+  answer.idDialog = 7;
+  sControl text(kControlText);
+  sControl chosen(kControlTable);
+  chosen.table.header = {WString(u"Type"), WString(u"Name")};
+  chosen.table.rows = {{sSimpleField(23), sSimpleField(WString(u"D"))}};
+  chosen.table.selection = 0;
+  answer.controls = {text, chosen};
+  ASSERT_EQ(host_.Post(139, &answer), 0);
+  // "D:" names no scenario: the new parse finds nothing.
+  EXPECT_TRUE(WaitForName(u"qNodataToRecover"));
+
+}
+
+}  // namespace
+}  // namespace salvor

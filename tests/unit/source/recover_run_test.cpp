@@ -1,0 +1,148 @@
+// The recovery of a recover query: the dated folder, root and selection modes, the
+// ancestors of a selected file, postponement during a parse, the path-length refusal.
+#include <filesystem>
+#include <string>
+
+#include "base/failures.h"
+#include "queries/base_query.h"
+#include "records/s_obj_id.h"
+#include "source/long_path_break.h"
+#include "source/recover_run.h"
+#include "source_fixture.h"
+
+namespace salvor {
+namespace {
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+class FinishedQuery : public xBaseQuery {
+ public:
+  FinishedQuery() : xBaseQuery(19) {}
+  void Finish(xEngine*, int32_t s) override { state = s; }
+  void Destroy(bool) override {}
+  int32_t state = -1;
+};
+
+TEST(DatedOutputFolder, NamesTheSourceAndTheLocalTime) {
+  EXPECT_EQ(DatedOutputFolder(u"D:\\b\\Mail.bkf", 1, 12, 2010, 9, 5, 3).ToUtf8(), "\\Recovered Mail.bkf 1-Dec-10 09.05.03\\");
+  EXPECT_EQ(DatedOutputFolder(u"D:\\Backups\\Mail.bkf", 5, 3, 2009, 14, 7, 9).ToUtf8(),
+            "\\Recovered Mail.bkf 5-Mar-09 14.07.09\\");
+}
+
+TEST(LongPathBreak, BreaksAfterTheFirstBackslashFromTheMiddle) {
+  const std::u16string a(60, u'a'), b(60, u'b');
+  EXPECT_EQ(LongPathBreak(WString(a + u"\\" + b)).view(), a + u"\\\n" + b);
+  EXPECT_EQ(LongPathBreak(WString(std::u16string_view(a))).view(), a);
+  const std::u16string plain(120, u'x');
+  EXPECT_EQ(LongPathBreak(WString(std::u16string_view(plain))).length(), 121);
+  EXPECT_EQ(LongPathBreak(WString(std::u16string_view(plain)))[61], u'\n');
+}
+
+class RecoverRun : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    UseScenario(
+        "result 1\n"
+        "element type=1 id=1 name=\"C:\"\n"
+        "element type=2 id=2 parent=0 volume=1 name=\"A\"\n"
+        "element type=2 id=3 parent=2 volume=1 name=\"B\"\n"
+        "element type=2 id=4 parent=3 volume=1 name=\"Cc\"\n"
+        "element type=4 id=5 parent=4 volume=1 size=3 name=\"deep.txt\"\n"
+        "element type=4 id=6 parent=0 volume=1 size=2 name=\"top.txt\"\n");
+    ASSERT_EQ(engine_->RunParse(), 1);
+    fs::create_directories(Out());
+    recorder_->Take();
+  }
+  sRecover Request(std::vector<sObjID> objects) {
+    sRecover r;
+    r.fname = W(Out()) + u"\\\\";
+    r.objects = std::move(objects);
+    return r;
+  }
+  fs::path OnlyFolder() {
+    for (const fs::directory_entry& e : fs::directory_iterator(Out())) return e.path();
+    return {};
+  }
+  FinishedQuery query_;
+  RecoverCounts counts_;
+};
+
+TEST_F(RecoverRun, TheTopLayerMarkerRecoversEveryVolumeIntoADatedFolder) {
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  EXPECT_EQ(query_.state, abi::kAnswered);
+  EXPECT_EQ(counts_.files, 2u);
+  EXPECT_EQ(counts_.folders, 4u);
+  const fs::path dated = OnlyFolder();
+  EXPECT_EQ(dated.filename().string().rfind("Recovered source.scn ", 0), 0u) << dated;
+  EXPECT_EQ(fs::file_size(dated / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
+  EXPECT_EQ(fs::file_size(dated / "C" / "top.txt"), 2u);
+  const std::vector<PostedQuery> posted = recorder_->Take();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back().type, 37u);
+}
+
+TEST_F(RecoverRun, AFileThreeFoldersDeepGetsItsAncestorsCreatedAndCounted) {
+  xTree* folder = Root()->children()[0]->children()[0]->children()[0]->children()[0];
+  ASSERT_EQ(folder->name().ToUtf8(), "Cc");
+  xTree* file = folder->children()[0];
+  sObjID id;
+  id.id = static_cast<uint64_t>(file->id());
+  id.type = static_cast<uint32_t>(file->kind());
+  id.parent.id = static_cast<uint64_t>(folder->id());
+  sObjID missing;
+  missing.id = 999999;
+  missing.type = kTreeFile;
+  RunRecovery(query_, Request({missing, id}), counts_, engine_.get(), false);
+  EXPECT_EQ(counts_.files, 1u);
+  EXPECT_EQ(counts_.folders, 4u);  // C, A, B, Cc
+  EXPECT_EQ(fs::file_size(OnlyFolder() / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
+  const std::vector<std::string> lines = log_.Close();
+  EXPECT_TRUE(HasRun(lines, {"Not root was selected for recover", "Total files for recover -> 1",
+                             "Recovering file number -> 0", "Recovering file number -> 1"}))
+      << Joined(lines);
+}
+
+TEST_F(RecoverRun, IsPostponedWhileAParseRunsAndRunsAfterACancelledOne) {
+  ASSERT_TRUE(TryBeginParse());
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  EXPECT_EQ(query_.state, abi::kPostponed);
+  EXPECT_FALSE(fs::exists(OnlyFolder()));
+  EndParse(true);
+  ASSERT_TRUE(TryBeginParse());  // running again, but the last one was cancelled
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  EndParse(false);
+  EXPECT_EQ(query_.state, abi::kAnswered);
+  EXPECT_EQ(counts_.files, 2u);
+}
+
+TEST_F(RecoverRun, AnOutputPathBeyond260CharactersWritesNothing) {
+  sRecover r = Request({sObjID(kTopLayerMarker)});
+  r.fname = W(Out()) + u"\\" + std::u16string(250, u'x');
+  RunRecovery(query_, r, counts_, engine_.get(), false);
+  EXPECT_EQ(query_.state, abi::kAnswered);
+  EXPECT_TRUE(fs::is_empty(Out()));
+  bool told = false;
+  for (const PostedQuery& q : recorder_->Take()) told |= q.type == 77 && q.text.rfind("Length of the output path", 0) == 0;
+  EXPECT_TRUE(told);
+}
+
+TEST_F(RecoverRun, AFullDiskEndsWithTheFileErrorFormOrPassesItOn) {
+  hierarchy_ = std::make_unique<xBakHierarchy>(CreateTreeRoot(connector_.kind));
+  engine_ = MakeEngine(false);
+  UseScenario("result 1\nelement type=1 id=1 name=\"V\"\nelement type=4 id=2 parent=0 volume=1 size=1 name=\"f\"\n"
+              "save-default result=-5\n");
+  ASSERT_EQ(engine_->RunParse(), 1);
+  recorder_->Take();
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  EXPECT_EQ(query_.state, abi::kAnswered);
+  bool told = false;
+  for (const PostedQuery& q : recorder_->Take()) told |= q.type == 37;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(counts_.files, 0u);
+  EXPECT_THROW(RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), true),
+               FileErrorException);
+}
+
+}  // namespace
+}  // namespace salvor
