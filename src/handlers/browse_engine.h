@@ -1,6 +1,6 @@
 // What the browse handlers need of the engine they run with, beyond xEngine: the tree,
-// the source facts and the saving of one file for a preview. The plug-in's xBakEngine is
-// served through an adapter; tests give an engine that implements it themselves.
+// the source facts and the saving of one file for a preview. The plug-in's xBakEngine
+// implements it; tests give an engine of their own.
 #pragma once
 #include <memory>
 #include <optional>
