@@ -80,6 +80,20 @@ Counts ReportedCounts(PluginSession& session) {
   return counts;
 }
 
+Counts CountOnDisk(const std::string& folder) {
+  Counts counts;
+  if (folder.empty()) return counts;
+  size_t folders = 0, files = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(fs::path(Utf16(folder)), ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->is_directory(ec)) ++folders;
+    else if (it->is_regular_file(ec)) ++files;
+  }
+  counts.folders = std::to_string(folders);
+  counts.files = std::to_string(files);
+  return counts;
+}
+
 // A folder of this run for the plug-in's temporary files, and the default log.
 fs::path MakeRunDirectory() {
   const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
@@ -143,7 +157,8 @@ int RunRecover(const std::vector<std::string>& words) {
   for (const fs::path& folder : RecoveredFolders(outDir))
     if (before.count(folder) == 0) into = PathText(folder);
   if (code == 0 || code == -20 || code == -1000) {
-    const Counts counts = ReportedCounts(session);
+    // A run that ended early adds no report rows: what it left on disk is counted instead.
+    const Counts counts = code == 0 ? ReportedCounts(session) : CountOnDisk(into);
     std::printf("%s: recovered %s folders and %s files%s\n", code == 0 ? "done" : outcome.words.c_str(),
                 counts.folders.c_str(), counts.files.c_str(), into.empty() ? "" : (" into " + into).c_str());
   } else {

@@ -17,6 +17,7 @@ int32_t SALVOR_CDECL GetIconList(uint32_t* icons, int32_t capacity);
 uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* value);
 int32_t SALVOR_CDECL RecoveryReport(char16_t*** first, char16_t*** second, char16_t*** third, char16_t*** fourth);
 int32_t SALVOR_CDECL CheckCommandLineParams(uint32_t* mask, const void* parameters, int32_t count);
+int32_t SALVOR_CDECL FileRecover(const char16_t* source, const char16_t* outputFolder, const char* unused);
 }
 
 namespace salvor::exports_check {
@@ -30,4 +31,5 @@ inline constexpr abi::GetIconListFn kGetIconList = &GetIconList;
 inline constexpr abi::GetAssociatedFilesFn kGetAssociatedFiles = &GetAssociatedFiles;
 inline constexpr abi::RecoveryReportFn kRecoveryReport = &RecoveryReport;
 inline constexpr abi::CheckCommandLineParamsFn kCheckCommandLineParams = &CheckCommandLineParams;
+inline constexpr abi::FileRecoverFn kFileRecover = &FileRecover;
 }  // namespace salvor::exports_check

@@ -12,6 +12,7 @@
 
 namespace salvor {
 
+class xBakEngine;
 class xBakHierarchy;
 class xDllConnector;
 class xProgress;
@@ -33,6 +34,9 @@ class xBakDispetcher : public xDispetcher {
   // Cancels everything: recoveries always, the parse when `flag` is non-zero.
   virtual void RequestCancel(int32_t flag);
   void ResetSourceState();
+  // Command-line recovery: the source opened for the caller's thread with two busy
+  // engines; the second engine, or null when the parse engine cannot be loaded.
+  xBakEngine* InitCommandLine(const sInit& record);
 
   // For tests and the information views.
   const sInit& StoredRecord() const { return stored_; }

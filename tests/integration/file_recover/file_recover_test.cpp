@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "abi/plugin_exports.h"
+#include "abi/product_exports.h"
+#include "base/wstring.h"
+#include "kit/plugin_host.h"
+#include "platform/module.h"
+
+namespace salvor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::u16string BesideTheTest(std::u16string_view file) {
+  std::u16string path = os::ExecutablePath();
+  path.erase(path.find_last_of(u"/\\") + 1);
+  return path += file;
+}
+
+// UTF-16LE log text as UTF-8, for searching.
+std::string ReadLog(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string raw = bytes.str();
+  std::u16string text;
+  for (size_t i = 0; i + 1 < raw.size(); i += 2)
+    text += static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8));
+  return WString(text).ToUtf8();
+}
+
+class FileRecoverTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) / ("file_recover_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "out");
+    ASSERT_TRUE(host_.LoadEngine(WString::FromUtf8(SALVOR_SCRIPTED_ENGINE).view()));
+    ASSERT_TRUE(host_.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host_.lastError()).ToUtf8();
+    fileRecover_ = host_.ExportAs<abi::FileRecoverFn>(abi::kExportFileRecover);
+    ASSERT_NE(fileRecover_, nullptr);
+  }
+
+  fs::path Scenario(const std::string& text) {
+    const fs::path path = dir_ / "scenario.txt";
+    std::ofstream(path) << text;
+    return path;
+  }
+  void Initialize(bool withLog = true) {
+    host_.DllInitialize(dir_.u16string());
+    if (withLog) host_.SetLogPath((dir_ / "run.log").u16string());
+  }
+  int32_t Recover(const fs::path& source) {
+    const std::u16string argument = source.u16string() + u'\u0001';
+    return fileRecover_(argument.c_str(), (dir_ / "out").u16string().c_str(), "");
+  }
+  std::vector<fs::path> RecoveredFiles() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "out"))
+      if (e.is_regular_file()) files.push_back(fs::relative(e.path(), dir_ / "out"));
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+
+  fs::path dir_;
+  kit::PluginHost host_;
+  abi::FileRecoverFn fileRecover_ = nullptr;
+};
+
+constexpr const char* kTwoFolders =
+    "element type=1 id=1 name=\"C:\"\n"
+    "element type=2 id=2 parent=0 volume=1 name=\"Docs\"\n"
+    "element type=4 id=3 parent=2 volume=1 size=100 name=\"a.txt\"\n"
+    "element type=4 id=4 parent=2 volume=1 size=200 name=\"b.txt\"\n"
+    "element type=2 id=5 parent=0 volume=1 name=\"Pics\"\n"
+    "element type=4 id=6 parent=5 volume=1 size=300 name=\"c.jpg\"\n"
+    "percent 50\npercent 100\n";
+
+TEST_F(FileRecoverTest, WithoutSetUpItReturnsMinusTwoAndWritesNothing) {
+  EXPECT_EQ(Recover(Scenario(kTwoFolders)), -2);
+  EXPECT_TRUE(RecoveredFiles().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "run.log"));
+  Initialize(false);  // DllInitialize alone is not enough
+  EXPECT_EQ(Recover(Scenario(kTwoFolders)), -2);
+  EXPECT_FALSE(fs::exists(dir_ / "run.log"));
+}
+
+TEST_F(FileRecoverTest, RecoversTheWholeSourceWithProgressStatusAndReport) {
+  Initialize();
+  ASSERT_EQ(Recover(Scenario(kTwoFolders)), 0);
+  const auto files = RecoveredFiles();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0].filename(), "a.txt");
+  EXPECT_EQ(fs::file_size(dir_ / "out" / files[2]), 300u);
+
+  const std::string log = ReadLog(dir_ / "run.log");
+  for (const char* line : {"FileRecover - Start working.", "Starting parsing process", "Parsing process ended",
+                           "Starting recover process", "Recover process ended", "FileRecover - finished working."})
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+
+  const auto progress = host_.ProgressReports();
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front().text, u"Begin");
+  EXPECT_EQ(progress.front().percent, 1u);
+  bool pastParse = false;
+  for (size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GT(progress[i].percent, progress[i - 1].percent);
+    if (progress[i].percent > 30) pastParse = true;
+  }
+  EXPECT_TRUE(pastParse);
+  EXPECT_LE(progress.back().percent, 100u);
+  const auto texts = host_.StatusTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), u"done");
+
+  char16_t** columns[4] = {};
+  host_.ExportAs<abi::RecoveryReportFn>(abi::kExportRecoveryReport)(&columns[0], &columns[1], &columns[2], &columns[3]);
+  EXPECT_EQ(std::u16string(columns[2][0]), u"3");
+  EXPECT_EQ(std::u16string(columns[0][1]), u"Folders count");
+  size_t folders = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir_ / "out")) folders += e.is_directory();
+  EXPECT_EQ(WString(columns[1][1]).ToUtf8(), std::to_string(folders - 1));  // below the dated folder
+  EXPECT_EQ(std::u16string(columns[0][2]), u"Files count");
+  EXPECT_EQ(std::u16string(columns[1][2]), u"3");
+  EXPECT_EQ(columns[0][3], nullptr);
+
+  // Unregistered on the way out: a second call and an interactive registration work.
+  EXPECT_EQ(Recover(Scenario(kTwoFolders)), 0);
+  EXPECT_EQ(host_.Register(), 0);
+  EXPECT_EQ(host_.Unregister(), 0);
+}
+
+TEST_F(FileRecoverTest, AParseWithoutElementsReturnsMinusThree) {
+  Initialize();
+  EXPECT_EQ(Recover(Scenario("percent 100\n")), -3);
+  EXPECT_NE(ReadLog(dir_ / "run.log").find("[ERROR] FileRecover - no data to recover detected."), std::string::npos);
+  EXPECT_TRUE(RecoveredFiles().empty());
+}
+
+TEST_F(FileRecoverTest, AFailedWriteReturnsMinusTwentyAndKeepsEarlierFiles) {
+  Initialize();
+  EXPECT_EQ(Recover(Scenario(std::string(kTwoFolders) + "save name=\"a.txt\" result=-5\n")), -20);
+  const std::string log = ReadLog(dir_ / "run.log");
+  EXPECT_NE(log.find("FileRecover - Unable to write files. Exit."), std::string::npos);
+  // Every file saved before the failing one is still there.
+  const std::string marker = "Start recovering the file -> ";
+  const size_t failing = log.find(marker + "a.txt");
+  ASSERT_NE(failing, std::string::npos);
+  size_t earlier = 0;
+  for (const fs::path& file : RecoveredFiles()) {
+    EXPECT_NE(file.filename(), "a.txt");
+    const size_t at = log.find(marker + file.filename().string());
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(at, failing);
+    ++earlier;
+  }
+  EXPECT_GT(earlier, 0u);
+}
+
+TEST_F(FileRecoverTest, TheBreakByteCancelsTheWriting) {
+  uint8_t breakByte = 0;
+  Initialize();
+  host_.SetBreakFlag(&breakByte);
+  std::thread breaker([&] {
+    std::this_thread::sleep_for(300ms);
+    __atomic_store_n(&breakByte, 1, __ATOMIC_RELAXED);
+  });
+  const int32_t result = Recover(Scenario(std::string(kTwoFolders) + "save name=\"b.txt\" wait-cancel=1\n"));
+  breaker.join();
+  EXPECT_EQ(result, -1000);
+  EXPECT_NE(ReadLog(dir_ / "run.log").find("FileRecover - Canceled by user. Exit."), std::string::npos);
+  EXPECT_FALSE(RecoveredFiles().empty());  // a.txt and b.txt were written before
+}
+
+}  // namespace
+}  // namespace salvor
