@@ -137,7 +137,8 @@ void xDispetcher::CheckRunning() {
       }
     }
   }
-  const size_t limit = static_cast<size_t>(maxRunning_ < 0 ? 0 : maxRunning_);
+  const int32_t allowed = maxRunning_.load();
+  const size_t limit = static_cast<size_t>(allowed < 0 ? 0 : allowed);
   if (running == limit && idleFlag_) {
     idleEvent_->Reset();
     idleFlag_ = false;
