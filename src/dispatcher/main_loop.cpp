@@ -137,7 +137,8 @@ void xDispetcher::CheckRunning() {
       }
     }
   }
-  const size_t limit = static_cast<size_t>(maxRunning_ < 0 ? 0 : maxRunning_);
+  const int32_t maxRunning = maxRunning_.load();
+  const size_t limit = static_cast<size_t>(maxRunning < 0 ? 0 : maxRunning);
   if (running == limit && idleFlag_) {
     idleEvent_->Reset();
     idleFlag_ = false;
