@@ -11,10 +11,7 @@ void xRecoverQuery::Execute(xEngine* executingEngine) {
     Finish(executingEngine, abi::kAnswered);
     return;
   }
-  RecoverCounts counts;
-  RunRecovery(*this, record, counts, engine, passFailures);
-  foldersRecovered = counts.folders;
-  filesRecovered = counts.files;
+  RunRecovery(*this, record, foldersRecovered, filesRecovered, engine, passFailures);
 }
 
 }  // namespace salvor

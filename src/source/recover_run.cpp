@@ -98,8 +98,8 @@ WString DatedOutputFolder(const WString& sourcePath, uint16_t day, uint16_t mont
                  static_cast<int32_t>(hour), static_cast<int32_t>(minute), static_cast<int32_t>(second));
 }
 
-void RunRecovery(xBaseQuery& query, const sRecover& record, RecoverCounts& counts, xBakEngine* engine,
-                 bool passFailures) {
+void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut, uint32_t& filesOut,
+                 xBakEngine* engine, bool passFailures) {
   try {
     xGlobal::Write(u"Recovery process started...");
     ResetRecoveryProgress();
@@ -163,8 +163,8 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, RecoverCounts& count
     ReportProgress(u"Ready", 100);
     os::SleepMs(300);
     const WString shown = LongPathBreak(out);
-    counts.folders = folders;
-    counts.files = files;
+    foldersOut = folders;
+    filesOut = files;
     xGlobal::WriteFormat(u"Recovering process was finished. Total folders recovered -> %u, total files recovered -> %u",
                          folders, files);
     if (engine->silent)

@@ -12,17 +12,13 @@ namespace salvor {
 class xBaseQuery;
 class xBakEngine;
 
-struct RecoverCounts {
-  uint32_t folders = 0;
-  uint32_t files = 0;
-};
-
 // Runs the recovery of `record` for `query` on `engine` and finishes the query
-// (Postponed while a parse runs). With `passFailures` (command-line recovery) the file
+// (Postponed while a parse runs). The counts are stored before the query is finished,
+// since the host may free it from then on. With `passFailures` (command-line recovery) the file
 // error and other failures reach the caller instead of being answered; the cancellation
 // always does.
-void RunRecovery(xBaseQuery& query, const sRecover& record, RecoverCounts& counts, xBakEngine* engine,
-                 bool passFailures);
+void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut, uint32_t& filesOut,
+                 xBakEngine* engine, bool passFailures);
 
 // "\Recovered <name><ext> <d>-<Mon>-<yy> <hh>.<mm>.<ss>\" for the source at that time.
 WString DatedOutputFolder(const WString& sourcePath, uint16_t day, uint16_t month, uint16_t year, uint16_t hour,

@@ -3,6 +3,7 @@
 // construction installed. Message boxes go to standard error as "MESSAGE <style>: <text>"
 // lines ending in "|END".
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <stdexcept>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "platform/message_box.h"
 #include "platform/sync.h"
 #include "queries/standard_factory.h"
+#include "platform/module.h"
+#include "records/s_init.h"
 #include "source/bak_dispetcher.h"
 
 namespace {
@@ -34,9 +37,16 @@ struct EscapingRequest : salvor::xBaseQuery {
 
 int main() {
   salvor::os::SetMessageBoxHook(&CaptureMessage, nullptr);
+  // Opening a source needs the parse engine: the scripted one, loaded first by full path.
+  std::filesystem::path engines =
+      std::filesystem::path(salvor::os::ExecutablePath()).parent_path().parent_path().parent_path() / "engines" /
+      "scripted" / (std::filesystem::path::preferred_separator == L'\\' ? "kqdemo.dll" : "libkqdemo.so");
+  salvor::os::LoadModuleFromPath(engines.u16string());
   auto* dispatcher = new salvor::xBakDispetcher(new salvor::StandardFactory(), nullptr, 0);
   dispatcher->Start();
-  dispatcher->Post(1, nullptr);
+  salvor::sInit init;
+  init.silentMode = 1;  // no questions: the engines are built at once
+  dispatcher->Post(1, &init);
   dispatcher->AddQuery(new EscapingRequest());
   salvor::os::SleepMs(10000);
   std::fputs("still running\n", stderr);

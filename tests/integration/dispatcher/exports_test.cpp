@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <filesystem>
 
 #include "kit/plugin_host.h"
 #include "platform/module.h"
+#include "records/s_init.h"
 #include "records/s_notify.h"
 
 namespace salvor {
@@ -14,6 +16,14 @@ std::u16string BesideTheTest(std::u16string_view file) {
   std::u16string path = os::ExecutablePath();
   path.erase(path.find_last_of(u"/\\") + 1);
   return path += file;
+}
+
+std::u16string ScriptedEngine() {
+  std::u16string path = os::ExecutablePath();
+  path.erase(path.find_last_of(u"/\\"));
+  path.erase(path.find_last_of(u"/\\") + 1);
+  return path + (std::filesystem::path::preferred_separator == L'\\' ? u"engines\\scripted\\kqdemo.dll"
+                                                                     : u"engines/scripted/libkqdemo.so");
 }
 
 // The notice record sits after the follow-up fields; plug-in and test share its class.
@@ -43,22 +53,31 @@ TEST_F(Exports, WithoutRegistrationNothingHappensAndEverythingSucceeds) {
 }
 
 TEST_F(Exports, ARegisteredHostGetsItsAnswersThroughTheCallback) {
+  // Opening a source loads the parse engine: the scripted one, loaded first by full path.
+  ASSERT_TRUE(host.LoadEngine(ScriptedEngine()));
   ASSERT_EQ(host.Register(), 0);
-  ASSERT_EQ(host.Post(1, nullptr), 0);
-  auto init = host.WaitForType(1, 20000);
+  sInit silent;  // no questions; its source names no scenario, so the parse finds nothing
+  silent.silentMode = 1;
+  ASSERT_EQ(host.Post(1, &silent), 0);
+  auto init = host.WaitForType(1, 5000);
   ASSERT_TRUE(init) << "the initialisation is answered";
   EXPECT_EQ(init->name, u"qInit");
+  ASSERT_TRUE(host.WaitForType(128, 10000)) << "the parse has ended";
+  // What the opening and its parse told the host comes before what this test counts.
+  while (host.WaitForType(66, 300)) {
+  }
+  const size_t before = host.Received().size();
 
   // A request really runs on an engine thread and comes back unanswered.
   ASSERT_EQ(host.Post(70, nullptr), 0);
-  auto request = host.WaitForType(70, 20000);
+  auto request = host.WaitForType(70, 5000);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->state, abi::kDelivered);
   EXPECT_EQ(request->deliveries, 1);
   EXPECT_EQ(request->name, u"qBubleClick");
 
   ASSERT_EQ(host.Post(6, nullptr), 0);
-  auto notice = host.WaitForType(66, 20000);
+  auto notice = host.WaitForType(66, 5000);
   ASSERT_TRUE(notice);
   EXPECT_EQ(std::any_cast<std::u16string>(notice->record), u"Query with type 6 not found");
   EXPECT_EQ(notice->priority, 255) << "by the fast delivery path";
@@ -66,13 +85,13 @@ TEST_F(Exports, ARegisteredHostGetsItsAnswersThroughTheCallback) {
   ASSERT_EQ(host.Post(300, nullptr), 0);
   const uint32_t noFilter[2] = {0, 0};
   ASSERT_EQ(host.Post(5, noFilter), 0);
-  ASSERT_TRUE(host.WaitForType(5, 20000));
+  ASSERT_TRUE(host.WaitForType(5, 5000));
   ASSERT_EQ(host.Post(3, nullptr), 0);
-  ASSERT_TRUE(host.WaitForType(3, 20000)) << "a cancel is answered";
+  ASSERT_TRUE(host.WaitForType(3, 5000)) << "a cancel is answered";
   ASSERT_EQ(host.Post(4, nullptr), 0);  // internal cancel: handled and freed
   EXPECT_EQ(host.Unregister(), 0);
   EXPECT_EQ(host.CountOfType(4), 0u);
-  EXPECT_EQ(host.Received().size(), 5u) << "type 300 produced nothing";
+  EXPECT_EQ(host.Received().size(), before + 4u) << "type 300 produced nothing";
   EXPECT_EQ(host.Unregister(), 0) << "a second unregistration does nothing";
 }
 
@@ -82,7 +101,7 @@ TEST_F(Exports, ANoticeRecordIsTheCallersToFreeAtOnce) {
     sNotify record(WString(u"posted and gone"), 4, 3);
     ASSERT_EQ(host.PostRecord(66, record), 0);
   }
-  auto notice = host.WaitForType(66, 20000);
+  auto notice = host.WaitForType(66, 5000);
   ASSERT_TRUE(notice);
   EXPECT_EQ(std::any_cast<std::u16string>(notice->record), u"posted and gone");
   EXPECT_EQ(host.Unregister(), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "abi/plugin_exports.h"
 #include "abi/query_layout.h"
 #include "platform/clock.h"
+#include "records/s_init.h"
 #include "platform/module.h"
 #include "platform/sync.h"
 #include "records/s_notify.h"
@@ -70,12 +72,29 @@ TEST(Stress, EightThreadsPostAHundredThousandQueriesOfMixedKinds) {
   g_host = &host;
   std::thread finisher([&] { host.FinishLoop(); });
   ASSERT_EQ(registerServer(&OnQuery, 1), 0);
-  ASSERT_EQ(postQuery(1, nullptr), 0);  // engines, so requests run
+  // Engines, so requests run: opening a source loads the parse engine, the scripted one
+  // loaded first by full path. Silent, it asks nothing; its source names no scenario.
+  std::u16string engine = os::ExecutablePath();
+  engine.erase(engine.find_last_of(u"/\\"));
+  engine.erase(engine.find_last_of(u"/\\") + 1);
+  engine += std::filesystem::path::preferred_separator == L'\\' ? u"engines\\scripted\\kqdemo.dll"
+                                                                : u"engines/scripted/libkqdemo.so";
+  const os::ModuleHandle scripted = os::LoadModuleFromPath(engine);
+  ASSERT_NE(scripted, nullptr);
+  sInit silent;
+  silent.silentMode = 1;
+  ASSERT_EQ(postQuery(1, &silent), 0);
+  // What the opening and its parse hand over is counted before the stress begins.
+  {
+    const uint32_t start = os::TickCount();
+    while (host.byType[128].load() == 0 && os::TickCount() - start < 20000) os::SleepMs(10);
+    os::SleepMs(500);
+  }
 
   constexpr int kThreads = 8;
   constexpr int kPerThread = 12500;
   std::atomic<int> failures{0};
-  std::atomic<uint64_t> expected{1};  // the initialisation
+  std::atomic<uint64_t> expected{host.handOvers.load()};
   std::vector<std::thread> posters;
   for (int t = 0; t < kThreads; ++t) {
     posters.emplace_back([&, t] {
@@ -120,6 +139,7 @@ TEST(Stress, EightThreadsPostAHundredThousandQueriesOfMixedKinds) {
   finisher.join();
   EXPECT_EQ(unregisterServer(), 0);
   g_host = nullptr;
+  os::UnloadModule(scripted);
 }
 
 }  // namespace

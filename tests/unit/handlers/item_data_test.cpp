@@ -137,7 +137,8 @@ TEST_F(ItemDataTest, ThePreviewIsTheFileTheEngineWroteIntoThePrivateDirectory) {
     std::u16string text;
   };
   const Case cases[] = {
-      {"ANSI text up to its first zero", Bytes(std::string("hello\0rest", 10)), u"hello"},
+      // An odd length: no system takes it for UTF-16.
+      {"ANSI text", Bytes("plain ansi text"), u"plain ansi text"},
       {"UTF-16 text", Utf16Bytes(u"Grüße aus der Vorschau, ein längerer Text"), u"Grüße aus der Vorschau, ein längerer Text"},
   };
   for (const Case& c : cases) {

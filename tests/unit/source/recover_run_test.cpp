@@ -65,11 +65,13 @@ class RecoverRun : public EngineTest {
     return {};
   }
   FinishedQuery query_;
-  RecoverCounts counts_;
+  struct {
+    uint32_t folders = 0, files = 0;
+  } counts_;
 };
 
 TEST_F(RecoverRun, TheTopLayerMarkerRecoversEveryVolumeIntoADatedFolder) {
-  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(query_.state, abi::kAnswered);
   EXPECT_EQ(counts_.files, 2u);
   EXPECT_EQ(counts_.folders, 4u);
@@ -93,7 +95,7 @@ TEST_F(RecoverRun, AFileThreeFoldersDeepGetsItsAncestorsCreatedAndCounted) {
   sObjID missing;
   missing.id = 999999;
   missing.type = kTreeFile;
-  RunRecovery(query_, Request({missing, id}), counts_, engine_.get(), false);
+  RunRecovery(query_, Request({missing, id}), counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(counts_.files, 1u);
   EXPECT_EQ(counts_.folders, 4u);  // C, A, B, Cc
   EXPECT_EQ(fs::file_size(OnlyFolder() / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
@@ -105,12 +107,12 @@ TEST_F(RecoverRun, AFileThreeFoldersDeepGetsItsAncestorsCreatedAndCounted) {
 
 TEST_F(RecoverRun, IsPostponedWhileAParseRunsAndRunsAfterACancelledOne) {
   ASSERT_TRUE(TryBeginParse());
-  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(query_.state, abi::kPostponed);
   EXPECT_FALSE(fs::exists(OnlyFolder()));
   EndParse(true);
   ASSERT_TRUE(TryBeginParse());  // running again, but the last one was cancelled
-  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
   EndParse(false);
   EXPECT_EQ(query_.state, abi::kAnswered);
   EXPECT_EQ(counts_.files, 2u);
@@ -119,7 +121,7 @@ TEST_F(RecoverRun, IsPostponedWhileAParseRunsAndRunsAfterACancelledOne) {
 TEST_F(RecoverRun, AnOutputPathBeyond260CharactersWritesNothing) {
   sRecover r = Request({sObjID(kTopLayerMarker)});
   r.fname = W(Out()) + u"\\" + std::u16string(250, u'x');
-  RunRecovery(query_, r, counts_, engine_.get(), false);
+  RunRecovery(query_, r, counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(query_.state, abi::kAnswered);
   EXPECT_TRUE(fs::is_empty(Out()));
   bool told = false;
@@ -134,13 +136,13 @@ TEST_F(RecoverRun, AFullDiskEndsWithTheFileErrorFormOrPassesItOn) {
               "save-default result=-5\n");
   ASSERT_EQ(engine_->RunParse(), 1);
   recorder_->Take();
-  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), false);
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(query_.state, abi::kAnswered);
   bool told = false;
   for (const PostedQuery& q : recorder_->Take()) told |= q.type == 37;
   EXPECT_TRUE(told);
   EXPECT_EQ(counts_.files, 0u);
-  EXPECT_THROW(RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_, engine_.get(), true),
+  EXPECT_THROW(RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), true),
                FileErrorException);
 }
 
