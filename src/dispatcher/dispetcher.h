@@ -119,7 +119,7 @@ class xDispetcher {
   std::atomic<bool> deliveryActive_{false};
   std::atomic<uint8_t> initialised_{0};
   uint64_t folderFilter_ = 0;  // low word = first of the two 32-bit words
-  std::atomic<int32_t> maxRunning_{1};  // set while opening a source, read by every round
+  std::atomic<int32_t> maxRunning_{1};  // read by the main loop, set during a command-line set-up
   std::atomic<xQueryFactory*> factory_;
   std::atomic<xEngine*> mainEngine_{nullptr};
   std::vector<xEngine*> engines_;  // changed under the engine lock

@@ -137,8 +137,8 @@ void xDispetcher::CheckRunning() {
       }
     }
   }
-  const int32_t allowed = maxRunning_.load();
-  const size_t limit = static_cast<size_t>(allowed < 0 ? 0 : allowed);
+  const int32_t maxRunning = maxRunning_.load();
+  const size_t limit = static_cast<size_t>(maxRunning < 0 ? 0 : maxRunning);
   if (running == limit && idleFlag_) {
     idleEvent_->Reset();
     idleFlag_ = false;

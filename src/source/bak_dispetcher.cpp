@@ -179,7 +179,7 @@ int32_t xBakDispetcher::OpenSource() {
   };
   {
     std::lock_guard engines(engineLock_);
-    for (int32_t i = 0; i < maxRunning_; ++i) engines_.push_back(makeEngine());
+    for (int32_t i = 0; i < maxRunning_.load(); ++i) engines_.push_back(makeEngine());
   }
   {
     std::lock_guard delivery(deliveryLock_);
