@@ -27,6 +27,9 @@ struct CrashInfo {
   // Windows: the EXCEPTION_POINTERS the system passed (for MiniDumpWriteDump).
   // POSIX: the siginfo_t of the signal.
   void* exceptionPointers;
+  // POSIX: the ucontext_t of the signal, read through crash_context.h; null on Windows,
+  // where the minidump holds the context.
+  void* context;
 };
 
 using CrashHandler = void (*)(const CrashInfo& info);

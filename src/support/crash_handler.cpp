@@ -13,12 +13,24 @@
 //   fault address: 0x<hex>              data address of an access fault, else 0
 //   process: <id>
 //   thread: <id>
+// then the failing thread's general registers, the instruction pointer first, in the
+// architecture's own names (x86-64: rip rsp rbp rax rbx rcx rdx rsi rdi r8-r15 eflags;
+// aarch64: pc sp x0-x30 pstate):
+//   registers:
+//   <name>: 0x<hex>                     one line each
+// then its stack from the stack pointer upward, up to 16 KiB, cut at the first
+// unreadable page:
+//   stack: 0x<hex>                      the stack pointer
+//   0x<hex>: <hh> <hh> ...              an address and the 16 bytes from it (fewer last)
+//   stack bytes: <count>
+// Hex numbers in upper case without leading zeros; the bytes two digits each.
 #include "support/crash_handler.h"
 
 #include <atomic>
 #include <exception>
 #include <string>
 
+#include "platform/crash_context.h"
 #include "platform/crash_hook.h"
 #include "platform/crash_io.h"
 #include "platform/error.h"
@@ -77,6 +89,64 @@ void Report(bool written, uint32_t error, const CrashPath& dump, const CrashMess
   }
 }
 
+bool WriteRegisters(os::CrashFile file, const os::CrashInfo& info) {
+  os::CrashRegister registers[os::kMaxCrashRegisters];
+  const size_t count = os::CrashRegisters(info, registers);
+  BasicFixedText<char, 1024> text;
+  text.Append("registers:\n");
+  for (size_t i = 0; i < count; ++i) {
+    text.Append(registers[i].name);
+    text.Append(": 0x");
+    text.AppendHex(registers[i].value, true);
+    text.Append("\n");
+  }
+  return os::CrashWriteFile(file, text.c_str(), text.length());
+}
+
+constexpr size_t kStackBytes = 16 * 1024;
+constexpr size_t kBytesPerLine = 16;
+// Read and written a piece at a time: the handler may run on a small alternate stack.
+constexpr size_t kStackPiece = 256;
+
+void AppendStackLines(BasicFixedText<char, 2048>& text, uintptr_t address, const unsigned char* bytes,
+                      size_t count) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  for (size_t line = 0; line < count; line += kBytesPerLine) {
+    text.Append("0x");
+    text.AppendHex(address + line, true);
+    text.Append(":");
+    for (size_t i = line; i < count && i < line + kBytesPerLine; ++i) {
+      const char hex[] = {' ', kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
+      text.Append(std::string_view(hex, sizeof hex));
+    }
+    text.Append("\n");
+  }
+}
+
+bool WriteStack(os::CrashFile file, const os::CrashInfo& info) {
+  const uintptr_t sp = os::CrashStackPointer(info);
+  BasicFixedText<char, 64> text;
+  text.Append("stack: 0x");
+  text.AppendHex(sp, true);
+  text.Append("\n");
+  if (!os::CrashWriteFile(file, text.c_str(), text.length())) return false;
+  size_t total = 0;
+  while (sp != 0 && total < kStackBytes) {
+    unsigned char bytes[kStackPiece];
+    const size_t got = os::CrashReadMemory(sp + total, bytes, kStackPiece);
+    BasicFixedText<char, 2048> lines;
+    AppendStackLines(lines, sp + total, bytes, got);
+    if (!os::CrashWriteFile(file, lines.c_str(), lines.length())) return false;
+    total += got;
+    if (got < kStackPiece) break;
+  }
+  BasicFixedText<char, 64> end;
+  end.Append("stack bytes: ");
+  end.AppendDecimal(total);
+  end.Append("\n");
+  return os::CrashWriteFile(file, end.c_str(), end.length());
+}
+
 bool WriteTextDump(os::CrashFile file, const os::CrashInfo& info, const os::SystemTime& t) {
   BasicFixedText<char, 1024> text;
   text.Append("salvor crash dump\ntime: ");
@@ -106,7 +176,8 @@ bool WriteTextDump(os::CrashFile file, const os::CrashInfo& info, const os::Syst
   text.Append("\nthread: ");
   text.AppendDecimal(os::CurrentThreadId());
   text.Append("\n");
-  return os::CrashWriteFile(file, text.c_str(), text.length());
+  return os::CrashWriteFile(file, text.c_str(), text.length()) && WriteRegisters(file, info) &&
+         WriteStack(file, info);
 }
 
 // A signal (POSIX): the text dump, written by the handler itself.

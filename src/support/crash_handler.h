@@ -2,7 +2,8 @@
 // written beside the plug-in (or in the log directory's writable fallback), the user is
 // told where it is, and the failure goes on to the hook installed before.
 //   Windows: the top-level exception filter; a minidump through DBGHELP.DLL.
-//   POSIX: a handler of the fatal signals; a text dump (format in crash_handler.cpp).
+//   POSIX: a handler of the fatal signals; a text dump of the signal, its addresses,
+//   the failing thread's registers and its stack (format in crash_handler.cpp).
 // When the dump cannot be written, excdesc.log holds the exception description.
 // std::terminate is routed to the same handler: a C++ exception is no structured one.
 #pragma once

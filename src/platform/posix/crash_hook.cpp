@@ -3,12 +3,12 @@
 #include "platform/crash_hook.h"
 
 #include <signal.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/crash_context.h"
 #include "platform/posix/crash_clock.h"
 
 namespace salvor::os {
@@ -42,18 +42,9 @@ uint32_t CodeOf(int signal, int code) {
   }
 }
 
-uintptr_t InstructionOf(void* context) {
-  const auto* uc = static_cast<const ucontext_t*>(context);
-  if (uc == nullptr) return 0;
-#if defined(__x86_64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
-#elif defined(__i386__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
-#elif defined(__aarch64__)
-  return static_cast<uintptr_t>(uc->uc_mcontext.pc);
-#else
-  return 0;
-#endif
+uintptr_t InstructionOf(const CrashInfo& crash) {
+  CrashRegister registers[kMaxCrashRegisters];
+  return CrashRegisters(crash, registers) > 0 ? static_cast<uintptr_t>(registers[0].value) : 0;
 }
 
 void RestorePrevious() {
@@ -67,7 +58,8 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
     const bool fault = signal == SIGSEGV || signal == SIGBUS;
     CrashInfo crash{};
     crash.code = CodeOf(signal, info != nullptr ? info->si_code : 0);
-    crash.address = InstructionOf(context);
+    crash.context = context;
+    crash.address = InstructionOf(crash);
     crash.flags = info != nullptr ? static_cast<uint32_t>(info->si_code) : 0;
     crash.signal = signal;
     crash.faultAddress = fault && info != nullptr ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
