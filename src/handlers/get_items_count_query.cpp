@@ -12,14 +12,7 @@ void xGetItemsCountQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xGetItemsCountQuery", abi::kAnswered, [&] {
     (void)Describe();
     (void)LookupParentKey(record);
-    if (ParseCancelled()) {
-      Finish(executingEngine, abi::kAnswered);
-      return;
-    }
-    if (ParseRunning()) {
-      Finish(executingEngine, abi::kPostponed);
-      return;
-    }
+    if (FinishedByParseState(*this, executingEngine)) return;
     const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record);
     count = folder != nullptr ? static_cast<int32_t>(folder->fileCount()) : 0;

@@ -7,6 +7,7 @@
 #include "base/failures.h"
 #include "base/wstring.h"
 #include "queries/base_query.h"
+#include "source/parse_state.h"
 #include "support/xglobal.h"
 
 namespace salvor {
@@ -22,6 +23,20 @@ void RunHandlerBody(xBaseQuery& query, xEngine* engine, const char16_t* classNam
     xGlobal::WriteException(WString(className) + u"::Execute - Exception was thrown");
     query.Finish(engine, failState);
   }
+}
+
+// The parse-state rule of the tree-walking requests: after a cancelled parse they answer
+// at once with nothing; while a parse runs they wait. True when the query was finished.
+inline bool FinishedByParseState(xBaseQuery& query, xEngine* engine) {
+  if (ParseCancelled()) {
+    query.Finish(engine, abi::kAnswered);
+    return true;
+  }
+  if (ParseRunning()) {
+    query.Finish(engine, abi::kPostponed);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace salvor

@@ -38,14 +38,7 @@ sTable ItemProperties(const xTree& node, const WString& name) {
 void xItemDataQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xItemDataQuery", abi::kAnswered, [&] {
     (void)Describe();
-    if (ParseCancelled()) {
-      Finish(executingEngine, abi::kAnswered);
-      return;
-    }
-    if (ParseRunning()) {
-      Finish(executingEngine, abi::kPostponed);
-      return;
-    }
+    if (FinishedByParseState(*this, executingEngine)) return;
     const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     {
       // From deleting the last preview to reading the new one, no other request may

@@ -57,14 +57,7 @@ void xItemQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xItemQuery", abi::kAnswered, [&] {
     (void)Describe();
     (void)LookupParentKey(requested);
-    if (ParseCancelled()) {
-      Finish(executingEngine, abi::kAnswered);
-      return;
-    }
-    if (ParseRunning()) {
-      Finish(executingEngine, abi::kPostponed);
-      return;
-    }
+    if (FinishedByParseState(*this, executingEngine)) return;
     const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     const xTree* node = FindRequestedNode(browse->BrowseTreeRoot(), requested);
     if (node == nullptr) {

@@ -14,14 +14,7 @@ void xSubFoldersQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xSubFoldersQuery", abi::kAnswered, [&] {
     (void)Describe();
     (void)LookupParentKey(record);
-    if (ParseCancelled()) {
-      Finish(executingEngine, abi::kAnswered);
-      return;
-    }
-    if (ParseRunning()) {
-      Finish(executingEngine, abi::kPostponed);
-      return;
-    }
+    if (FinishedByParseState(*this, executingEngine)) return;
     const std::shared_ptr<IBrowseEngine> browse = BrowseEngineOf(executingEngine);
     if (const xTree* folder = FindRequestedNode(browse->BrowseTreeRoot(), record)) {
       for (const xTree* child : folder->children()) {
