@@ -195,16 +195,16 @@ bool ParseRows(LineReader& r, RowsStep& rows) {
   }
   for (const Token* t : r.All("row")) {
     // row="name:value:threshold"; the name is everything before the last two colons.
-    const std::u16string spec = Wide(t->value);
-    const size_t second = spec.rfind(u':');
-    const size_t first = second == std::u16string::npos || second == 0 ? std::u16string::npos : spec.rfind(u':', second - 1);
+    const std::u16string rowText = Wide(t->value);
+    const size_t second = rowText.rfind(u':');
+    const size_t first = second == std::u16string::npos || second == 0 ? std::u16string::npos : rowText.rfind(u':', second - 1);
     uint64_t value = 0, threshold = 0;
-    if (first == std::u16string::npos || !Number(salvor::Utf16ToUtf8(spec.substr(first + 1, second - first - 1)), value) ||
-        !Number(salvor::Utf16ToUtf8(spec.substr(second + 1)), threshold)) {
+    if (first == std::u16string::npos || !Number(salvor::Utf16ToUtf8(rowText.substr(first + 1, second - first - 1)), value) ||
+        !Number(salvor::Utf16ToUtf8(rowText.substr(second + 1)), threshold)) {
       r.error = "bad row";
       return false;
     }
-    rows.rows.push_back(RowSpec{spec.substr(0, first), value, static_cast<uint32_t>(threshold)});
+    rows.rows.push_back(ScenarioRow{rowText.substr(0, first), value, static_cast<uint32_t>(threshold)});
   }
   return true;
 }

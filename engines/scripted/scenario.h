@@ -18,7 +18,7 @@ struct ElementStep {
   std::optional<uint32_t> dataLength;        // overrides the data's own length
 };
 
-struct RowSpec {
+struct ScenarioRow {
   std::u16string name;
   uint64_t value = 0;
   uint32_t threshold = 0;
@@ -28,7 +28,7 @@ struct RowsStep {
   std::u16string text;
   uint32_t percent = 0;
   std::optional<uint64_t> bytes;  // absent: a null byte-count pointer
-  std::vector<RowSpec> rows;
+  std::vector<ScenarioRow> rows;
 };
 
 struct Step {

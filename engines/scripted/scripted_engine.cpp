@@ -109,11 +109,11 @@ void ReportElement(const ElementStep& step, ElementAddedFn elementAdded, const s
 
 void ReportRows(const RowsStep& step, ProgressRowsFn progressRows) {
   std::vector<ProgressRow>& rows = g_rows.emplace_back();
-  for (const RowSpec& spec : step.rows) {
+  for (const ScenarioRow& wanted : step.rows) {
     ProgressRow row{};
-    row.name = g_rowNames.emplace_back(spec.name).c_str();
-    row.value = spec.value;
-    row.threshold = spec.threshold;
+    row.name = g_rowNames.emplace_back(wanted.name).c_str();
+    row.value = wanted.value;
+    row.threshold = wanted.threshold;
     rows.push_back(row);
   }
   const uint64_t* bytes = step.bytes ? &g_rowBytes.emplace_back(*step.bytes) : nullptr;

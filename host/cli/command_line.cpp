@@ -9,7 +9,7 @@ std::optional<std::string> CommandLine::Value(const std::string& name) const {
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::string& command, const std::vector<std::string>& words,
-                                            const std::vector<OptionSpec>& specs, size_t minPositional,
+                                            const std::vector<OptionRule>& specs, size_t minPositional,
                                             size_t maxPositional, std::string* error) {
   CommandLine line;
   line.command = command;
@@ -21,16 +21,16 @@ std::optional<CommandLine> ParseCommandLine(const std::string& command, const st
       continue;
     }
     const std::string name = word.substr(2);
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs)
-      if (s.name == name) spec = &s;
-    if (spec == nullptr) {
+    const OptionRule* rule = nullptr;
+    for (const OptionRule& s : specs)
+      if (s.name == name) rule = &s;
+    if (rule == nullptr) {
       *error = "'" + command + "' has no option " + word;
       return std::nullopt;
     }
     std::vector<std::string>& values = line.options[name];
-    if (!spec->takesValue) continue;
-    if (spec->repeatable) {
+    if (!rule->takesValue) continue;
+    if (rule->repeatable) {
       const size_t before = values.size();
       while (i + 1 < words.size() && !isOption(words[i + 1])) values.push_back(words[++i]);
       if (values.size() == before) {

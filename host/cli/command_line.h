@@ -8,7 +8,7 @@
 
 namespace salvor::cli {
 
-struct OptionSpec {
+struct OptionRule {
   std::string name;        // without the leading dashes
   bool takesValue = false;
   bool repeatable = false;  // e.g. --recover ID ...: every following word up to the next option
@@ -27,7 +27,7 @@ struct CommandLine {
 // not know, a missing value or a wrong number of positional arguments, `error` says so
 // in words and the result is empty.
 std::optional<CommandLine> ParseCommandLine(const std::string& command, const std::vector<std::string>& words,
-                                            const std::vector<OptionSpec>& specs, size_t minPositional,
+                                            const std::vector<OptionRule>& specs, size_t minPositional,
                                             size_t maxPositional, std::string* error);
 
 }  // namespace salvor::cli

@@ -36,7 +36,7 @@ constexpr Kind KindOf() {
 }
 
 // One parsed conversion of a template.
-struct Spec {
+struct Conversion {
   bool leftAlign = false, plus = false, space = false, zero = false, alt = false;
   int width = -1, precision = -1;
   bool longLong = false;
@@ -44,14 +44,14 @@ struct Spec {
 };
 
 // Parses the conversion starting after '%' at text[i]; returns false on a malformed one.
-constexpr bool ParseSpec(std::u16string_view text, size_t& i, Spec& spec) {
+constexpr bool ParseSpec(std::u16string_view text, size_t& i, Conversion& conv) {
   for (; i < text.size(); ++i) {
     const char16_t c = text[i];
-    if (c == u'-') spec.leftAlign = true;
-    else if (c == u'+') spec.plus = true;
-    else if (c == u' ') spec.space = true;
-    else if (c == u'0') spec.zero = true;
-    else if (c == u'#') spec.alt = true;
+    if (c == u'-') conv.leftAlign = true;
+    else if (c == u'+') conv.plus = true;
+    else if (c == u' ') conv.space = true;
+    else if (c == u'0') conv.zero = true;
+    else if (c == u'#') conv.alt = true;
     else break;
   }
   auto digits = [&](int& out) {
@@ -60,14 +60,14 @@ constexpr bool ParseSpec(std::u16string_view text, size_t& i, Spec& spec) {
       while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && out < 1000) out = out * 10 + (text[i++] - u'0');
     }
   };
-  digits(spec.width);
+  digits(conv.width);
   if (i < text.size() && text[i] == u'.') {
     ++i;
-    spec.precision = 0;
-    digits(spec.precision);
+    conv.precision = 0;
+    digits(conv.precision);
   }
   if (i + 1 < text.size() && text[i] == u'l' && text[i + 1] == u'l') {
-    spec.longLong = true;
+    conv.longLong = true;
     i += 2;
   } else if (i < text.size() && (text[i] == u'l' || text[i] == u'h')) {
     ++i;  // %ls, %hd …: same widths as without
@@ -76,19 +76,19 @@ constexpr bool ParseSpec(std::u16string_view text, size_t& i, Spec& spec) {
   const char16_t c = text[i++];
   switch (c) {
     case u'd': case u'i': case u'u': case u'x': case u'X': case u'f': case u'c': case u's': case u'S':
-      spec.conversion = static_cast<char>(c == u'S' ? u's' : c);
+      conv.conversion = static_cast<char>(c == u'S' ? u's' : c);
       return true;
     default:
       return false;
   }
 }
 
-constexpr bool Accepts(const Spec& spec, Kind kind) {
-  switch (spec.conversion) {
+constexpr bool Accepts(const Conversion& conv, Kind kind) {
+  switch (conv.conversion) {
     case 's': return kind == Kind::Text;
     case 'c': return kind == Kind::Char || kind == Kind::Int32;
     case 'f': return kind == Kind::Double;
-    default: return spec.longLong ? kind == Kind::Int64 : kind == Kind::Int32;
+    default: return conv.longLong ? kind == Kind::Int64 : kind == Kind::Int32;
   }
 }
 
@@ -104,9 +104,9 @@ consteval void Check(std::u16string_view text, const Kind (&kinds)[N], size_t co
       ++i;
       continue;
     }
-    Spec spec;
-    if (!ParseSpec(text, i, spec)) TemplateDoesNotMatchArguments();
-    if (arg >= count || !Accepts(spec, kinds[arg])) TemplateDoesNotMatchArguments();
+    Conversion conv;
+    if (!ParseSpec(text, i, conv)) TemplateDoesNotMatchArguments();
+    if (arg >= count || !Accepts(conv, kinds[arg])) TemplateDoesNotMatchArguments();
     ++arg;
   }
   if (arg != count) TemplateDoesNotMatchArguments();
