@@ -174,6 +174,8 @@ save name="text.txt" pattern=text:abc result=4
 save name="full.bin" result=-5
 save name="other.bin" result=-3 write=1 pattern=byte:41
 save-default result=2
+save name="text.txt" result=9
+save-default result=3
 )");
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
@@ -187,7 +189,7 @@ save-default result=2
     return save(scenario.u16string().c_str(), &e, outDir.c_str(), &cancel);
   };
   EXPECT_EQ(saveNamed(u"big.bin", 5), 1);
-  EXPECT_EQ(saveNamed(u"text.txt", 7), 4);
+  EXPECT_EQ(saveNamed(u"text.txt", 7), 4);  // the first rule for a name, and the first default, win
   EXPECT_EQ(saveNamed(u"full.bin", 7), -5);
   EXPECT_EQ(saveNamed(u"other.bin", 2), -3);
   EXPECT_EQ(saveNamed(u"plain", 0), 2);
@@ -202,7 +204,8 @@ save-default result=2
   std::ifstream text(out / "text.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "abcabca");
   EXPECT_FALSE(fs::exists(out / "full.bin"));  // a failed save writes nothing by default
-  EXPECT_EQ(fs::file_size(out / "other.bin"), 2u);
+  std::ifstream other(out / "other.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "AA");
   EXPECT_EQ(fs::file_size(out / "plain"), 0u);
   // Nothing appeared outside the output directory.
   std::vector<std::string> beside;
