@@ -9,25 +9,37 @@
 // steps (log lines with their flushes, free-space calls, progress reports) are then
 // replayed alone, as many as the run made, to split the plug-in's own share.
 //
+// RecoverQuery/<files>: the interactive road, a host (the host kit) that opens the source
+// through PostQuery, answers the orphaned-folder question and posts the recover query;
+// timed from the post to the closing form, with a progress query handed to the host for
+// every file.
+//
 // SalvorRecover/<files>: the `salvor` command on a scripted source of that many files and
 // on one of a single file (its fixed cost: start-up, the waits, shut-down), beside the
 // engine's saves of the same files called directly. The share of the engine and of the
 // plug-in are taken over the per-file part (the difference between the two runs).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/wformat.h"
+#include "kit/plugin_host.h"
+#include "kit/query_records.h"
 #include "platform/file.h"
 #include "platform/module.h"
 #include "queries/base_query.h"
+#include "records/s_init.h"
 #include "records/s_obj_id.h"
+#include "records/s_recover.h"
+#include "records/s_user_form.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
 #include "source/recover_run.h"
@@ -233,7 +245,74 @@ void Recover(benchmark::State& state) {
   fs::remove_all(work);
 }
 
-BENCHMARK(Recover)->Args({20000, 512})->Args({4, 256ll << 20})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Recover)->Args({20000, 512})->Args({4, 256ll << 20})->Iterations(3)->Unit(benchmark::kMillisecond);
+
+bool FormStartsWith(const kit::QuerySnapshot& q, std::u16string_view text) {
+  const auto* form = std::any_cast<kit::UserForm>(&q.record);
+  return form != nullptr && !form->controls.empty() && form->controls[0].text.starts_with(text);
+}
+
+void RecoverQuery(benchmark::State& state) {
+  const auto files = static_cast<uint32_t>(state.range(0));
+  const fs::path work = fs::temp_directory_path() / "salvor-query-bench";
+  fs::remove_all(work);
+  fs::create_directories(work / "out");
+  const fs::path scenario = WriteScenario(work, files, 512);
+  kit::PluginHost host;
+  if (!host.LoadEngine(ScriptedEngine().u16string()) ||
+      !host.LoadPlugin((BuildFolder() / "bin" / SALVOR_PLUGIN_FILE).u16string())) {
+    state.SkipWithError("cannot load the plug-in");
+    return;
+  }
+  kit::InstallRecordDecoders(host);
+  host.DllInitialize(work.u16string());
+  host.Register();
+  // Answered in the callback: a waiting host that looked over every query received
+  // would cost more than the plug-in it measures.
+  std::atomic<bool> asked{false}, recovered{false};
+  host.SetResponder(37, [&](void*, const kit::QuerySnapshot& q) {
+    if (FormStartsWith(q, u"Do you want to search")) asked = true;
+    if (FormStartsWith(q, u"Recovered ")) recovered = true;
+    return kit::PluginHost::Disposition::SetDone;
+  });
+  auto waitFor = [](const std::atomic<bool>& flag) {
+    for (int i = 0; i < 600000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return flag.load();
+  };
+  sInit init;
+  init.fname = WString(scenario.u16string());
+  host.Post(1, &init);
+  if (!waitFor(asked)) state.SkipWithError("no orphaned-folder question");
+  host.Post(131, nullptr);
+  const bool parsed = host.WaitUntil(
+      [](const std::vector<kit::QuerySnapshot>& all) {
+        for (const kit::QuerySnapshot& q : all)
+          if (q.name == u"qParseCompleate") return true;
+        return false;
+      },
+      60000);
+  if (!parsed) state.SkipWithError("the parse did not end");
+  double seconds = 0;
+  for (auto _ : state) {
+    recovered = false;
+    sRecover record;
+    record.fname = WString((work / "out").u16string());
+    record.objects = {sObjID(kTopLayerMarker)};
+    const auto t0 = Clock::now();
+    host.Post(19, &record);
+    if (!waitFor(recovered)) state.SkipWithError("no closing form");
+    seconds += Seconds(t0, Clock::now());
+    fs::remove_all(work / "out");
+    fs::create_directories(work / "out");
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["files_per_s"] = static_cast<double>(files) * runs / seconds;
+  state.counters["progress_queries"] = static_cast<double>(host.CountOfType(80));
+  host.Unregister();
+  fs::remove_all(work);
+}
+
+BENCHMARK(RecoverQuery)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 double RunSalvor(const fs::path& scenario, const fs::path& out, const fs::path& log) {
   fs::remove_all(out);
