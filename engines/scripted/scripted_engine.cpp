@@ -14,6 +14,7 @@
 #include "contract/engine_exports.h"
 #include "engine_paths.h"
 #include "platform/utf8.h"
+#include "save_timing.h"
 #include "save_writer.h"
 #include "scenario.h"
 
@@ -183,6 +184,7 @@ int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* prod
 
 int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, const char16_t* outputDirectory,
                                 const uint8_t* cancel) {
+  const SaveTimer timer;
   if (element == nullptr || outputDirectory == nullptr) return 0;
   const std::shared_ptr<const Scenario> scenario = ScenarioFor(sourcePath ? sourcePath : u"", false);
   const std::u16string log = scenario ? CallLogOf(*scenario) : EnvironmentScenario().callLog;

@@ -4,10 +4,11 @@
 // silent engine with the log open and the command-line progress callback installed (the
 // way FileRecover runs it), next to a plain copy loop writing the same bytes in the same
 // run. The figure is the ratio (recovery time / copy-loop time). The engine's saves are
-// timed inside the run through a timing wrapper around SaveUGFile; the fixed waits are
-// the time from the last save's return to the end of the run. The plug-in's per-file
-// steps (log lines with their flushes, free-space calls, progress reports) are then
-// replayed alone, as many as the run made, to split the plug-in's own share.
+// timed inside the run through a timing wrapper around SaveUGFile, the log's writes and
+// flushes through a timing wrapper around the log file; the fixed waits are the time from
+// the last save's return to the end of the run. The plug-in's other per-file steps
+// (free-space calls, progress reports) and the log lines are then replayed alone, as many
+// as the run made, to split the rest of the plug-in's share.
 //
 // RecoverQuery/<files>: the interactive road, a host (the host kit) that opens the source
 // through PostQuery, answers the orphaned-folder question and posts the recover query;
@@ -15,9 +16,11 @@
 // every file.
 //
 // SalvorRecover/<files>: the `salvor` command on a scripted source of that many files and
-// on one of a single file (its fixed cost: start-up, the waits, shut-down), beside the
-// engine's saves of the same files called directly. The share of the engine and of the
-// plug-in are taken over the per-file part (the difference between the two runs).
+// on one of a single file (its fixed cost: start-up, the waits, shut-down). The engine
+// times its own saves inside the run (SALVOR_SCRIPTED_SAVE_TIMES); the same saves called
+// directly into a fresh directory are shown beside them. The share of the engine and of
+// the plug-in are taken over the per-file part (the difference between the two runs);
+// its cost per file at 5,000 and at 20,000 files shows whether it is linear.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -43,6 +46,7 @@
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
 #include "source/recover_run.h"
+#include "support/log_file.h"
 #include "support/xglobal.h"
 #include "tree/bak_hierarchy.h"
 #include "tree/progress.h"
@@ -82,6 +86,41 @@ int32_t SALVOR_CDECL TimedSave(const char16_t* source, UGElement* element, const
   g_saves.lastReturn = Clock::now();
   g_saves.seconds += Seconds(t0, g_saves.lastReturn);
   return r;
+}
+
+// The log's writes and flushes, timed from inside the run.
+struct LogTimes {
+  double write = 0, flush = 0;
+  uint64_t flushes = 0;
+};
+LogTimes g_log;
+
+class TimedLogFile final : public LogFile {
+ public:
+  explicit TimedLogFile(std::unique_ptr<LogFile> real) : real_(std::move(real)) {}
+  bool Write(const void* data, uint32_t bytes) override {
+    const auto t0 = Clock::now();
+    const bool ok = real_->Write(data, bytes);
+    g_log.write += Seconds(t0, Clock::now());
+    return ok;
+  }
+  bool Flush() override {
+    const auto t0 = Clock::now();
+    const bool ok = real_->Flush();
+    g_log.flush += Seconds(t0, Clock::now());
+    ++g_log.flushes;
+    return ok;
+  }
+  uint64_t Size() override { return real_->Size(); }
+  uint32_t LastError() const override { return real_->LastError(); }
+
+ private:
+  std::unique_ptr<LogFile> real_;
+};
+
+std::unique_ptr<LogFile> OpenTimedLog(const WString& path, LogOpenMode mode, uint32_t* error) {
+  std::unique_ptr<LogFile> real = OpenSystemLogFile(path, mode, error);
+  return real ? std::make_unique<TimedLogFile>(std::move(real)) : nullptr;
 }
 
 uint32_t g_progressCalls = 0;
@@ -193,6 +232,7 @@ void Recover(benchmark::State& state) {
   const PerFileSteps steps = ReplayPerFileSteps(work, work / "out", files);
 
   double recoverySeconds = 0, copySeconds = 0, saveSeconds = 0, waitSeconds = 0, logLines = 0;
+  LogTimes logTimes;
   for (auto _ : state) {
     FinishedQuery query;
     sRecover record;
@@ -201,13 +241,19 @@ void Recover(benchmark::State& state) {
     uint32_t folders = 0, recovered = 0;
     const fs::path log = work / "recover.log";
     fs::remove(log);
+    const LogFileOpener systemOpener = SetLogFileOpener(&OpenTimedLog);
     xGlobal::InitUpdater(WString(log.u16string()), &IgnoreText, &CountProgress, 0);
     g_saves.calls = 0;
     g_saves.seconds = 0;
+    g_log = LogTimes{};
     const auto t0 = Clock::now();
     RunRecovery(query, record, folders, recovered, parsed.engine.get(), true);
     const auto t1 = Clock::now();
+    logTimes.write += g_log.write;
+    logTimes.flush += g_log.flush;
+    logTimes.flushes += g_log.flushes;
     xGlobal::DeinitUpdater();
+    SetLogFileOpener(systemOpener);
     // Removed before the copy loop runs, so that it does not wait on their write-back.
     fs::remove_all(work / "out");
     const auto t2 = Clock::now();
@@ -237,11 +283,14 @@ void Recover(benchmark::State& state) {
   c["plugin_s"] = pluginSeconds;
   c["plugin_us_per_file"] = pluginSeconds * 1e6 / files;
   c["log_lines"] = logLines / runs;
-  c["log_flushes"] = logLines / runs / 20;  // every 20th normal line commits the file
+  c["log_flushes"] = static_cast<double>(logTimes.flushes) / runs;
+  c["log_write_s"] = logTimes.write / runs;
+  c["log_flush_s"] = logTimes.flush / runs;
   c["replay_log_s"] = steps.log;
   c["replay_free_space_s"] = steps.freeSpace;
   c["replay_progress_s"] = steps.progress;
-  c["plugin_rest_s"] = pluginSeconds - steps.log - steps.freeSpace - steps.progress;
+  // Formatting, locks, the tree walk, paths, the element: what no step above holds.
+  c["plugin_rest_s"] = pluginSeconds - (logTimes.write + logTimes.flush) / runs - steps.freeSpace - steps.progress;
   fs::remove_all(work);
 }
 
@@ -310,20 +359,41 @@ void RecoverQuery(benchmark::State& state) {
   state.counters["progress_queries"] = static_cast<double>(host.CountOfType(80));
   host.Unregister();
   fs::remove_all(work);
+  // The source's log, beside the plug-in where the host put no other.
+  const std::string logEnd = "_dspch_{" + scenario.filename().string() + "}_unicode.log";
+  for (const fs::directory_entry& entry : fs::directory_iterator(BuildFolder() / "bin"))
+    if (entry.path().filename().string().ends_with(logEnd)) fs::remove(entry.path());
 }
 
 BENCHMARK(RecoverQuery)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-double RunSalvor(const fs::path& scenario, const fs::path& out, const fs::path& log) {
+// One `salvor recover` run; the engine's own save times go to `saveTimes`.
+struct SalvorRun {
+  double seconds = -1;    // negative: the run failed
+  double saveSeconds = 0; // inside the run, timed by the engine
+  uint64_t saves = 0;
+};
+SalvorRun RunSalvor(const fs::path& scenario, const fs::path& out, const fs::path& log, const fs::path& saveTimes) {
   fs::remove_all(out);
   fs::create_directories(out);
-  const std::string command = "\"" + (BuildFolder() / "bin" / "salvor").string() + "\" recover \"" +
-                              scenario.string() + "\" \"" + out.string() + "\" --engine \"" +
-                              ScriptedEngine().string() + "\" --log \"" + log.string() + "\" >/dev/null 2>&1";
+  fs::remove(saveTimes);
+  const std::string command = "SALVOR_SCRIPTED_SAVE_TIMES=\"" + saveTimes.string() + "\" \"" +
+                              (BuildFolder() / "bin" / "salvor").string() + "\" recover \"" + scenario.string() +
+                              "\" \"" + out.string() + "\" --engine \"" + ScriptedEngine().string() + "\" --log \"" +
+                              log.string() + "\" >/dev/null 2>&1";
+  SalvorRun run;
   const auto t0 = Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = Seconds(t0, Clock::now());
-  return status == 0 ? seconds : -1;
+  std::ifstream times(saveTimes);
+  std::string saves, rest;
+  if (status != 0 || !std::getline(times, saves, ' ') || !std::getline(times, rest) || !saves.starts_with("saves=") ||
+      !rest.starts_with("seconds="))
+    return run;
+  run.seconds = seconds;
+  run.saves = std::stoull(saves.substr(6));
+  run.saveSeconds = std::stod(rest.substr(8));
+  return run;
 }
 
 // The parse of the source in this process, and the engine's saves of the same files
@@ -356,36 +426,46 @@ void SalvorRecover(benchmark::State& state) {
   fs::remove_all(work);
   fs::create_directories(work);
   const fs::path many = WriteScenario(work, files, kSize), one = WriteScenario(work, 1, kSize);
-  double manySeconds = 0, oneSeconds = 0, parseSeconds = 0, saveSeconds = 0;
+  const fs::path times = work / "save-times.txt";
+  double manySeconds = 0, oneSeconds = 0, parseSeconds = 0, saveSeconds = 0, oneSaveSeconds = 0, aloneSeconds = 0;
+  double logLines = 0;
   for (auto _ : state) {
-    const double a = RunSalvor(many, work / "out", work / "many.log");
-    const double b = RunSalvor(one, work / "out", work / "one.log");
+    const SalvorRun a = RunSalvor(many, work / "out", work / "many.log", times);
+    const SalvorRun b = RunSalvor(one, work / "out", work / "one.log", times);
     const EngineTimes e = EngineAlone(many, work / "out", files, kSize);
-    if (a < 0 || b < 0) state.SkipWithError("salvor recover failed");
-    manySeconds += a;
-    oneSeconds += b;
+    if (a.seconds < 0 || b.seconds < 0 || a.saves != files || b.saves != 1) {
+      state.SkipWithError("salvor recover failed or did not save every file");
+      break;
+    }
+    manySeconds += a.seconds;
+    oneSeconds += b.seconds;
+    saveSeconds += a.saveSeconds;
+    oneSaveSeconds += b.saveSeconds;
     parseSeconds += e.parse;
-    saveSeconds += e.saves;
+    aloneSeconds += e.saves;
+    logLines += static_cast<double>(LogLines(work / "many.log"));
   }
   const double runs = static_cast<double>(state.iterations());
   // The run's cost of its files: the parse (engine and tree building) and the recovery.
   const double perFilePart = (manySeconds - oneSeconds) / runs;
   const double recoveryPart = perFilePart - parseSeconds / runs;
-  const double saves = saveSeconds / runs;
+  const double saves = (saveSeconds - oneSaveSeconds) / runs;
   auto& c = state.counters;
   c["files_per_s"] = static_cast<double>(files) * runs / manySeconds;
   c["run_s"] = manySeconds / runs;
   c["one_file_run_s"] = oneSeconds / runs;
   c["per_file_us"] = perFilePart * 1e6 / files;
   c["parse_s"] = parseSeconds / runs;
-  c["engine_saves_s"] = saves;
+  c["engine_saves_s"] = saveSeconds / runs;
+  c["engine_saves_alone_s"] = aloneSeconds / runs;
   c["plugin_recovery_s"] = recoveryPart - saves;
   c["engine_share_of_recovery"] = saves / recoveryPart;
   c["plugin_share_of_recovery"] = (recoveryPart - saves) / recoveryPart;
+  c["log_lines"] = logLines / runs;
   fs::remove_all(work);
 }
 
-BENCHMARK(SalvorRecover)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SalvorRecover)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace salvor

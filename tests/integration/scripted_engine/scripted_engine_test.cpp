@@ -239,6 +239,39 @@ TEST_F(ScriptedEngineTest, ASaveSeesTheCancelByte) {
   EXPECT_LT(fs::file_size(dir_ / "huge"), 400000000u);
 }
 
+TEST_F(ScriptedEngineTest, SaveTimesAreWrittenToTheNamedFileAtUnload) {
+  const fs::path scenario = Write("s.scn", "result 1\nsave name=\"slow\" delay=20\n");
+  const fs::path times = dir_ / "times.txt";
+  static std::string setting;
+  setting = "SALVOR_SCRIPTED_SAVE_TIMES=" + times.string();
+  putenv(setting.data());
+  {
+    Engine engine(EngineDirectory());
+    auto save = engine.Get<SaveUGFileFn>(kExportSaveUGFile);
+    ASSERT_NE(save, nullptr);
+    const std::u16string dir = (dir_ / "out").u16string();
+    fs::create_directories(dir_ / "out");
+    const uint8_t cancel = 0;
+    for (const char16_t* name : {u"slow", u"fast", u".."}) {
+      UGElement e{};
+      e.name = name;
+      save(scenario.u16string().c_str(), &e, dir.c_str(), &cancel);
+    }
+    EXPECT_FALSE(fs::exists(times));  // written once, at unload
+  }
+  static std::string clear = "SALVOR_SCRIPTED_SAVE_TIMES=";
+  putenv(clear.data());
+  std::ifstream in(times);
+  std::string calls;
+  double seconds = -1;
+  std::getline(in, calls, ' ');
+  in.ignore(8, '=');
+  in >> seconds;
+  EXPECT_EQ(calls, "saves=3");  // a refused save is a call too
+  EXPECT_GE(seconds, 0.02);     // the rule's delay is inside the timed call
+  EXPECT_LT(seconds, 10.0);
+}
+
 TEST_F(ScriptedEngineTest, AHostileDriveCountIsReportedButAtMostThirtyEntriesAreFilled) {
   std::string drives = "drive-count 31\n";
   for (int i = 0; i < 35; ++i) drives += "drive letter=" + std::string(1, static_cast<char>('A' + i % 26)) + " type=\"Fixed\"\n";
