@@ -22,6 +22,7 @@
 // the plug-in are taken over the per-file part (the difference between the two runs);
 // its cost per file at 5,000 and at 20,000 files shows whether it is linear.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -369,22 +370,34 @@ BENCHMARK(RecoverQuery)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::k
 
 // One `salvor recover` run; the engine's own save times go to `saveTimes`.
 struct SalvorRun {
-  double seconds = -1;    // negative: the run failed
-  double saveSeconds = 0; // inside the run, timed by the engine
+  double seconds = -1;     // negative: the run failed
+  double cpuSeconds = 0;   // user and system time of the command
+  double saveSeconds = 0;  // inside the run, timed by the engine
   uint64_t saves = 0;
 };
+
+// The processor time of the ended child processes so far.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 SalvorRun RunSalvor(const fs::path& scenario, const fs::path& out, const fs::path& log, const fs::path& saveTimes) {
   fs::remove_all(out);
   fs::create_directories(out);
   fs::remove(saveTimes);
+  fs::remove(log);  // the command appends to a log it is given
   const std::string command = "SALVOR_SCRIPTED_SAVE_TIMES=\"" + saveTimes.string() + "\" \"" +
                               (BuildFolder() / "bin" / "salvor").string() + "\" recover \"" + scenario.string() +
                               "\" \"" + out.string() + "\" --engine \"" + ScriptedEngine().string() + "\" --log \"" +
                               log.string() + "\" >/dev/null 2>&1";
   SalvorRun run;
+  const double cpu0 = ChildrenCpuSeconds();
   const auto t0 = Clock::now();
   const int status = std::system(command.c_str());
   const double seconds = Seconds(t0, Clock::now());
+  run.cpuSeconds = ChildrenCpuSeconds() - cpu0;
   std::ifstream times(saveTimes);
   std::string saves, rest;
   if (status != 0 || !std::getline(times, saves, ' ') || !std::getline(times, rest) || !saves.starts_with("saves=") ||
@@ -428,7 +441,7 @@ void SalvorRecover(benchmark::State& state) {
   const fs::path many = WriteScenario(work, files, kSize), one = WriteScenario(work, 1, kSize);
   const fs::path times = work / "save-times.txt";
   double manySeconds = 0, oneSeconds = 0, parseSeconds = 0, saveSeconds = 0, oneSaveSeconds = 0, aloneSeconds = 0;
-  double logLines = 0;
+  double logLines = 0, manyCpu = 0, oneCpu = 0;
   for (auto _ : state) {
     const SalvorRun a = RunSalvor(many, work / "out", work / "many.log", times);
     const SalvorRun b = RunSalvor(one, work / "out", work / "one.log", times);
@@ -439,6 +452,8 @@ void SalvorRecover(benchmark::State& state) {
     }
     manySeconds += a.seconds;
     oneSeconds += b.seconds;
+    manyCpu += a.cpuSeconds;
+    oneCpu += b.cpuSeconds;
     saveSeconds += a.saveSeconds;
     oneSaveSeconds += b.saveSeconds;
     parseSeconds += e.parse;
@@ -455,6 +470,9 @@ void SalvorRecover(benchmark::State& state) {
   c["run_s"] = manySeconds / runs;
   c["one_file_run_s"] = oneSeconds / runs;
   c["per_file_us"] = perFilePart * 1e6 / files;
+  // Processor time is not held up by the disk: the steadier sign of a cost that grows
+  // faster than the files.
+  c["cpu_per_file_us"] = (manyCpu - oneCpu) / runs * 1e6 / files;
   c["parse_s"] = parseSeconds / runs;
   c["engine_saves_s"] = saveSeconds / runs;
   c["engine_saves_alone_s"] = aloneSeconds / runs;
@@ -465,7 +483,7 @@ void SalvorRecover(benchmark::State& state) {
   fs::remove_all(work);
 }
 
-BENCHMARK(SalvorRecover)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SalvorRecover)->Arg(5000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace salvor
