@@ -71,6 +71,13 @@ class FileRecoverTest : public testing::Test {
     std::sort(files.begin(), files.end());
     return files;
   }
+  // Safe while the plug-in is still creating folders under the output.
+  bool HasRecovered(const std::string& name) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir_ / "out", error), end; !error && it != end; it.increment(error))
+      if (it->path().filename() == name) return true;
+    return false;
+  }
 
   fs::path dir_;
   kit::PluginHost host_;
@@ -171,8 +178,9 @@ TEST_F(FileRecoverTest, TheBreakByteCancelsTheWriting) {
   uint8_t breakByte = 0;
   Initialize();
   host_.SetBreakFlag(&breakByte);
+  // The break comes while b.txt's save waits for it, however slow the parse before was.
   std::thread breaker([&] {
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 6000 && !HasRecovered("b.txt"); ++i) std::this_thread::sleep_for(10ms);
     __atomic_store_n(&breakByte, 1, __ATOMIC_RELAXED);
   });
   const int32_t result = Recover(Scenario(std::string(kTwoFolders) + "save name=\"b.txt\" wait-cancel=1\n"));
