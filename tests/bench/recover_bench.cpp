@@ -388,7 +388,10 @@ SalvorRun RunSalvor(const fs::path& scenario, const fs::path& out, const fs::pat
   fs::create_directories(out);
   fs::remove(saveTimes);
   fs::remove(log);  // the command appends to a log it is given
-  const std::string command = "SALVOR_SCRIPTED_SAVE_TIMES=\"" + saveTimes.string() + "\" \"" +
+  // Its run folder inside the bench's own, so that it goes with it.
+  const fs::path temp = out.parent_path() / "temp";
+  fs::create_directories(temp);
+  const std::string command = "TMPDIR=\"" + temp.string() + "\" SALVOR_SCRIPTED_SAVE_TIMES=\"" + saveTimes.string() + "\" \"" +
                               (BuildFolder() / "bin" / "salvor").string() + "\" recover \"" + scenario.string() +
                               "\" \"" + out.string() + "\" --engine \"" + ScriptedEngine().string() + "\" --log \"" +
                               log.string() + "\" >/dev/null 2>&1";
