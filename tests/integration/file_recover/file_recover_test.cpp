@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,10 +40,25 @@ std::string ReadLog(const fs::path& path) {
   return WString(text).ToUtf8();
 }
 
+// The folder of this process's tests, unique: other builds of the same tests may run at
+// the same time. Removed only at the end: the plug-in keeps a folder of its own for the
+// whole process inside the working directory the first test gave it.
+const fs::path& RunFolder() {
+  static const fs::path dir = fs::path(testing::TempDir()) / ("file_recover_" + std::to_string(std::random_device()()));
+  return dir;
+}
+class RemoveRunFolder : public testing::Environment {
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(RunFolder(), ignored);
+  }
+};
+testing::Environment* const g_removeRunFolder = testing::AddGlobalTestEnvironment(new RemoveRunFolder);
+
 class FileRecoverTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("file_recover_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = RunFolder() / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "out");
     ASSERT_TRUE(host_.LoadEngine(WString::FromUtf8(SALVOR_SCRIPTED_ENGINE).view()));
