@@ -127,10 +127,11 @@ std::unique_ptr<xTree> xTree::MakeVolume(const UGElement* element, bool trimColo
 }
 
 xTree* xTree::AppendVolume(std::unique_ptr<xTree> volume) {
+  index_->ReserveOneMore();
+  xTree* appended = volume.get();
   LinkChild(this, std::move(volume), false);
-  xTree* appended = children_.back_.back();
   appended->parent_ = nullptr;  // volumes have no parent node
-  index_->Add(appended);
+  IndexNewest(appended, false);
   return appended;
 }
 
@@ -138,18 +139,30 @@ xTree* xTree::LastAppended() const { return children_.back_.empty() ? nullptr : 
 
 void xTree::LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront) {
   std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
-  // The only step that may fail comes before any change; growth stays geometric.
+  // The steps that may fail come before any change to the lists; growth stays geometric.
   if (list.size() == list.capacity()) list.reserve(list.empty() ? 4 : 2 * list.size());
+  // A subtree's end is marked once it has something inside: most nodes are files and
+  // never need the token, and fewer tokens leave more room between labels.
+  if (parent->end_.prev == nullptr) OrderList::InsertAfter(&parent->begin_, &parent->end_);
   OrderList::InsertAfter(atFront ? &parent->begin_ : parent->end_.prev, &child->begin_);
-  try {
-    OrderList::InsertAfter(&child->begin_, &child->end_);
-  } catch (...) {
-    OrderList::Unlink(&child->begin_);
-    throw;
-  }
   child->parent_ = parent;
   list.push_back(child.release());
   ++parent->childCount_;
+}
+
+void xTree::IndexNewest(xTree* node, bool atFront) {
+  try {
+    index_->Add(node);
+  } catch (...) {
+    // Not in the index, so not in the tree either: the link is undone.
+    xTree* parent = node->parent_ != nullptr ? node->parent_ : this;
+    std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
+    list.pop_back();
+    --parent->childCount_;
+    OrderList::Unlink(&node->begin_);  // it has no children, so no end token
+    delete node;
+    throw;
+  }
 }
 
 xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
@@ -192,10 +205,11 @@ xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
   node->name_ = WString(name);
   node->separator_ = separator_;
 
+  idx.ReserveOneMore();
   xTree* attached = node.get();
   LinkChild(parent, std::move(node), kind == kTreeFolder);
+  IndexNewest(attached, kind == kTreeFolder);
   if (kind == kTreeFile) ++parent->fileCount_;
-  idx.Add(attached);
   return attached;
 }
 
@@ -210,33 +224,38 @@ void xTree::Renumber() {
   // One block of the process-wide counter for the whole subtree, so its ids stay a
   // run even when another tree is renumbered at the same time.
   size_t count = 0;
-  std::vector<const xTree*> pending{this};
-  while (!pending.empty()) {
-    const xTree* n = pending.back();
-    pending.pop_back();
-    count += n->children_.size();
-    for (const xTree* child : n->children_) {
-      if (!child->children_.empty()) pending.push_back(child);
+  if (index_) {
+    count = index_->NodeCount();
+  } else {
+    std::vector<const xTree*> pending{this};
+    while (!pending.empty()) {
+      const xTree* n = pending.back();
+      pending.pop_back();
+      count += n->children_.size();
+      for (const xTree* child : n->children_) {
+        if (!child->children_.empty()) pending.push_back(child);
+      }
     }
   }
   const int64_t first = g_renumberCounter.fetch_add(static_cast<int64_t>(count));
-  std::vector<xTree*> byId;
-  byId.reserve(count);
+  // May fail; then no id has changed (the counter skipped a block, which harms nothing).
+  if (index_) index_->BeginRenumbered(first, count);
+  int64_t next = first;
   std::vector<std::pair<xTree*, uint32_t>> stack;
   stack.emplace_back(this, 0);
   while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    if (next == node->children_.size()) {
+    auto& [node, position] = stack.back();
+    if (position == node->children_.size()) {
       stack.pop_back();
       continue;
     }
-    xTree* child = node->children_[next++];
+    xTree* child = node->children_[position++];
     if (child->parent_ != nullptr) child->parentId_ = child->parent_->id_;
-    child->id_ = first + static_cast<int64_t>(byId.size());
-    byId.push_back(child);
+    child->id_ = next++;
+    if (index_) index_->AddRenumbered(child);
     if (!child->children_.empty()) stack.emplace_back(child, 0);
   }
-  if (index_) index_->AdoptRenumbered(first, std::move(byId));
+  if (index_) index_->EndRenumbered();
 }
 
 xTree* xTree::FindNode(int64_t parentId, int64_t id, int32_t kind) const {

@@ -126,9 +126,10 @@ class xTree {
   // Tests and tools choose how folder names are checked (default: the process's probe).
   void SetFolderNameProbe(FolderNameProbe* probe);
 
-  // Where this node's subtree begins and ends in tree order.
-  const OrderToken& orderBegin() const { return begin_; }
-  const OrderToken& orderEnd() const { return end_; }
+  // Where this node's subtree begins and ends in tree order; a node that never had a
+  // child ends where it begins.
+  uint64_t orderBeginLabel() const { return begin_.label; }
+  uint64_t orderEndLabel() const { return end_.prev != nullptr ? end_.label : begin_.label; }
 
  protected:
   // A root object with this separator; rootReady false makes AddElement call EnsureRoot.
@@ -150,6 +151,9 @@ class xTree {
   struct NodeTag {};
   explicit xTree(NodeTag);
   void LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront);
+  // Puts the node just linked into the root's index; when that fails, unlinks and
+  // deletes it again and passes the failure on.
+  void IndexNewest(xTree* node, bool atFront);
 
   xTreeChildren children_;
   xTree* parent_ = nullptr;
