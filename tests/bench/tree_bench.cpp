@@ -47,8 +47,12 @@ using namespace salvor;
 // running beside) does not count, as it would on a wall clock.
 double CpuNow() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
+// What an engine knows of one element; it fills its one record from this for each
+// callback (a stored 448-byte record per element would make the timed loop stream
+// hundreds of megabytes through the cache, which no engine does).
 struct Stored {
-  UGElement record{};
+  uint32_t type = 0;
+  uint64_t id = 0, parentId = 0, volumeId = 0, size = 0;
   std::u16string name;
 };
 
@@ -62,11 +66,11 @@ std::vector<Stored> DiskLike(size_t count) {
   std::vector<uint64_t> folders;
   auto add = [&](uint32_t type, uint64_t parent, std::u16string name) {
     Stored s;
-    s.record.type = type;
-    s.record.id = nextId;
-    s.record.parentId = parent;
-    s.record.volumeId = 1;
-    s.record.size = type == UGFile ? 4096 + random() % 100000 : 0;
+    s.type = type;
+    s.id = nextId;
+    s.parentId = parent;
+    s.volumeId = 1;
+    s.size = type == UGFile ? 4096 + random() % 100000 : 0;
     s.name = std::move(name);
     out.push_back(std::move(s));
     return nextId++;
@@ -99,7 +103,6 @@ std::vector<Stored> DiskLike(size_t count) {
       add(UGFile, where, roll < 27 ? std::u16string(u"dup") : name);  // "dup" merges
     }
   }
-  for (Stored& s : out) s.record.name = s.name.c_str();
   return out;
 }
 
@@ -132,9 +135,15 @@ void BM_TreeBuildAndFindEveryNode(benchmark::State& state) {
       auto start = CpuNow();
       auto root = CreateTreeRoot(1);
       root->SetFolderNameProbe(&probe);
-      for (Stored& s : elements) {
-        UGElement e = s.record;  // the engine's record is written back into
-        root->AddElement(&e);
+      UGElement record{};  // the engine's record: filled for each element, written back into
+      for (const Stored& s : elements) {
+        record.type = s.type;
+        record.id = s.id;
+        record.parentId = s.parentId;
+        record.volumeId = s.volumeId;
+        record.size = s.size;
+        record.name = s.name.c_str();
+        root->AddElement(&record);
       }
       root->Renumber();
       auto built = CpuNow();
