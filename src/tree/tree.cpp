@@ -138,16 +138,37 @@ xTree* xTree::AppendVolume(std::unique_ptr<xTree> volume) {
 xTree* xTree::LastAppended() const { return children_.back_.empty() ? nullptr : children_.back_.back(); }
 
 void xTree::LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront) {
+  // Files never have children: below one, the order keys would not hold.
+  if (parent->kind_ == kTreeFile && parent->parent_ != nullptr) throw CommonException(WString(u"a file cannot hold children"));
   std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
   // The steps that may fail come before any change to the lists; growth stays geometric.
   if (list.size() == list.capacity()) list.reserve(list.empty() ? 4 : 2 * list.size());
-  // A subtree's end is marked once it has something inside: most nodes are files and
-  // never need the token, and fewer tokens leave more room between labels.
+  // A subtree's end is marked once it has something inside.
   if (parent->end_.prev == nullptr) OrderList::InsertAfter(&parent->begin_, &parent->end_);
-  OrderList::InsertAfter(atFront ? &parent->begin_ : parent->end_.prev, &child->begin_);
+  if (child->kind_ == kTreeFile && !atFront) {
+    // No label: most nodes are files, and a label costs a visit to the neighbouring
+    // node and room in the label space.
+    child->filePosition_ = static_cast<uint32_t>(list.size());
+  } else {
+    OrderList::InsertAfter(atFront ? &parent->begin_ : parent->end_.prev, &child->begin_);
+  }
   child->parent_ = parent;
   list.push_back(child.release());
   ++parent->childCount_;
+}
+
+xTree::OrderKey xTree::orderKey() const {
+  if (begin_.next != nullptr || parent_ == nullptr) return OrderKey{begin_.label, 0};
+  return OrderKey{parent_->end_.label, filePosition_ + 1};
+}
+
+bool xTree::Contains(const xTree* n) const {
+  if (begin_.next == nullptr || end_.prev == nullptr) return false;  // nothing below this node
+  if (n->begin_.next == nullptr && n->parent_ != nullptr) {
+    if (n->parent_ == this) return true;
+    n = n->parent_;  // a file lies where its parent lies
+  }
+  return begin_.label < n->begin_.label && n->begin_.label < end_.label;
 }
 
 void xTree::IndexNewest(xTree* node, bool atFront) {
@@ -159,7 +180,7 @@ void xTree::IndexNewest(xTree* node, bool atFront) {
     std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
     list.pop_back();
     --parent->childCount_;
-    OrderList::Unlink(&node->begin_);  // it has no children, so no end token
+    if (node->begin_.next != nullptr) OrderList::Unlink(&node->begin_);  // no children, so no end token
     delete node;
     throw;
   }

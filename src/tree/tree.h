@@ -126,10 +126,19 @@ class xTree {
   // Tests and tools choose how folder names are checked (default: the process's probe).
   void SetFolderNameProbe(FolderNameProbe* probe);
 
-  // Where this node's subtree begins and ends in tree order; a node that never had a
-  // child ends where it begins.
+  // Where this node stands in tree order: comparing keys compares pre-order positions.
+  // Folders and volumes carry order labels; a file, which never has children, stands
+  // at its parent's end, after its parent's folders, by its place among the files.
+  struct OrderKey {
+    uint64_t label;
+    uint32_t position;
+    friend auto operator<=>(const OrderKey&, const OrderKey&) = default;
+  };
+  OrderKey orderKey() const;
+  // Whether n lies below this node.
+  bool Contains(const xTree* n) const;
+  // The subtree's first label (nodes with labels only).
   uint64_t orderBeginLabel() const { return begin_.label; }
-  uint64_t orderEndLabel() const { return end_.prev != nullptr ? end_.label : begin_.label; }
 
  protected:
   // A root object with this separator; rootReady false makes AddElement call EnsureRoot.
@@ -155,29 +164,31 @@ class xTree {
   // deletes it again and passes the failure on.
   void IndexNewest(xTree* node, bool atFront);
 
+  // What building reads and writes of a parent comes first, in two cache lines.
   xTreeChildren children_;
-  xTree* parent_ = nullptr;
-  int64_t id_ = 0;
-  int64_t parentId_ = 0;
-  int64_t volumeId_ = 0;
   uint32_t childCount_ = 0;
   uint32_t fileCount_ = 0;
+  OrderToken begin_;
+  OrderToken end_;
+  int64_t id_ = 0;
+  xTree* parent_ = nullptr;
+  int64_t parentId_ = 0;
+  int64_t volumeId_ = 0;
+  int32_t kind_ = kTreeVolume;
   bool isContainer_ = false;
   bool rootReady_ = true;
-  int32_t kind_ = kTreeVolume;
   WString name_;
   WString attributes_;
   WString created_;
   WString modified_;
+  WString separator_;
   uint64_t size_ = 0;
+  uint64_t engineValueA_ = 0;
   uint32_t engineValueC_ = 0;
   uint32_t engineValueB_ = 0;
-  uint64_t engineValueA_ = 0;
   std::unique_ptr<uint8_t[]> engineData_;
   uint32_t engineDataLength_ = 0;
-  WString separator_;
-  OrderToken begin_;
-  OrderToken end_;
+  uint32_t filePosition_ = 0;  // files: the place among the parent's files
   // Root objects only.
   std::unique_ptr<TreeIndex> index_;
   FolderNameProbe* probe_ = nullptr;

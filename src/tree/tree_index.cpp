@@ -8,11 +8,10 @@
 
 namespace salvor {
 namespace {
+// Containers always carry labels, so the sets of repeated ids compare labels alone.
 uint64_t BeginOf(const xTree* n) { return n->orderBeginLabel(); }
-bool Precedes(const xTree* a, const xTree* b) { return BeginOf(a) < BeginOf(b); }
-bool Inside(const xTree* n, const xTree* subtree) {
-  return subtree->orderBeginLabel() < BeginOf(n) && BeginOf(n) < subtree->orderEndLabel();
-}
+bool Precedes(const xTree* a, const xTree* b) { return a->orderKey() < b->orderKey(); }
+bool Inside(const xTree* n, const xTree* subtree) { return subtree->Contains(n); }
 // Ids and names come from the source: hashes are keyed per process, so a hostile image
 // cannot pick values that all land in one place and make every insertion a walk.
 uint64_t ProcessKey() {
@@ -31,12 +30,12 @@ uint64_t Scramble(uint64_t x) {  // splitmix64's finaliser
 uint64_t Mix(uint64_t a, uint64_t b) { return Scramble(Scramble(a ^ ProcessKey()) ^ b); }
 }  // namespace
 
-bool TreeIndex::TreeOrderLess::operator()(const xTree* a, const xTree* b) const { return Precedes(a, b); }
+bool TreeIndex::TreeOrderLess::operator()(const xTree* a, const xTree* b) const { return BeginOf(a) < BeginOf(b); }
 bool TreeIndex::TreeOrderLess::operator()(const xTree* a, uint64_t label) const { return BeginOf(a) < label; }
 bool TreeIndex::TreeOrderLess::operator()(uint64_t label, const xTree* b) const { return label < BeginOf(b); }
 
-const xTree* TreeIndex::ScopeOf(const xTree* parent) {
-  return parent == nullptr || parent->index_ ? nullptr : parent;
+const xTree* TreeIndex::ScopeOf(const xTree* parent) const {
+  return parent == root_ ? nullptr : parent;  // compared, not read: the parent may be far away in memory
 }
 
 uint64_t TreeIndex::NameHash(const xTree* scope, std::u16string_view name) {
@@ -232,6 +231,7 @@ xTree* TreeIndex::FirstContainer(int64_t id, const xTree* subtreeRoot) const {
       containersById_.Find(IdHash(id), [id](const ContainerEntry& e) { return e.id == id; });
   if (entry == nullptr) return nullptr;
   if (!entry->many) return Inside(entry->only, subtreeRoot) ? entry->only : nullptr;
+  if (subtreeRoot->kind() == kTreeFile && subtreeRoot->parent() != nullptr) return nullptr;  // no labels, no children
   auto first = entry->many->upper_bound(subtreeRoot->orderBeginLabel());
   return first != entry->many->end() && Inside(*first, subtreeRoot) ? *first : nullptr;
 }

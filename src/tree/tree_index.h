@@ -58,7 +58,7 @@ class TreeIndex {
  private:
   // Volumes have no parent node but are the root's children: the root and "no parent"
   // are one scope of names.
-  static const xTree* ScopeOf(const xTree* parent);
+  const xTree* ScopeOf(const xTree* parent) const;
   static uint64_t NameHash(const xTree* scope, std::u16string_view name);
   static uint64_t IdHash(int64_t id);
   static uint64_t KeyHash(int64_t parentId, int64_t id);

@@ -128,7 +128,7 @@ void BM_TreeBuildAndFindEveryNode(benchmark::State& state) {
     // The best of a few builds and of five lookup passes, so that a busy machine does
     // not decide the ratio.
     r.buildSeconds = r.lookupSeconds = 1e30;
-    const int builds = count >= 1000000 ? 2 : 3;
+    const int builds = count >= 1000000 ? 3 : 5;
     size_t wrong = 0;
     for (int build = 0; build < builds; ++build) {
       const int64_t before = g_liveBytes.load();
