@@ -48,10 +48,8 @@ xTree::~xTree() {
   // destructor ever descends.
   std::vector<xTree*> pending;
   auto take = [&pending](xTree* n) {
-    for (auto* list : {&n->children_.front_, &n->children_.back_}) {
-      pending.insert(pending.end(), list->begin(), list->end());
-      list->clear();
-    }
+    for (xTree* child : n->children_) pending.push_back(child);
+    n->children_.Clear();
   };
   take(this);
   while (!pending.empty()) {
@@ -129,31 +127,31 @@ std::unique_ptr<xTree> xTree::MakeVolume(const UGElement* element, bool trimColo
 xTree* xTree::AppendVolume(std::unique_ptr<xTree> volume) {
   index_->ReserveOneMore();
   xTree* appended = volume.get();
-  LinkChild(this, std::move(volume), false);
+  const uint64_t nameHash = index_->NameHash(this, appended->name_.view());
+  LinkChild(this, std::move(volume), false, nameHash);
   appended->parent_ = nullptr;  // volumes have no parent node
   IndexNewest(appended, false);
   return appended;
 }
 
-xTree* xTree::LastAppended() const { return children_.back_.empty() ? nullptr : children_.back_.back(); }
+xTree* xTree::LastAppended() const { return children_.lastAppended(); }
 
-void xTree::LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront) {
+void xTree::LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront, uint64_t nameHash) {
   // Files never have children: below one, the order keys would not hold.
   if (parent->kind_ == kTreeFile && parent->parent_ != nullptr) throw CommonException(WString(u"a file cannot hold children"));
-  std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
-  // The steps that may fail come before any change to the lists; growth stays geometric.
-  if (list.size() == list.capacity()) list.reserve(list.empty() ? 4 : 2 * list.size());
+  // The steps that may fail come before any change to the list.
+  parent->children_.Reserve(atFront);
   // A subtree's end is marked once it has something inside.
   if (parent->end_.prev == nullptr) OrderList::InsertAfter(&parent->begin_, &parent->end_);
   if (child->kind_ == kTreeFile && !atFront) {
     // No label: most nodes are files, and a label costs a visit to the neighbouring
     // node and room in the label space.
-    child->filePosition_ = static_cast<uint32_t>(list.size());
+    child->filePosition_ = parent->children_.appended();
   } else {
     OrderList::InsertAfter(atFront ? &parent->begin_ : parent->end_.prev, &child->begin_);
   }
   child->parent_ = parent;
-  list.push_back(child.release());
+  parent->children_.Put(child.release(), nameHash, atFront);
   ++parent->childCount_;
 }
 
@@ -177,8 +175,7 @@ void xTree::IndexNewest(xTree* node, bool atFront) {
   } catch (...) {
     // Not in the index, so not in the tree either: the link is undone.
     xTree* parent = node->parent_ != nullptr ? node->parent_ : this;
-    std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
-    list.pop_back();
+    parent->children_.Unput(atFront);
     --parent->childCount_;
     if (node->begin_.next != nullptr) OrderList::Unlink(&node->begin_);  // no children, so no end token
     delete node;
@@ -198,7 +195,8 @@ xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
 
   if (kind == kTreeFolder && !probe_->IsValidFolderName(name)) return nullptr;
 
-  if (xTree* same = idx.ChildNamed(parent, name)) {
+  const uint64_t nameHash = idx.NameHash(parent, name);
+  if (xTree* same = idx.ChildNamed(parent, name, nameHash)) {
     element->id = static_cast<uint64_t>(same->id_);
     element->parentId = static_cast<uint64_t>(same->parentId_);
     return same;
@@ -228,7 +226,7 @@ xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
 
   idx.ReserveOneMore();
   xTree* attached = node.get();
-  LinkChild(parent, std::move(node), kind == kTreeFolder);
+  LinkChild(parent, std::move(node), kind == kTreeFolder, nameHash);
   IndexNewest(attached, kind == kTreeFolder);
   if (kind == kTreeFile) ++parent->fileCount_;
   return attached;

@@ -17,6 +17,7 @@
 #include "base/wstring.h"
 #include "contract/ug_element.h"
 #include "tree/order_list.h"
+#include "tree/tree_children.h"
 
 namespace salvor {
 
@@ -27,39 +28,6 @@ class xTree;
 enum xTreeKind : int32_t { kTreeVolume = 0, kTreeFile = 1, kTreeFolder = 2 };
 
 inline constexpr int64_t kVolumeParentId = -100;
-
-// A node's children in list order: folders first, the most recently added first, then
-// files (and, at the root, volumes) in the order they arrived.
-class xTreeChildren {
- public:
-  uint32_t size() const { return static_cast<uint32_t>(front_.size() + back_.size()); }
-  bool empty() const { return front_.empty() && back_.empty(); }
-  xTree* operator[](uint32_t i) const {
-    return i < front_.size() ? front_[front_.size() - 1 - i] : back_[i - front_.size()];
-  }
-
-  class iterator {
-   public:
-    iterator(const xTreeChildren* c, uint32_t i) : c_(c), i_(i) {}
-    xTree* operator*() const { return (*c_)[i_]; }
-    iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    bool operator!=(const iterator& o) const { return i_ != o.i_; }
-
-   private:
-    const xTreeChildren* c_;
-    uint32_t i_;
-  };
-  iterator begin() const { return iterator(this, 0); }
-  iterator end() const { return iterator(this, size()); }
-
- private:
-  friend class xTree;
-  std::vector<xTree*> front_;  // stored oldest first, read backwards
-  std::vector<xTree*> back_;
-};
 
 class xTree {
  public:
@@ -159,7 +127,7 @@ class xTree {
  private:
   struct NodeTag {};
   explicit xTree(NodeTag);
-  void LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront);
+  void LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront, uint64_t nameHash);
   // Puts the node just linked into the root's index; when that fails, unlinks and
   // deletes it again and passes the failure on.
   void IndexNewest(xTree* node, bool atFront);

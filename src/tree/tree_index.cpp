@@ -38,7 +38,8 @@ const xTree* TreeIndex::ScopeOf(const xTree* parent) const {
   return parent == root_ ? nullptr : parent;  // compared, not read: the parent may be far away in memory
 }
 
-uint64_t TreeIndex::NameHash(const xTree* scope, std::u16string_view name) {
+uint64_t TreeIndex::NameHash(const xTree* parent, std::u16string_view name) const {
+  const xTree* scope = ScopeOf(parent);
   return OpenTable<NameEntry>::Hash(Mix(reinterpret_cast<uintptr_t>(scope), std::hash<std::u16string_view>()(name)));
 }
 uint64_t TreeIndex::IdHash(int64_t id) { return OpenTable<ContainerEntry>::Hash(Mix(static_cast<uint64_t>(id), 0)); }
@@ -51,7 +52,7 @@ TreeIndex::~TreeIndex() = default;
 
 void TreeIndex::ReserveOneMore() {
   if (renumbered_) RebuildIds();  // the new node's id may repeat one of the renumbered ones
-  childrenByName_.ReserveOneMore();
+  childrenByName_.Reserve(childrenByName_.size() + kScanLimit + 1);  // a list moving in
   containersById_.ReserveOneMore();
   volumes_.ReserveOneMore();
 }
@@ -61,15 +62,13 @@ void TreeIndex::Add(xTree* node) {
   // leaves nothing of the node behind.
   if (node->isContainer()) AddContainer(node);
   ++nodeCount_;
-  // Names never change while the tree is built, so a child keeps its place here; a
-  // second child of the same name (volumes of the base rule) comes later in the list
-  // and is never the first match, so it is not kept.
-  const xTree* scope = ScopeOf(node->parent());
-  const uint64_t hash = NameHash(scope, node->name().view());
-  const bool named = childrenByName_.Find(hash, [&](const NameEntry& e) {
-    return ScopeOf(e.node->parent()) == scope && e.node->name().view() == node->name().view();
-  }) != nullptr;
-  if (!named) childrenByName_.Insert(hash).node = node;
+  const xTree* owner = node->parent() != nullptr ? node->parent() : root_;
+  const xTreeChildren& siblings = owner->children();
+  if (siblings.size() == kScanLimit + 1) {
+    for (xTree* sibling : siblings) AddName(sibling);  // the list has grown past reading
+  } else if (siblings.size() > kScanLimit + 1) {
+    AddName(node);
+  }
   AddVolume(node);
   if (nodesKept_.load()) {
     std::lock_guard<std::mutex> hold(nodesLock_);
@@ -82,6 +81,18 @@ void TreeIndex::Add(xTree* node) {
       nodesKept_.store(false);
     }
   }
+}
+
+void TreeIndex::AddName(xTree* node) {
+  // Names never change while the tree is built, so a child keeps its place here; a
+  // second child of the same name (volumes of the base rule) comes later in the list
+  // and is never the first match, so it is not kept.
+  const xTree* scope = ScopeOf(node->parent());
+  const uint64_t hash = NameHash(node->parent(), node->name().view());
+  const bool named = childrenByName_.Find(hash, [&](const NameEntry& e) {
+    return ScopeOf(e.node->parent()) == scope && e.node->name().view() == node->name().view();
+  }) != nullptr;
+  if (!named) childrenByName_.Insert(hash).node = node;
 }
 
 void TreeIndex::AddContainer(xTree* node) {
@@ -214,8 +225,19 @@ void TreeIndex::RebuildIds() {
 }
 
 xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name) const {
+  return ChildNamed(parent, name, NameHash(parent, name));
+}
+
+xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name, uint64_t nameHash) const {
   const xTree* scope = ScopeOf(parent);
-  const NameEntry* entry = childrenByName_.Find(NameHash(scope, name), [&](const NameEntry& e) {
+  const xTreeChildren& children = (scope == nullptr ? root_ : scope)->children();
+  if (children.size() <= kScanLimit) {
+    for (uint32_t i = 0; i < children.size(); ++i) {
+      if (children.nameHash(i) == nameHash && children[i]->name().view() == name) return children[i];
+    }
+    return nullptr;
+  }
+  const NameEntry* entry = childrenByName_.Find(nameHash, [&](const NameEntry& e) {
     return ScopeOf(e.node->parent()) == scope && e.node->name().view() == name;
   });
   return entry == nullptr ? nullptr : entry->node;

@@ -44,8 +44,12 @@ class TreeIndex {
   void AddRenumbered(const xTree* node) noexcept;
   void EndRenumbered() noexcept;
 
+  // The hash of a child's name under parent (the root object or null for volumes), as
+  // kept beside the child in its parent's list.
+  uint64_t NameHash(const xTree* parent, std::u16string_view name) const;
   // The first child of parent, in list order, with exactly this name.
   xTree* ChildNamed(const xTree* parent, std::u16string_view name) const;
+  xTree* ChildNamed(const xTree* parent, std::u16string_view name, uint64_t nameHash) const;
   // The first container with this id inside subtreeRoot's subtree (excluding it).
   xTree* FirstContainer(int64_t id, const xTree* subtreeRoot) const;
   // The first volume with this id in the root's list.
@@ -59,7 +63,10 @@ class TreeIndex {
   // Volumes have no parent node but are the root's children: the root and "no parent"
   // are one scope of names.
   const xTree* ScopeOf(const xTree* parent) const;
-  static uint64_t NameHash(const xTree* scope, std::u16string_view name);
+  // A parent with more children than this has them in childrenByName_ as well; the
+  // children of one with fewer are found by reading its list.
+  static constexpr uint32_t kScanLimit = 16;
+  void AddName(xTree* node);
   static uint64_t IdHash(int64_t id);
   static uint64_t KeyHash(int64_t parentId, int64_t id);
 
@@ -70,7 +77,8 @@ class TreeIndex {
   // Every node of the tree in pre-order.
   std::vector<xTree*> PreOrder() const;
 
-  // Children by (scope, name): the first of a name only, as later ones never match first.
+  // Children of parents with many children by (scope, name): the first of a name only,
+  // as later ones never match first.
   struct NameEntry {
     uint64_t hash = 0;
     xTree* node = nullptr;
