@@ -2,7 +2,8 @@
 // the host, for a folder of 10 000 files and one of 100, in a tree of about 1 000 000
 // nodes and in a small one (the per-item cost must not grow with the tree). The
 // dispatcher starts at most maxRunning requests per 10 ms round, which bounds 10 000
-// items from below at about 20 s; the ratio to that bound is printed.
+// items from below at about 20 s; the ratio to that bound is printed, with the time to
+// the first answer, the pace after it and the processor time per item.
 //
 // The pace is analysed from the hand-overs themselves: item answers handed to the host
 // in one round arrive together, so the gaps between those bursts are the rounds. The
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -125,20 +127,42 @@ sObjID FolderId(const xTree& root, const char16_t* name) {
   std::exit(1);
 }
 
-double SecondsForItems(Host& host, BrowseDispetcher& dispatcher, const sObjID& folder, size_t files) {
+struct ItemsTiming {
+  double seconds;       // from posting type 20 to the last item answer at the host
+  double firstSeconds;  // from posting to the first item answer
+  double cpuSeconds;    // processor time of the whole process (every thread) meanwhile
+};
+
+ItemsTiming TimeItems(Host& host, BrowseDispetcher& dispatcher, const sObjID& folder, size_t files) {
   host.Clear();
   {
     std::lock_guard hold(g_handOversLock);
     g_handOvers.clear();
     g_handOvers.reserve(files);
   }
+  const std::clock_t cpuStart = std::clock();
   const auto start = std::chrono::steady_clock::now();
   dispatcher.Post(20, &folder);
   if (!host.WaitForCount(25, files, 600)) {
     std::fprintf(stderr, "items did not arrive\n");
     std::exit(1);
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  std::lock_guard hold(g_handOversLock);
+  const double firstSeconds = std::chrono::duration<double>(g_handOvers.front().at - start).count();
+  return ItemsTiming{seconds, firstSeconds, cpuSeconds};
+}
+
+// The first answer waits for the main loop's round (and, when the queue was empty
+// at the post, for the rest of its idle wait of 100 ms); after it the items come at
+// the dispatcher's pace. Processor time per item is the work, apart from the pace.
+void PrintTiming(const ItemsTiming& t, int files) {
+  const double bound = files / static_cast<double>(BrowseDispetcher::kWorkers) * 0.010;  // maxRunning per 10 ms round
+  std::printf("  folder of %5d files: %8.3f s (%.2f x the %.1f s bound of the dispatcher's pace); first answer after %.3f s, "
+              "then %.3f ms per item; processor time %.3f ms per item\n",
+              files, t.seconds, t.seconds / bound, bound, t.firstSeconds,
+              (t.seconds - t.firstSeconds) * 1000 / (files - 1), t.cpuSeconds * 1000 / files);
 }
 
 void Measure(long totalNodes, const std::filesystem::path& dir) {
@@ -166,13 +190,11 @@ void Measure(long totalNodes, const std::filesystem::path& dir) {
     dispatcher->Start();
     const xTree& root = *hierarchy->root();
     std::printf("tree of %u nodes (parsed in %.1f s):\n", nodes, parseSeconds);
-    const double small = SecondsForItems(host, *dispatcher, FolderId(root, u"small"), kSmallFolder);
-    std::printf("  folder of %5d files: %8.3f s, %.3f ms per item\n", kSmallFolder, small, small * 1000 / kSmallFolder);
+    const ItemsTiming small = TimeItems(host, *dispatcher, FolderId(root, u"small"), kSmallFolder);
+    PrintTiming(small, kSmallFolder);
     PrintPace("small folder");
-    const double big = SecondsForItems(host, *dispatcher, FolderId(root, u"big"), kBigFolder);
-    const double bound = kBigFolder / 5.0 * 0.010;  // 5 started per 10 ms round
-    std::printf("  folder of %5d files: %8.3f s, %.3f ms per item, %.2f x the %.0f s bound of the dispatcher's pace\n",
-                kBigFolder, big, big * 1000 / kBigFolder, big / bound, bound);
+    const ItemsTiming big = TimeItems(host, *dispatcher, FolderId(root, u"big"), kBigFolder);
+    PrintTiming(big, kBigFolder);
     PrintPace("big folder");
     std::fflush(stdout);
     plugin::SetRegisteredDispetcher(nullptr);
