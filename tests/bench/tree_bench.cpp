@@ -220,16 +220,24 @@ Result BuildAndFindEveryNode(const std::vector<Stored>& elements) {
   struct Key {
     int64_t parentId, id;
     int32_t kind;
-    const xTree* node;
   };
   std::vector<Key> keys;
   keys.reserve(all.size());
-  for (const xTree* n : all) keys.push_back(Key{n->parentId(), n->id(), n->kind(), n});
+  uintptr_t expected = 0;
+  for (const xTree* n : all) {
+    keys.push_back(Key{n->parentId(), n->id(), n->kind()});
+    expected += reinterpret_cast<uintptr_t>(n);
+  }
+  // Every answer checked once, untimed; the timed passes only add the answers up, so
+  // that the comparison is not part of what is measured.
+  for (size_t i = 0; i < keys.size(); ++i) r.wrong += root->FindNode(keys[i].parentId, keys[i].id, keys[i].kind) != all[i];
   r.lookupSeconds = 1e30;
   for (int pass = 0; pass < 5; ++pass) {
+    uintptr_t sum = 0;
     auto lookStart = CpuNow();
-    for (const Key& k : keys) r.wrong += root->FindNode(k.parentId, k.id, k.kind) != k.node;
+    for (const Key& k : keys) sum += reinterpret_cast<uintptr_t>(root->FindNode(k.parentId, k.id, k.kind));
     auto lookEnd = CpuNow();
+    r.wrong += sum != expected;
     r.lookupSeconds = std::min(r.lookupSeconds, lookEnd - lookStart);
   }
   r.nodes = all.size();
