@@ -98,6 +98,14 @@ void PrintPace(const char* label) {
   }
   std::map<size_t, size_t> sizes;
   for (size_t n : perRound) ++sizes[n];
+  // The rounds of the first and the last tenth: the queue still holds most of the
+  // folder's item requests at the start and few at the end.
+  const size_t tenth = gapsMs.size() / 10;
+  double firstTenth = 0, lastTenth = 0;
+  for (size_t i = 0; i < tenth; ++i) {
+    firstTenth += gapsMs[i];
+    lastTenth += gapsMs[gapsMs.size() - 1 - i];
+  }
   std::sort(gapsMs.begin(), gapsMs.end());
   double gapSum = 0;
   for (double g : gapsMs) gapSum += g;
@@ -110,6 +118,8 @@ void PrintPace(const char* label) {
   if (!gapsMs.empty()) {
     std::printf("\n      time between hand-over rounds: mean %.2f ms, median %.2f ms, min %.2f ms, max %.2f ms, %zu above 15 ms",
                 gapSum / gapsMs.size(), gapsMs[gapsMs.size() / 2], gapsMs.front(), gapsMs.back(), longGaps);
+    if (tenth != 0)
+      std::printf("; mean of the first tenth %.2f ms, of the last tenth %.2f ms", firstTenth / tenth, lastTenth / tenth);
   }
   std::printf("\n      wait from a query's end to its hand-over (ms, in steps of 5):");
   for (const auto& [ms, count] : waits) std::printf(" %u-%u:%zu", ms, ms + 4, count);
