@@ -1,6 +1,6 @@
 // Tree order as labels: every node owns two tokens (where its subtree begins and
-// where it ends) in one linked list, and each token carries a number that grows
-// along the list. Comparing two numbers tells which node comes first in pre-order,
+// where it ends; the end is linked only once the subtree has something in it) in one
+// linked list, and each token carries a number that grows along the list. Comparing two numbers tells which node comes first in pre-order,
 // and begin < x < end tells that x lies inside a subtree, both without a walk.
 //
 // Labels are kept in order by the list-labelling scheme of Bender et al. ("Two

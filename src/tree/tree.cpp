@@ -48,10 +48,8 @@ xTree::~xTree() {
   // destructor ever descends.
   std::vector<xTree*> pending;
   auto take = [&pending](xTree* n) {
-    for (auto* list : {&n->children_.front_, &n->children_.back_}) {
-      pending.insert(pending.end(), list->begin(), list->end());
-      list->clear();
-    }
+    for (xTree* child : n->children_) pending.push_back(child);
+    n->children_.Clear();
   };
   take(this);
   while (!pending.empty()) {
@@ -127,29 +125,62 @@ std::unique_ptr<xTree> xTree::MakeVolume(const UGElement* element, bool trimColo
 }
 
 xTree* xTree::AppendVolume(std::unique_ptr<xTree> volume) {
-  LinkChild(this, std::move(volume), false);
-  xTree* appended = children_.back_.back();
+  index_->ReserveOneMore();
+  xTree* appended = volume.get();
+  const uint64_t nameHash = index_->NameHash(this, appended->name_.view());
+  LinkChild(this, std::move(volume), false, nameHash);
   appended->parent_ = nullptr;  // volumes have no parent node
-  index_->Add(appended);
+  IndexNewest(appended, false);
   return appended;
 }
 
-xTree* xTree::LastAppended() const { return children_.back_.empty() ? nullptr : children_.back_.back(); }
+xTree* xTree::LastAppended() const { return children_.lastAppended(); }
 
-void xTree::LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront) {
-  std::vector<xTree*>& list = atFront ? parent->children_.front_ : parent->children_.back_;
-  // The only step that may fail comes before any change; growth stays geometric.
-  if (list.size() == list.capacity()) list.reserve(list.empty() ? 4 : 2 * list.size());
-  OrderList::InsertAfter(atFront ? &parent->begin_ : parent->end_.prev, &child->begin_);
-  try {
-    OrderList::InsertAfter(&child->begin_, &child->end_);
-  } catch (...) {
-    OrderList::Unlink(&child->begin_);
-    throw;
+void xTree::LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront, uint64_t nameHash) {
+  // Files never have children: below one, the order keys would not hold.
+  if (parent->kind_ == kTreeFile && parent->parent_ != nullptr) throw CommonException(WString(u"a file cannot hold children"));
+  // The steps that may fail come before any change to the list.
+  parent->children_.Reserve(atFront);
+  // A subtree's end is marked once it has something inside.
+  if (parent->end_.prev == nullptr) OrderList::InsertAfter(&parent->begin_, &parent->end_);
+  if (child->kind_ == kTreeFile && !atFront) {
+    // No label: most nodes are files, and a label costs a visit to the neighbouring
+    // node and room in the label space.
+    child->filePosition_ = parent->children_.appended();
+  } else {
+    OrderList::InsertAfter(atFront ? &parent->begin_ : parent->end_.prev, &child->begin_);
   }
   child->parent_ = parent;
-  list.push_back(child.release());
+  parent->children_.Put(child.release(), nameHash, atFront);
   ++parent->childCount_;
+}
+
+xTree::OrderKey xTree::orderKey() const {
+  if (begin_.next != nullptr || parent_ == nullptr) return OrderKey{begin_.label, 0};
+  return OrderKey{parent_->end_.label, filePosition_ + 1};
+}
+
+bool xTree::Contains(const xTree* n) const {
+  if (begin_.next == nullptr || end_.prev == nullptr) return false;  // nothing below this node
+  if (n->begin_.next == nullptr && n->parent_ != nullptr) {
+    if (n->parent_ == this) return true;
+    n = n->parent_;  // a file lies where its parent lies
+  }
+  return begin_.label < n->begin_.label && n->begin_.label < end_.label;
+}
+
+void xTree::IndexNewest(xTree* node, bool atFront) {
+  try {
+    index_->Add(node);
+  } catch (...) {
+    // Not in the index, so not in the tree either: the link is undone.
+    xTree* parent = node->parent_ != nullptr ? node->parent_ : this;
+    parent->children_.Unput(atFront);
+    --parent->childCount_;
+    if (node->begin_.next != nullptr) OrderList::Unlink(&node->begin_);  // no children, so no end token
+    delete node;
+    throw;
+  }
 }
 
 xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
@@ -164,7 +195,8 @@ xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
 
   if (kind == kTreeFolder && !probe_->IsValidFolderName(name)) return nullptr;
 
-  if (xTree* same = idx.ChildNamed(parent, name)) {
+  const uint64_t nameHash = idx.NameHash(parent, name);
+  if (xTree* same = idx.ChildNamed(parent, name, nameHash)) {
     element->id = static_cast<uint64_t>(same->id_);
     element->parentId = static_cast<uint64_t>(same->parentId_);
     return same;
@@ -192,10 +224,11 @@ xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
   node->name_ = WString(name);
   node->separator_ = separator_;
 
+  idx.ReserveOneMore();
   xTree* attached = node.get();
-  LinkChild(parent, std::move(node), kind == kTreeFolder);
+  LinkChild(parent, std::move(node), kind == kTreeFolder, nameHash);
+  IndexNewest(attached, kind == kTreeFolder);
   if (kind == kTreeFile) ++parent->fileCount_;
-  idx.Add(attached);
   return attached;
 }
 
@@ -210,33 +243,38 @@ void xTree::Renumber() {
   // One block of the process-wide counter for the whole subtree, so its ids stay a
   // run even when another tree is renumbered at the same time.
   size_t count = 0;
-  std::vector<const xTree*> pending{this};
-  while (!pending.empty()) {
-    const xTree* n = pending.back();
-    pending.pop_back();
-    count += n->children_.size();
-    for (const xTree* child : n->children_) {
-      if (!child->children_.empty()) pending.push_back(child);
+  if (index_) {
+    count = index_->NodeCount();
+  } else {
+    std::vector<const xTree*> pending{this};
+    while (!pending.empty()) {
+      const xTree* n = pending.back();
+      pending.pop_back();
+      count += n->children_.size();
+      for (const xTree* child : n->children_) {
+        if (!child->children_.empty()) pending.push_back(child);
+      }
     }
   }
   const int64_t first = g_renumberCounter.fetch_add(static_cast<int64_t>(count));
-  std::vector<xTree*> byId;
-  byId.reserve(count);
+  // May fail; then no id has changed (the counter skipped a block, which harms nothing).
+  if (index_) index_->BeginRenumbered(first, count);
+  int64_t next = first;
   std::vector<std::pair<xTree*, uint32_t>> stack;
   stack.emplace_back(this, 0);
   while (!stack.empty()) {
-    auto& [node, next] = stack.back();
-    if (next == node->children_.size()) {
+    auto& [node, position] = stack.back();
+    if (position == node->children_.size()) {
       stack.pop_back();
       continue;
     }
-    xTree* child = node->children_[next++];
+    xTree* child = node->children_[position++];
     if (child->parent_ != nullptr) child->parentId_ = child->parent_->id_;
-    child->id_ = first + static_cast<int64_t>(byId.size());
-    byId.push_back(child);
+    child->id_ = next++;
+    if (index_) index_->AddRenumbered(child);
     if (!child->children_.empty()) stack.emplace_back(child, 0);
   }
-  if (index_) index_->AdoptRenumbered(first, std::move(byId));
+  if (index_) index_->EndRenumbered();
 }
 
 xTree* xTree::FindNode(int64_t parentId, int64_t id, int32_t kind) const {

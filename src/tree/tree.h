@@ -17,6 +17,7 @@
 #include "base/wstring.h"
 #include "contract/ug_element.h"
 #include "tree/order_list.h"
+#include "tree/tree_children.h"
 
 namespace salvor {
 
@@ -27,39 +28,6 @@ class xTree;
 enum xTreeKind : int32_t { kTreeVolume = 0, kTreeFile = 1, kTreeFolder = 2 };
 
 inline constexpr int64_t kVolumeParentId = -100;
-
-// A node's children in list order: folders first, the most recently added first, then
-// files (and, at the root, volumes) in the order they arrived.
-class xTreeChildren {
- public:
-  uint32_t size() const { return static_cast<uint32_t>(front_.size() + back_.size()); }
-  bool empty() const { return front_.empty() && back_.empty(); }
-  xTree* operator[](uint32_t i) const {
-    return i < front_.size() ? front_[front_.size() - 1 - i] : back_[i - front_.size()];
-  }
-
-  class iterator {
-   public:
-    iterator(const xTreeChildren* c, uint32_t i) : c_(c), i_(i) {}
-    xTree* operator*() const { return (*c_)[i_]; }
-    iterator& operator++() {
-      ++i_;
-      return *this;
-    }
-    bool operator!=(const iterator& o) const { return i_ != o.i_; }
-
-   private:
-    const xTreeChildren* c_;
-    uint32_t i_;
-  };
-  iterator begin() const { return iterator(this, 0); }
-  iterator end() const { return iterator(this, size()); }
-
- private:
-  friend class xTree;
-  std::vector<xTree*> front_;  // stored oldest first, read backwards
-  std::vector<xTree*> back_;
-};
 
 class xTree {
  public:
@@ -126,9 +94,19 @@ class xTree {
   // Tests and tools choose how folder names are checked (default: the process's probe).
   void SetFolderNameProbe(FolderNameProbe* probe);
 
-  // Where this node's subtree begins and ends in tree order.
-  const OrderToken& orderBegin() const { return begin_; }
-  const OrderToken& orderEnd() const { return end_; }
+  // Where this node stands in tree order: comparing keys compares pre-order positions.
+  // Folders and volumes carry order labels; a file, which never has children, stands
+  // at its parent's end, after its parent's folders, by its place among the files.
+  struct OrderKey {
+    uint64_t label;
+    uint32_t position;
+    friend auto operator<=>(const OrderKey&, const OrderKey&) = default;
+  };
+  OrderKey orderKey() const;
+  // Whether n lies below this node.
+  bool Contains(const xTree* n) const;
+  // The subtree's first label (nodes with labels only).
+  uint64_t orderBeginLabel() const { return begin_.label; }
 
  protected:
   // A root object with this separator; rootReady false makes AddElement call EnsureRoot.
@@ -149,31 +127,36 @@ class xTree {
  private:
   struct NodeTag {};
   explicit xTree(NodeTag);
-  void LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront);
+  void LinkChild(xTree* parent, std::unique_ptr<xTree> child, bool atFront, uint64_t nameHash);
+  // Puts the node just linked into the root's index; when that fails, unlinks and
+  // deletes it again and passes the failure on.
+  void IndexNewest(xTree* node, bool atFront);
 
+  // What building reads and writes of a parent comes first, in two cache lines.
   xTreeChildren children_;
-  xTree* parent_ = nullptr;
-  int64_t id_ = 0;
-  int64_t parentId_ = 0;
-  int64_t volumeId_ = 0;
   uint32_t childCount_ = 0;
   uint32_t fileCount_ = 0;
+  OrderToken begin_;
+  OrderToken end_;
+  int64_t id_ = 0;
+  xTree* parent_ = nullptr;
+  int64_t parentId_ = 0;
+  int64_t volumeId_ = 0;
+  int32_t kind_ = kTreeVolume;
   bool isContainer_ = false;
   bool rootReady_ = true;
-  int32_t kind_ = kTreeVolume;
   WString name_;
   WString attributes_;
   WString created_;
   WString modified_;
+  WString separator_;
   uint64_t size_ = 0;
+  uint64_t engineValueA_ = 0;
   uint32_t engineValueC_ = 0;
   uint32_t engineValueB_ = 0;
-  uint64_t engineValueA_ = 0;
   std::unique_ptr<uint8_t[]> engineData_;
   uint32_t engineDataLength_ = 0;
-  WString separator_;
-  OrderToken begin_;
-  OrderToken end_;
+  uint32_t filePosition_ = 0;  // files: the place among the parent's files
   // Root objects only.
   std::unique_ptr<TreeIndex> index_;
   FolderNameProbe* probe_ = nullptr;

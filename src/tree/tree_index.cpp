@@ -8,13 +8,12 @@
 
 namespace salvor {
 namespace {
-uint64_t BeginOf(const xTree* n) { return n->orderBegin().label; }
-bool Precedes(const xTree* a, const xTree* b) { return BeginOf(a) < BeginOf(b); }
-bool Inside(const xTree* n, const xTree* subtree) {
-  return subtree->orderBegin().label < BeginOf(n) && BeginOf(n) < subtree->orderEnd().label;
-}
+// Containers always carry labels, so the sets of repeated ids compare labels alone.
+uint64_t BeginOf(const xTree* n) { return n->orderBeginLabel(); }
+bool Precedes(const xTree* a, const xTree* b) { return a->orderKey() < b->orderKey(); }
+bool Inside(const xTree* n, const xTree* subtree) { return subtree->Contains(n); }
 // Ids and names come from the source: hashes are keyed per process, so a hostile image
-// cannot pick values that all land in one bucket and make every insertion a walk.
+// cannot pick values that all land in one place and make every insertion a walk.
 uint64_t ProcessKey() {
   static const uint64_t key = [] {
     std::random_device seed;
@@ -28,88 +27,154 @@ uint64_t Scramble(uint64_t x) {  // splitmix64's finaliser
   x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
   return x ^ (x >> 31);
 }
-size_t Mix(uint64_t a, uint64_t b) { return static_cast<size_t>(Scramble(Scramble(a ^ ProcessKey()) ^ b)); }
+uint64_t Mix(uint64_t a, uint64_t b) { return Scramble(Scramble(a ^ ProcessKey()) ^ b); }
 }  // namespace
 
-size_t TreeIndex::NameHash::operator()(const xTree* child) const {
-  return (*this)(std::pair<const xTree*, std::u16string_view>(ScopeOf(child->parent()), child->name().view()));
-}
-size_t TreeIndex::NameHash::operator()(const std::pair<const xTree*, std::u16string_view>& key) const {
-  return Mix(reinterpret_cast<uintptr_t>(key.first), std::hash<std::u16string_view>()(key.second));
-}
-bool TreeIndex::NameEqual::operator()(const xTree* a, const xTree* b) const {
-  return ScopeOf(a->parent()) == ScopeOf(b->parent()) && a->name().view() == b->name().view();
-}
-bool TreeIndex::NameEqual::operator()(const std::pair<const xTree*, std::u16string_view>& key,
-                                      const xTree* b) const {
-  return key.first == ScopeOf(b->parent()) && key.second == b->name().view();
-}
-bool TreeIndex::NameEqual::operator()(const xTree* a,
-                                      const std::pair<const xTree*, std::u16string_view>& key) const {
-  return (*this)(key, a);
-}
-
-bool TreeIndex::TreeOrderLess::operator()(const xTree* a, const xTree* b) const { return Precedes(a, b); }
+bool TreeIndex::TreeOrderLess::operator()(const xTree* a, const xTree* b) const { return BeginOf(a) < BeginOf(b); }
 bool TreeIndex::TreeOrderLess::operator()(const xTree* a, uint64_t label) const { return BeginOf(a) < label; }
 bool TreeIndex::TreeOrderLess::operator()(uint64_t label, const xTree* b) const { return label < BeginOf(b); }
 
-size_t TreeIndex::IdHash::operator()(int64_t id) const { return Mix(static_cast<uint64_t>(id), 0); }
-
-size_t TreeIndex::NodeKeyHash::operator()(const NodeKey& k) const {
-  return Mix(static_cast<uint64_t>(k.parentId), static_cast<uint64_t>(k.id));
+const xTree* TreeIndex::ScopeOf(const xTree* parent) const {
+  return parent == root_ ? nullptr : parent;  // compared, not read: the parent may be far away in memory
 }
 
-const xTree* TreeIndex::ScopeOf(const xTree* parent) {
-  return parent == nullptr || parent->index_ ? nullptr : parent;
+uint64_t TreeIndex::NameHash(const xTree* parent, std::u16string_view name) const {
+  const xTree* scope = ScopeOf(parent);
+  return OpenTable<NameEntry>::Hash(Mix(reinterpret_cast<uintptr_t>(scope), std::hash<std::u16string_view>()(name)));
+}
+uint64_t TreeIndex::IdHash(int64_t id) { return OpenTable<ContainerEntry>::Hash(Mix(static_cast<uint64_t>(id), 0)); }
+uint64_t TreeIndex::KeyHash(int64_t parentId, int64_t id) {
+  return OpenTable<NodeEntry>::Hash(Mix(static_cast<uint64_t>(parentId), static_cast<uint64_t>(id)));
 }
 
 TreeIndex::TreeIndex(const xTree* root) : root_(root) {}
 TreeIndex::~TreeIndex() = default;
 
-void TreeIndex::Add(xTree* node) {
-  if (renumbered_) RebuildIds();  // its id may repeat one of the renumbered ones
-  // Names never change while the tree is built, so a child keeps its place here; a
-  // second child of the same name (volumes of the base rule) comes later in the list
-  // and is not the first match.
-  childrenByName_.insert(node);
-  AddIds(node);
+void TreeIndex::ReserveOneMore() {
+  if (renumbered_) RebuildIds();  // the new node's id may repeat one of the renumbered ones
+  childrenByName_.Reserve(childrenByName_.size() + kScanLimit + 1);  // a list moving in
+  containersById_.ReserveOneMore();
+  volumes_.ReserveOneMore();
 }
 
-void TreeIndex::AddIds(xTree* node) {
-  if (node->isContainer()) {
-    ContainerBucket& bucket = containersById_[node->id()];
-    if (bucket.many) {
-      bucket.many->insert(node);
-    } else if (bucket.only == nullptr) {
-      bucket.only = node;
-    } else {
-      bucket.many = std::make_unique<std::set<xTree*, TreeOrderLess>>();
-      bucket.many->insert(bucket.only);
-      bucket.many->insert(node);
-      bucket.only = nullptr;
+void TreeIndex::Add(xTree* node) {
+  // First the one step that may still fail (a repeated id's set), so that a failure
+  // leaves nothing of the node behind.
+  if (node->isContainer()) AddContainer(node);
+  ++nodeCount_;
+  const xTree* owner = node->parent() != nullptr ? node->parent() : root_;
+  const xTreeChildren& siblings = owner->children();
+  if (siblings.size() == kScanLimit + 1) {
+    for (xTree* sibling : siblings) AddName(sibling);  // the list has grown past reading
+  } else if (siblings.size() > kScanLimit + 1) {
+    AddName(node);
+  }
+  AddVolume(node);
+  if (nodesKept_.load()) {
+    std::lock_guard<std::mutex> hold(nodesLock_);
+    try {
+      nodes_.ReserveOneMore();
+      AddNodeEntry(node);
+    } catch (...) {
+      // Made again from the tree when next asked.
+      nodes_.Release();
+      nodesKept_.store(false);
     }
   }
-  if (node->kind() == kTreeVolume && node->parent() == nullptr) volumes_.emplace(node->id(), node);
-  FirstNodes& first = nodes_[NodeKey{node->parentId(), node->id()}];
+}
+
+void TreeIndex::AddName(xTree* node) {
+  // Names never change while the tree is built, so a child keeps its place here; a
+  // second child of the same name (volumes of the base rule) comes later in the list
+  // and is never the first match, so it is not kept.
+  const xTree* scope = ScopeOf(node->parent());
+  const uint64_t hash = NameHash(node->parent(), node->name().view());
+  const bool named = childrenByName_.Find(hash, [&](const NameEntry& e) {
+    return ScopeOf(e.node->parent()) == scope && e.node->name().view() == node->name().view();
+  }) != nullptr;
+  if (!named) childrenByName_.Insert(hash).node = node;
+}
+
+void TreeIndex::AddContainer(xTree* node) {
+  const int64_t id = node->id();
+  const uint64_t hash = IdHash(id);
+  ContainerEntry* entry = containersById_.Find(hash, [id](const ContainerEntry& e) { return e.id == id; });
+  if (entry == nullptr) {
+    ContainerEntry& added = containersById_.Insert(hash);
+    added.id = id;
+    added.only = node;
+    return;
+  }
+  // A repeated id (rare; a hostile source may repeat one often): kept in tree order.
+  if (entry->many) {
+    entry->many->insert(node);
+    return;
+  }
+  auto many = std::make_unique<std::set<xTree*, TreeOrderLess>>();
+  many->insert(entry->only);
+  many->insert(node);
+  entry->many = std::move(many);
+  entry->only = nullptr;
+}
+
+void TreeIndex::AddVolume(xTree* node) {
+  if (node->kind() != kTreeVolume || node->parent() != nullptr) return;
+  const int64_t id = node->id();
+  const uint64_t hash = IdHash(id);
+  if (volumes_.Find(hash, [id](const VolumeEntry& e) { return e.id == id; }) != nullptr) return;
+  VolumeEntry& added = volumes_.Insert(hash);
+  added.id = id;
+  added.node = node;
+}
+
+void TreeIndex::AddNodeEntry(xTree* node) const {
+  const int64_t parentId = node->parentId();
+  const int64_t id = node->id();
+  const uint64_t hash = KeyHash(parentId, id);
+  NodeEntry* first =
+      nodes_.Find(hash, [&](const NodeEntry& e) { return e.parentId == parentId && e.id == id; });
+  if (first == nullptr) {
+    first = &nodes_.Insert(hash);
+    first->parentId = parentId;
+    first->id = id;
+  }
   auto keepFirst = [node](xTree*& slot) {
     if (slot == nullptr || Precedes(node, slot)) slot = node;
   };
-  keepFirst(first.any);
-  if (node->kind() == kTreeFile) keepFirst(first.file);
-  if (node->kind() == kTreeFolder) keepFirst(first.folder);
+  keepFirst(first->any);
+  if (node->kind() == kTreeFile) keepFirst(first->file);
+  if (node->kind() == kTreeFolder) keepFirst(first->folder);
 }
 
-void TreeIndex::AdoptRenumbered(int64_t first, std::vector<xTree*> byId) {
-  std::unordered_map<int64_t, ContainerBucket, IdHash>().swap(containersById_);
-  std::unordered_map<NodeKey, FirstNodes, NodeKeyHash>().swap(nodes_);
-  volumes_.clear();
-  for (xTree* child : root_->children()) {
-    if (child->kind() == kTreeVolume && child->parent() == nullptr) volumes_.emplace(child->id(), child);
-  }
+void TreeIndex::BeginRenumbered(int64_t first, size_t count) {
+  std::vector<RenumberedNode> fresh;
+  fresh.reserve(count);
+  volumes_.Reserve(root_->children().size());  // End puts the volumes in again
+  byId_.swap(fresh);
   firstId_ = first;
-  byId_.clear();
-  byId_.reserve(byId.size());
-  for (xTree* node : byId) byId_.push_back(RenumberedNode{node, node->parentId(), node->kind()});
+}
+
+void TreeIndex::AddRenumbered(const xTree* node) noexcept {
+  const int64_t parentId = node->parentId();
+  uint32_t parentPosition = kParentOutside;
+  if (parentId == kVolumeParentId) {
+    parentPosition = kVolumeParent;
+  } else if (parentId >= firstId_ && static_cast<uint64_t>(parentId - firstId_) < kParentOutside) {
+    parentPosition = static_cast<uint32_t>(parentId - firstId_);
+  }
+  // Room for every node was made by BeginRenumbered.
+  byId_.push_back(RenumberedNode{const_cast<xTree*>(node), parentPosition, node->kind()});
+}
+
+void TreeIndex::EndRenumbered() noexcept {
+  containersById_.Release();
+  {
+    std::lock_guard<std::mutex> hold(nodesLock_);
+    nodes_.Release();
+    nodesKept_.store(false);
+  }
+  volumes_.Clear();
+  for (xTree* child : root_->children()) AddVolume(child);
   renumbered_ = true;
 }
 
@@ -118,13 +183,10 @@ const TreeIndex::RenumberedNode* TreeIndex::Renumbered(int64_t id) const {
   return &byId_[static_cast<size_t>(id - firstId_)];
 }
 
-void TreeIndex::RebuildIds() {
-  renumbered_ = false;
-  std::vector<RenumberedNode>().swap(byId_);
-  containersById_.clear();
-  volumes_.clear();
-  nodes_.clear();
-  // Pre-order with an explicit stack: a deep chain must not exhaust the call stack.
+std::vector<xTree*> TreeIndex::PreOrder() const {
+  std::vector<xTree*> out;
+  out.reserve(nodeCount_);
+  // An explicit stack: a deep chain must not exhaust the call stack.
   std::vector<std::pair<const xTree*, uint32_t>> stack;
   stack.emplace_back(root_, 0);
   while (!stack.empty()) {
@@ -134,14 +196,51 @@ void TreeIndex::RebuildIds() {
       continue;
     }
     xTree* child = node->children()[next++];
-    AddIds(child);
+    out.push_back(child);
     if (!child->children().empty()) stack.emplace_back(child, 0);
   }
+  return out;
+}
+
+void TreeIndex::RebuildIds() {
+  const std::vector<xTree*> all = PreOrder();
+  OpenTable<ContainerEntry> containers;
+  OpenTable<VolumeEntry> volumes;
+  containers.swap(containersById_);
+  volumes.swap(volumes_);
+  try {
+    for (xTree* node : all) {
+      containersById_.ReserveOneMore();
+      volumes_.ReserveOneMore();
+      if (node->isContainer()) AddContainer(node);
+      AddVolume(node);
+    }
+  } catch (...) {
+    containers.swap(containersById_);  // as it was: still renumbered
+    volumes.swap(volumes_);
+    throw;
+  }
+  std::vector<RenumberedNode>().swap(byId_);
+  renumbered_ = false;
 }
 
 xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name) const {
-  auto it = childrenByName_.find(std::pair<const xTree*, std::u16string_view>(ScopeOf(parent), name));
-  return it == childrenByName_.end() ? nullptr : *it;
+  return ChildNamed(parent, name, NameHash(parent, name));
+}
+
+xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name, uint64_t nameHash) const {
+  const xTree* scope = ScopeOf(parent);
+  const xTreeChildren& children = (scope == nullptr ? root_ : scope)->children();
+  if (children.size() <= kScanLimit) {
+    for (uint32_t i = 0; i < children.size(); ++i) {
+      if (children.nameHash(i) == nameHash && children[i]->name().view() == name) return children[i];
+    }
+    return nullptr;
+  }
+  const NameEntry* entry = childrenByName_.Find(nameHash, [&](const NameEntry& e) {
+    return ScopeOf(e.node->parent()) == scope && e.node->name().view() == name;
+  });
+  return entry == nullptr ? nullptr : entry->node;
 }
 
 xTree* TreeIndex::FirstContainer(int64_t id, const xTree* subtreeRoot) const {
@@ -150,31 +249,50 @@ xTree* TreeIndex::FirstContainer(int64_t id, const xTree* subtreeRoot) const {
     const RenumberedNode* entry = Renumbered(id);
     return entry != nullptr && entry->node->isContainer() && Inside(entry->node, subtreeRoot) ? entry->node : nullptr;
   }
-  auto it = containersById_.find(id);
-  if (it == containersById_.end()) return nullptr;
-  const ContainerBucket& bucket = it->second;
-  if (!bucket.many) return bucket.only != nullptr && Inside(bucket.only, subtreeRoot) ? bucket.only : nullptr;
-  auto first = bucket.many->upper_bound(subtreeRoot->orderBegin().label);
-  return first != bucket.many->end() && Inside(*first, subtreeRoot) ? *first : nullptr;
+  const ContainerEntry* entry =
+      containersById_.Find(IdHash(id), [id](const ContainerEntry& e) { return e.id == id; });
+  if (entry == nullptr) return nullptr;
+  if (!entry->many) return Inside(entry->only, subtreeRoot) ? entry->only : nullptr;
+  if (subtreeRoot->kind() == kTreeFile && subtreeRoot->parent() != nullptr) return nullptr;  // no labels, no children
+  auto first = entry->many->upper_bound(subtreeRoot->orderBeginLabel());
+  return first != entry->many->end() && Inside(*first, subtreeRoot) ? *first : nullptr;
 }
 
 xTree* TreeIndex::VolumeWithId(int64_t id) const {
-  auto it = volumes_.find(id);
-  return it == volumes_.end() ? nullptr : it->second;
+  const VolumeEntry* entry = volumes_.Find(IdHash(id), [id](const VolumeEntry& e) { return e.id == id; });
+  return entry == nullptr ? nullptr : entry->node;
 }
 
 xTree* TreeIndex::FindNode(int64_t parentId, int64_t id, int32_t kind) const {
   if (renumbered_) {
     const RenumberedNode* entry = Renumbered(id);
-    if (entry == nullptr || entry->parentId != parentId) return nullptr;
+    if (entry == nullptr) return nullptr;
+    const bool parentMatches = entry->parentPosition == kVolumeParent   ? parentId == kVolumeParentId
+                               : entry->parentPosition == kParentOutside ? entry->node->parentId() == parentId
+                                                                         : parentId == firstId_ + entry->parentPosition;
+    if (!parentMatches) return nullptr;
     return kind == 0 || kind == entry->kind ? entry->node : nullptr;
   }
-  auto it = nodes_.find(NodeKey{parentId, id});
-  if (it == nodes_.end()) return nullptr;
+  std::lock_guard<std::mutex> hold(nodesLock_);
+  if (!nodesKept_.load()) {
+    // Asked before Renumber (a count during the parse, a test): the table is made once
+    // and kept up to date by Add from now on.
+    const std::vector<xTree*> all = PreOrder();
+    OpenTable<NodeEntry> fresh;
+    fresh.swap(nodes_);
+    for (xTree* node : all) {
+      nodes_.ReserveOneMore();
+      AddNodeEntry(node);
+    }
+    nodesKept_.store(true);
+  }
+  const NodeEntry* entry =
+      nodes_.Find(KeyHash(parentId, id), [&](const NodeEntry& e) { return e.parentId == parentId && e.id == id; });
+  if (entry == nullptr) return nullptr;
   switch (kind) {
-    case 0: return it->second.any;
-    case kTreeFile: return it->second.file;
-    case kTreeFolder: return it->second.folder;
+    case 0: return entry->any;
+    case kTreeFile: return entry->file;
+    case kTreeFolder: return entry->folder;
     default: return nullptr;  // no node has another kind
   }
 }

@@ -135,10 +135,11 @@ std::vector<Seen> OfType(const std::vector<Seen>& seen, int32_t type) {
 // The plug-in's engines on one hierarchy and connector, five workers.
 class BrowseDispetcher : public xDispetcher {
  public:
+  static constexpr int32_t kWorkers = 5;
   BrowseDispetcher(xDllConnector* connector, xBakHierarchy* hierarchy, WString source)
       : xDispetcher(new xBakFactory(), &Host::Callback, 1), connector_(connector), hierarchy_(hierarchy),
         source_(std::move(source)) {
-    maxRunning_ = 5;
+    maxRunning_ = kWorkers;
   }
   ~BrowseDispetcher() override { Close(); }
   int32_t InitDispetcher(void*, bool) override {
