@@ -22,9 +22,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "abi/plugin_exports.h"
+#include "kit/posted_record.h"
 #include "kit/query_snapshot.h"
 #include "platform/module.h"
 
@@ -62,8 +64,11 @@ class PluginHost {
   std::optional<int32_t> Register();  // RegisterServer with this host's callback and cookie
   std::optional<int32_t> Unregister();
   std::optional<int32_t> Post(int32_t type, const void* record);
+  // A record built by the kit (kit/posted_*.h): the plug-in receives the record object.
+  std::optional<int32_t> Post(int32_t type, const PostedRecordBase& record) { return Post(type, record.record()); }
   template <typename Record>
   std::optional<int32_t> PostRecord(int32_t type, const Record& record) {
+    static_assert(!std::is_base_of_v<PostedRecordBase, Record>, "post a kit record with Post(type, record)");
     return Post(type, &record);
   }
   bool SetLogPath(std::u16string_view path);
