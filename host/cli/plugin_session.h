@@ -2,6 +2,7 @@
 // engine given by --engine loaded first (so the plug-in's own lookup by bare name finds
 // it), and otherwise the engine installed beside the plug-in.
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -25,6 +26,10 @@ class PluginSession {
   kit::PluginHost host_;
   std::string pluginPath_;
 };
+
+// A new folder of this run (under the temporary directory) for the plug-in's working
+// files and logs; empty with the reason in `error` when it cannot be made.
+std::filesystem::path MakeRunDirectory(std::string* error);
 
 // An absolute form of a path the user typed (relative to the current directory).
 std::u16string AbsolutePath(const std::string& path);

@@ -94,6 +94,11 @@ class PluginHost {
   // Waits until the condition holds over everything received so far.
   bool WaitUntil(const std::function<bool(const std::vector<QuerySnapshot>&)>& condition, uint32_t timeoutMs);
   std::vector<QuerySnapshot> Received() const;
+  // What was received from the `first`-th hand-over on (counting from 0), in the order
+  // received; a caller that keeps the count it has read misses nothing.
+  std::vector<QuerySnapshot> ReceivedFrom(size_t first) const;
+  // Waits until more than `count` queries were received; false after the timeout.
+  bool WaitForMoreThan(size_t count, uint32_t timeoutMs);
   size_t CountOfType(int32_t type) const;
 
   // Texts and percents the plug-in reported through the DllInitialize callbacks.
