@@ -103,15 +103,11 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   std::string error;
   const auto ids = Selection(tree, {word}, &error);
   if (!ids) return Fail(kUsageError, error);
-  kit::ObjID id = ids->front();
-  int32_t type = 23;
-  if (word == "root") {
-    type = 22;  // the source itself: the top-layer marker with a parent of 0
-  } else if (tree.Find(id.own.id)->kind == kVolume) {
-    type = 22;
-    id.own.type = 0;  // a node's table: with own type 0 the plug-in looks among the volumes
-  }
-  const auto answer = client.Describe(type, id, &error);
+  const kit::ObjID& id = ids->front();
+  // Volumes have a node's table (22); the top-layer marker with a parent of 0 describes
+  // the source itself. Files and folders have a property table and previews (23).
+  const bool volume = word == "root" || tree.Find(id.own.id)->kind == kVolume;
+  const auto answer = client.Describe(volume ? 22 : 23, id, &error);
   if (!answer) return Fail(client.interrupted() ? kInterrupted : kPluginError, "no properties: " + error);
   std::fputs(DescriptionListing(*answer).c_str(), stdout);
   return 0;
@@ -207,10 +203,12 @@ int RunBrowse(const std::vector<std::string>& words) {
 
   const auto tree = client.Walk(&error);
   if (!tree) return stop(kPluginError, "the tree could not be read: " + error);
-  if (line->Has("info")) return ShowInfo(client, *tree, *line->Value("info"));
-  if (line->Has("recover")) {
-    const int result = RecoverSelection(client, *tree, line->options.at("recover"), *line->Value("out"));
+  if (line->Has("info") || line->Has("recover")) {
+    const int result = line->Has("info")
+                           ? ShowInfo(client, *tree, *line->Value("info"))
+                           : RecoverSelection(client, *tree, line->options.at("recover"), *line->Value("out"));
     progress.Finish();
+    if (client.interrupted()) host.Post(3, kit::PostedCancel({1, 1}));
     return result;
   }
   const std::string listing = line->Has("json") ? TreeJson(*tree, source) : TreeListing(*tree, source);

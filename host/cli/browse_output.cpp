@@ -77,6 +77,7 @@ std::string Preview(const kit::Data& view) {
     std::u16string text(bytes.size() / 2, u'\0');
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     while (!text.empty() && text.back() == u'\0') text.pop_back();
+    if (!text.empty() && text.back() == u'\n') text.pop_back();  // a last line feed ends a line, not starts one
     std::string shown;
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {

@@ -6,7 +6,7 @@
 //   host.LoadPlugin(pluginPath);
 //   host.DllInitialize(u"C:\\work");
 //   host.Register();
-//   host.Post(1, &initRecord);
+//   host.Post(1, kit::PostedInit(init));   // records a host posts: kit/posted_*.h
 //   auto notice = host.WaitForType(72, 5000);
 //   host.Unregister();
 //
