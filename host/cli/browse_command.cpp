@@ -163,7 +163,7 @@ int RunBrowse(const std::vector<std::string>& words) {
   if (!OpenSession(session, *line, &status)) return status;
   kit::PluginHost& host = session.host();
   std::string error;
-  const fs::path runDir = MakeRunDirectory(&error);
+  const fs::path runDir = session.runDirectory().Make(&error);
   if (runDir.empty()) return Fail(kPluginError, error);
   kit::InstallRecordDecoders(host);
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)

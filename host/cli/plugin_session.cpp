@@ -1,6 +1,5 @@
 #include "plugin_session.h"
 
-#include <chrono>
 #include <filesystem>
 
 #include "base/wstring.h"
@@ -16,20 +15,6 @@ std::u16string AbsolutePath(const std::string& path) {
   std::error_code ignored;
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
   return absolute.empty() ? Utf16(path) : absolute.u16string();
-}
-
-std::filesystem::path MakeRunDirectory(std::string* error) {
-  namespace fs = std::filesystem;
-  const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
-  std::error_code ec;
-  const fs::path dir = fs::temp_directory_path(ec) /
-                       ("salvor-run-" + std::to_string(os::CurrentProcessId()) + "-" + std::to_string(stamp));
-  if (!ec) fs::create_directories(dir, ec);
-  if (ec) {
-    *error = "cannot make a working folder: " + ec.message();
-    return {};
-  }
-  return dir;
 }
 
 bool PluginSession::Open(const std::optional<std::string>& enginePath, std::string* error) {

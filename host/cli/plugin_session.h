@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/plugin_host.h"
+#include "run_directory.h"
 
 namespace salvor::cli {
 
@@ -15,6 +16,9 @@ class PluginSession {
   // False with the reason in words in `error`.
   bool Open(const std::optional<std::string>& enginePath, std::string* error);
   kit::PluginHost& host() { return host_; }
+  // The working folder of this run; it outlives the plug-in, which may write into it
+  // until it is unloaded.
+  RunDirectory& runDirectory() { return runDirectory_; }
   const std::string& pluginPath() const { return pluginPath_; }
 
   template <typename Fn>
@@ -23,13 +27,10 @@ class PluginSession {
   }
 
  private:
+  RunDirectory runDirectory_;
   kit::PluginHost host_;
   std::string pluginPath_;
 };
-
-// A new folder of this run (under the temporary directory) for the plug-in's working
-// files and logs; empty with the reason in `error` when it cannot be made.
-std::filesystem::path MakeRunDirectory(std::string* error);
 
 // An absolute form of a path the user typed (relative to the current directory).
 std::u16string AbsolutePath(const std::string& path);

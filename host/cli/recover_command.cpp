@@ -117,9 +117,10 @@ int RunRecover(const std::vector<std::string>& words) {
     return Fail(kPluginError, "this salvor plug-in cannot recover a whole source (it lacks FileRecover)");
 
   std::string error;
-  const fs::path runDir = MakeRunDirectory(&error);
+  const fs::path runDir = session.runDirectory().Make(&error);
   if (runDir.empty()) return Fail(kPluginError, error);
   const fs::path logPath = line->Value("log") ? fs::path(AbsolutePath(*line->Value("log"))) : runDir / "recover.log";
+  if (!line->Value("log")) session.runDirectory().Keep();  // it holds the log the summary names
 
   ProgressDisplay progress(os::StandardOutputIsTerminal());
   display = &progress;
