@@ -182,5 +182,34 @@ TEST_F(FileRecoverTest, TheBreakByteCancelsTheWriting) {
   EXPECT_FALSE(RecoveredFiles().empty());  // a.txt and b.txt were written before
 }
 
+// A break while the engine parses ends the call as cancelled, whether or not the parse
+// had found data yet (the parse itself raises the cancellation), and nothing is written.
+TEST_F(FileRecoverTest, TheBreakByteStopsTheParse) {
+  const struct {
+    const char* name;
+    std::string scenario;
+    int32_t result;
+  } cases[] = {
+      {"data found", "element type=1 id=1 name=\"C:\"\nelement type=4 id=2 parent=0 volume=1 size=10 name=\"a.txt\"\n"
+                     "percent 10\nwait-cancel timeout=20000\npercent 100\n", -1000},
+      {"no data", "percent 10\nwait-cancel timeout=20000\npercent 100\n", -1000},
+  };
+  Initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t breakByte = 0;
+    host_.SetBreakFlag(&breakByte);
+    std::thread breaker([&] {
+      std::this_thread::sleep_for(300ms);
+      __atomic_store_n(&breakByte, 1, __ATOMIC_RELAXED);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Recover(Scenario(c.scenario)), c.result);
+    breaker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // the engine's wait ended with the break
+    EXPECT_TRUE(RecoveredFiles().empty());
+  }
+}
+
 }  // namespace
 }  // namespace salvor
