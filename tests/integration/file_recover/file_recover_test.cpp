@@ -135,7 +135,15 @@ TEST_F(FileRecoverTest, RecoversTheWholeSourceWithProgressStatusAndReport) {
   EXPECT_EQ(columns[0][3], nullptr);
 
   // Unregistered on the way out: a second call and an interactive registration work.
+  const size_t firstRun = progress.size();
   EXPECT_EQ(Recover(Scenario(kTwoFolders)), 0);
+  // The second run reports its parse percents (50 and 100 make 15 and 30) afresh.
+  const auto again = host_.ProgressReports();
+  ASSERT_GT(again.size(), firstRun);
+  std::vector<uint32_t> parsePercents;
+  for (size_t i = firstRun; i < again.size(); ++i)
+    if (again[i].percent > 1 && again[i].percent <= 30) parsePercents.push_back(again[i].percent);
+  EXPECT_EQ(parsePercents, (std::vector<uint32_t>{15, 30}));
   EXPECT_EQ(host_.Register(), 0);
   EXPECT_EQ(host_.Unregister(), 0);
 }
@@ -199,14 +207,21 @@ TEST_F(FileRecoverTest, TheBreakByteStopsTheParse) {
     SCOPED_TRACE(c.name);
     uint8_t breakByte = 0;
     host_.SetBreakFlag(&breakByte);
+    // The break comes once the parse reports its first percent (after "Begin" 1), that is
+    // while the engine waits for the cancel, however slow the start before it was.
+    const size_t reportsBefore = host_.ProgressReports().size();
     std::thread breaker([&] {
-      std::this_thread::sleep_for(300ms);
+      for (int i = 0; i < 6000; ++i) {
+        const auto reports = host_.ProgressReports();
+        if (reports.size() > reportsBefore && reports.back().percent > 1) break;
+        std::this_thread::sleep_for(10ms);
+      }
       __atomic_store_n(&breakByte, 1, __ATOMIC_RELAXED);
     });
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(Recover(Scenario(c.scenario)), c.result);
     breaker.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);  // the engine's wait ended with the break
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);  // the engine's wait ended with the break
     EXPECT_TRUE(RecoveredFiles().empty());
   }
 }
