@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The demo behind ./run demo (which builds the native preset first): makes a sample disk
-# image, recovers everything in it with `salvor recover` into ./recovered/, and shows what
-# was recovered and where the log is. Without the Sleuth Kit engine or the image tools it
-# recovers a scripted scenario through the test engine instead.
+# The demo behind ./run demo (which builds the native preset first): installs salvor into
+# the build folder as users get it (the command beside the plug-in and its engine), makes a
+# sample disk image, recovers everything in it with `salvor recover` into ./recovered/, and
+# shows what was recovered and where the log is. Without the Sleuth Kit engine or the image
+# tools it recovers a scripted scenario through the test engine instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -12,10 +13,12 @@ WORK=$BUILD/demo
 OUT=$ROOT/recovered
 mkdir -p "$WORK" "$OUT"
 
-salvor=$BIN/salvor
-[[ -x $salvor ]] || { echo "demo: $salvor is not built (./run build)" >&2; exit 1; }
+[[ -x $BIN/salvor ]] || { echo "demo: $BIN/salvor is not built (./run build)" >&2; exit 1; }
+cmake --install "$BUILD" --prefix "$BUILD/installed" >"$WORK/install.log"
+salvor=$BUILD/installed/bin/salvor
 
-source_file="" engine=""
+# The installed engine is the default; only the scripted fallback names one.
+source_file="" engine=()
 if [[ -f $BUILD/engines/tsk/libkqdemo.so ]]; then
   image=$WORK/sample.img
   helper=()
@@ -23,14 +26,13 @@ if [[ -f $BUILD/engines/tsk/libkqdemo.so ]]; then
   echo "== making a sample disk image: $image"
   if tools/make_sample_image.sh "$image" --small "${helper[@]}" >"$WORK/make_image.log" 2>&1; then
     source_file=$image
-    engine=$BUILD/engines/tsk/libkqdemo.so
   else
     echo "   (could not make the image, see $WORK/make_image.log; using a scripted scenario)"
   fi
 fi
 if [[ -z $source_file ]]; then
   source_file=$WORK/sample-scenario.txt
-  engine=$BUILD/engines/scripted/libkqdemo.so
+  engine=(--engine "$BUILD/engines/scripted/libkqdemo.so")
   echo "== writing a scripted scenario: $source_file"
   cat >"$source_file" <<'SCENARIO'
 element type=1 id=1 name="Volume 1"
@@ -47,7 +49,7 @@ fi
 log=$WORK/recover.log
 echo "== salvor recover $source_file $OUT"
 set +e
-"$salvor" recover "$source_file" "$OUT" --engine "$engine" --log "$log" | tee "$WORK/recover.out"
+"$salvor" recover "$source_file" "$OUT" "${engine[@]}" --log "$log" | tee "$WORK/recover.out"
 status=${PIPESTATUS[0]}
 set -e
 

@@ -9,6 +9,7 @@ namespace salvor::cli {
 int RunInfo(const std::vector<std::string>& words);
 int RunDrives(const std::vector<std::string>& words);
 int RunRecover(const std::vector<std::string>& words);
+int RunBrowse(const std::vector<std::string>& words);
 
 // "salvor: <message>" on standard error; returns `status`.
 int Fail(int status, const std::string& message);

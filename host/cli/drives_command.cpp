@@ -4,7 +4,7 @@
 #include "abi/drive_record.h"
 #include "abi/plugin_exports.h"
 #include "base/wstring.h"
-#include "command_line.h"
+#include "command_start.h"
 #include "commands.h"
 #include "kit/query_snapshot.h"
 #include "plugin_session.h"
@@ -35,15 +35,11 @@ const char* KindName(int32_t kind) {
 }  // namespace
 
 int RunDrives(const std::vector<std::string>& words) {
-  std::string error;
-  const auto line = ParseCommandLine("drives", words, {{"engine", true}, {"help"}}, 0, 0, &error);
-  if (!line) return Fail(kUsageError, error);
-  if (line->Has("help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = StartCommand({"drives", kHelp, {}, 0, 0}, words, &status);
+  if (!line) return status;
   PluginSession session;
-  if (!session.Open(line->Value("engine"), &error)) return Fail(kPluginError, error);
+  if (!OpenSession(session, *line, &status)) return status;
   const auto getDrives = session.Export<abi::GetDrivesFn>(abi::kExportGetDrives);
   if (getDrives == nullptr) return Fail(kPluginError, "this salvor plug-in cannot list drives (it lacks GetDrives)");
 

@@ -6,7 +6,7 @@
 
 #include "abi/product_exports.h"
 #include "base/wstring.h"
-#include "command_line.h"
+#include "command_start.h"
 #include "commands.h"
 #include "plugin_session.h"
 
@@ -112,15 +112,11 @@ void PrintVersionAndCode(PluginSession& session) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& words) {
-  std::string error;
-  const auto line = ParseCommandLine("info", words, {{"engine", true}, {"help"}}, 0, 0, &error);
-  if (!line) return Fail(kUsageError, error);
-  if (line->Has("help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = StartCommand({"info", kHelp, {}, 0, 0}, words, &status);
+  if (!line) return status;
   PluginSession session;
-  if (!session.Open(line->Value("engine"), &error)) return Fail(kPluginError, error);
+  if (!OpenSession(session, *line, &status)) return status;
   std::printf("plug-in: %s\n", session.pluginPath().c_str());
   PrintProductStrings(session);
   PrintFeatures(session);

@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  recover SOURCE OUTDIR   recover everything the source holds into a new folder of OUTDIR\n"
+    "  browse SOURCE           open the source as a host does: its tree, an object's properties\n"
+    "                          and preview, the recovery of a selection\n"
     "  drives                  list the machine's drives\n"
     "  info                    what the plug-in says about itself\n"
     "\n"
@@ -38,6 +40,7 @@ int Run(const std::vector<std::string>& args) {
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (args[0] == "recover") return RunRecover(rest);
+  if (args[0] == "browse") return RunBrowse(rest);
   if (args[0] == "drives") return RunDrives(rest);
   if (args[0] == "info") return RunInfo(rest);
   return Fail(kUsageError, "unknown command '" + args[0] + "' (salvor --help lists the commands)");

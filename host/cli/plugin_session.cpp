@@ -4,6 +4,7 @@
 
 #include "base/wstring.h"
 #include "platform/module.h"
+#include "platform/process.h"
 
 namespace salvor::cli {
 

@@ -2,10 +2,12 @@
 // engine given by --engine loaded first (so the plug-in's own lookup by bare name finds
 // it), and otherwise the engine installed beside the plug-in.
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "kit/plugin_host.h"
+#include "run_directory.h"
 
 namespace salvor::cli {
 
@@ -14,6 +16,9 @@ class PluginSession {
   // False with the reason in words in `error`.
   bool Open(const std::optional<std::string>& enginePath, std::string* error);
   kit::PluginHost& host() { return host_; }
+  // The working folder of this run; it outlives the plug-in, which may write into it
+  // until it is unloaded.
+  RunDirectory& runDirectory() { return runDirectory_; }
   const std::string& pluginPath() const { return pluginPath_; }
 
   template <typename Fn>
@@ -22,6 +27,7 @@ class PluginSession {
   }
 
  private:
+  RunDirectory runDirectory_;
   kit::PluginHost host_;
   std::string pluginPath_;
 };

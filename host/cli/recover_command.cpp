@@ -1,7 +1,6 @@
 // salvor recover SOURCE OUTDIR: the whole source in one FileRecover call, with a
 // progress display, Ctrl-C as the host's break byte, and a summary from the report.
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -9,10 +8,9 @@
 
 #include "abi/plugin_exports.h"
 #include "abi/product_exports.h"
-#include "command_line.h"
+#include "command_start.h"
 #include "commands.h"
 #include "platform/console.h"
-#include "platform/process.h"
 #include "plugin_session.h"
 #include "progress_display.h"
 #include "result_words.h"
@@ -94,25 +92,12 @@ Counts CountOnDisk(const std::string& folder) {
   return counts;
 }
 
-// A folder of this run for the plug-in's temporary files, and the default log.
-fs::path MakeRunDirectory() {
-  const auto stamp = std::chrono::system_clock::now().time_since_epoch() / std::chrono::milliseconds(1);
-  const fs::path dir = fs::temp_directory_path() /
-                       ("salvor-run-" + std::to_string(os::CurrentProcessId()) + "-" + std::to_string(stamp));
-  fs::create_directories(dir);
-  return dir;
-}
-
 }  // namespace
 
 int RunRecover(const std::vector<std::string>& words) {
-  std::string error;
-  const auto line = ParseCommandLine("recover", words, {{"engine", true}, {"log", true}, {"help"}}, 0, 2, &error);
-  if (!line) return Fail(kUsageError, error);
-  if (line->Has("help")) {
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
+  int status = 0;
+  const auto line = StartCommand({"recover", kHelp, {{"log", true}}, 0, 2}, words, &status);
+  if (!line) return status;
   if (line->positional.size() != 2) return Fail(kUsageError, "'recover' needs SOURCE and OUTDIR (see salvor recover --help)");
 
   const fs::path source(AbsolutePath(line->positional[0]));
@@ -123,7 +108,7 @@ int RunRecover(const std::vector<std::string>& words) {
   if (!fs::is_directory(outDir, ec)) return Fail(kUsageError, "cannot make the output folder " + PathText(outDir));
 
   PluginSession session;
-  if (!session.Open(line->Value("engine"), &error)) return Fail(kPluginError, error);
+  if (!OpenSession(session, *line, &status)) return status;
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
@@ -131,13 +116,11 @@ int RunRecover(const std::vector<std::string>& words) {
   if (initialize == nullptr || setLogPath == nullptr || fileRecover == nullptr)
     return Fail(kPluginError, "this salvor plug-in cannot recover a whole source (it lacks FileRecover)");
 
-  fs::path runDir;
-  try {
-    runDir = MakeRunDirectory();
-  } catch (const fs::filesystem_error& e) {
-    return Fail(kPluginError, std::string("cannot make a working folder: ") + e.what());
-  }
+  std::string error;
+  const fs::path runDir = session.runDirectory().Make(&error);
+  if (runDir.empty()) return Fail(kPluginError, error);
   const fs::path logPath = line->Value("log") ? fs::path(AbsolutePath(*line->Value("log"))) : runDir / "recover.log";
+  if (!line->Value("log")) session.runDirectory().Keep();  // it holds the log the summary names
 
   ProgressDisplay progress(os::StandardOutputIsTerminal());
   display = &progress;

@@ -236,6 +236,18 @@ std::vector<QuerySnapshot> PluginHost::Received() const {
   return all;
 }
 
+std::vector<QuerySnapshot> PluginHost::ReceivedFrom(size_t first) const {
+  std::lock_guard lock(mutex_);
+  std::vector<QuerySnapshot> found;
+  for (size_t i = first; i < entries_.size(); ++i) found.push_back(entries_[i].snapshot);
+  return found;
+}
+
+bool PluginHost::WaitForMoreThan(size_t count, uint32_t timeoutMs) {
+  std::unique_lock lock(mutex_);
+  return received_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return entries_.size() > count; });
+}
+
 size_t PluginHost::CountOfType(int32_t type) const {
   std::lock_guard lock(mutex_);
   return static_cast<size_t>(

@@ -6,7 +6,7 @@
 //   host.LoadPlugin(pluginPath);
 //   host.DllInitialize(u"C:\\work");
 //   host.Register();
-//   host.Post(1, &initRecord);
+//   host.Post(1, kit::PostedInit(init));   // records a host posts: kit/posted_*.h
 //   auto notice = host.WaitForType(72, 5000);
 //   host.Unregister();
 //
@@ -22,9 +22,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "abi/plugin_exports.h"
+#include "kit/posted_record.h"
 #include "kit/query_snapshot.h"
 #include "platform/module.h"
 
@@ -62,8 +64,11 @@ class PluginHost {
   std::optional<int32_t> Register();  // RegisterServer with this host's callback and cookie
   std::optional<int32_t> Unregister();
   std::optional<int32_t> Post(int32_t type, const void* record);
+  // A record built by the kit (kit/posted_*.h): the plug-in receives the record object.
+  std::optional<int32_t> Post(int32_t type, const PostedRecordBase& record) { return Post(type, record.record()); }
   template <typename Record>
   std::optional<int32_t> PostRecord(int32_t type, const Record& record) {
+    static_assert(!std::is_base_of_v<PostedRecordBase, Record>, "post a kit record with Post(type, record)");
     return Post(type, &record);
   }
   bool SetLogPath(std::u16string_view path);
@@ -89,6 +94,11 @@ class PluginHost {
   // Waits until the condition holds over everything received so far.
   bool WaitUntil(const std::function<bool(const std::vector<QuerySnapshot>&)>& condition, uint32_t timeoutMs);
   std::vector<QuerySnapshot> Received() const;
+  // What was received from the `first`-th hand-over on (counting from 0), in the order
+  // received; a caller that keeps the count it has read misses nothing.
+  std::vector<QuerySnapshot> ReceivedFrom(size_t first) const;
+  // Waits until more than `count` queries were received; false after the timeout.
+  bool WaitForMoreThan(size_t count, uint32_t timeoutMs);
   size_t CountOfType(int32_t type) const;
 
   // Texts and percents the plug-in reported through the DllInitialize callbacks.

@@ -93,6 +93,9 @@ bool ChosenDriveWasCdRom() { return gChosenDriveCdRom.load(); }
 xBakDispetcher::xBakDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie)
     : xDispetcher(factory, callback, cookie) {
   maxRunning_ = kMaxRunning;
+  // The highest parse percent forwarded belongs to this dispatcher: a command-line run,
+  // which opens no source through the source state, starts from 0 like an opening does.
+  ResetParsePercent();
 }
 
 xBakDispetcher::~xBakDispetcher() {

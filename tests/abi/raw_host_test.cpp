@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +24,7 @@ struct Seen {
   std::u16string name;
   std::u16string text;           // a notice's description
   std::vector<int64_t> numbers;  // the other values of the record, in reading order
+  std::vector<uint8_t> identifiers;  // a node's own and parent identifier words, as marshalled
 };
 
 std::mutex gMutex;
@@ -37,7 +41,7 @@ Seen Read(void* query) {
       void* record = static_cast<char*>(query) + raw::kGenerateRecord;
       if (void* plain = raw::MarshalRecord(record)) {
         s.text = raw::Bstr(raw::PointerAt(plain, 0));
-        s.numbers = {raw::Int32At(plain, 4), raw::Int32At(plain, 8)};
+        s.numbers = {raw::Int32At(plain, raw::kNotifyCode), raw::Int32At(plain, raw::kNotifyType)};
         raw::FreeMarshaledRecord(record, plain);
       }
       break;
@@ -50,6 +54,21 @@ Seen Read(void* query) {
       }
       break;
     }
+    case 24: {  // a node: {own, parent, type_view, data_state, alias}, name, type, icon, list mode, count type
+      void* record = static_cast<char*>(query) + raw::kRecord;
+      if (void* plain = raw::MarshalRecord(record)) {
+        s.text = raw::Bstr(raw::PointerAt(plain, raw::kNodeName));
+        s.numbers = {raw::Int32At(plain, raw::kNodeType), raw::Int32At(plain, raw::kNodeListMode),
+                     raw::ByteAt(plain, raw::kNodeCountType), static_cast<int64_t>(raw::Int64At(plain, 0))};
+        const auto* words = static_cast<const uint8_t*>(plain);
+        s.identifiers.assign(words, words + 64);
+        raw::FreeMarshaledRecord(record, plain);
+      }
+      break;
+    }
+    case 67:  // all sub-folders sent: the folder's identifier record, its own id after the table
+      s.numbers = {static_cast<int64_t>(raw::Int64At(query, raw::kRecord + 8))};
+      break;
     case 5:  // the folder filter: two words
       s.numbers = {raw::Int32At(query, raw::kRecord), raw::Int32At(query, raw::kRecord + 4)};
       break;
@@ -58,7 +77,7 @@ Seen Read(void* query) {
       break;
     case 32: {  // icons: the array, then its count
       const auto* icons = static_cast<const int32_t*>(raw::PointerAt(query, raw::kRecord));
-      const int32_t count = raw::Int32At(query, raw::kRecord + 4);
+      const int32_t count = raw::Int32At(query, raw::kRecord + raw::kPointer);
       s.numbers.push_back(count);
       for (int32_t i = 0; icons != nullptr && i < count; ++i) s.numbers.push_back(icons[i]);
       break;
@@ -108,12 +127,13 @@ class RawHost : public ::testing::Test {
   }
 
   // The first query of `type` handed over (and not yet taken), within ten seconds.
-  Seen Await(int32_t type, const std::u16string& name) {
+  Seen Await(int32_t type, const std::u16string& name,
+             const std::function<bool(const Seen&)>& wanted = [](const Seen&) { return true; }) {
     std::unique_lock<std::mutex> lock(gMutex);
     Seen found;
     const bool arrived = gArrived.wait_for(lock, std::chrono::seconds(10), [&] {
       for (auto it = gSeen.begin(); it != gSeen.end(); ++it) {
-        if (it->type == type && it->name == name) {
+        if (it->type == type && it->name == name && wanted(*it)) {
           found = *it;
           gSeen.erase(it);
           return true;
@@ -180,6 +200,63 @@ TEST_F(RawHost, IconListAndAWaitingRequest) {
   EXPECT_EQ(post_(16, nullptr), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   for (const Seen& s : Unclaimed()) EXPECT_NE(s.type, 16);
+}
+
+}  // namespace
+
+namespace {
+
+std::u16string ScriptedEngine() {
+  std::u16string path = salvor::os::ExecutablePath();
+  path.erase(path.find_last_of(u"/\\"));
+  path.erase(path.find_last_of(u"/\\") + 1);
+  return path + (raw::kI686 ? u"engines/scripted/kqdemo.dll" : u"engines/scripted/libkqdemo.so");
+}
+
+TEST_F(RawHost, OpensASourceAndListsTheRootLayerAndAFolder) {
+  // The plug-in finds the engine by its bare name: the one loaded first is the scripted one.
+  ASSERT_NE(salvor::os::LoadModuleFromPath(ScriptedEngine()), nullptr);
+  const std::filesystem::path scenario =
+      std::filesystem::temp_directory_path() / ("raw-host-" + std::to_string(std::rand()) + ".scn");
+  {
+    std::ofstream out(scenario);
+    out << "result 1\n"
+           "element type=1 id=1 name=\"C:\"\n"
+           "element type=2 id=2 parent=0 volume=1 name=\"Docs\"\n"
+           "element type=4 id=3 parent=2 volume=1 size=11 name=\"a.txt\"\n"
+           "element type=4 id=4 parent=0 volume=1 size=7 name=\"b.bin\"\n";
+  }
+  const raw::SharedString path(scenario.u16string());
+  {
+    const raw::RecordBytes init = raw::InitRecord(path);
+    ASSERT_EQ(post_(1, init.get()), 0);
+  }
+  Await(37, u"qUserForm");  // search for orphaned folders?
+  ASSERT_EQ(post_(132, nullptr), 0);
+  Await(66, u"qParseCompleate");
+
+  ASSERT_EQ(post_(16, nullptr), 0);
+  // The top level is complete.
+  Await(66, u"qNotify", [](const Seen& s) { return s.numbers == std::vector<int64_t>{2, 3}; });
+  const Seen volume = Await(24, u"qNode");
+  EXPECT_EQ(volume.text, u"C:");
+  ASSERT_EQ(volume.numbers.size(), 4u);
+  EXPECT_EQ(volume.numbers[0], 0);  // node type of a volume
+  EXPECT_EQ(volume.numbers[1], 1);  // it has sub-nodes
+  EXPECT_EQ(volume.numbers[2], 2);  // and files
+  ASSERT_EQ(volume.identifiers.size(), 64u);
+
+  const raw::RecordBytes folder = raw::ObjIDFromNode(volume.identifiers.data());
+  ASSERT_EQ(post_(17, folder.get()), 0);
+  const Seen docs = Await(24, u"qNode");
+  EXPECT_EQ(docs.text, u"Docs");
+  ASSERT_EQ(docs.numbers.size(), 4u);
+  EXPECT_EQ(docs.numbers[0], 2);  // a folder
+  EXPECT_EQ(docs.numbers[2], 2);  // with files
+  EXPECT_EQ(Await(67, u"qNodesReaded").numbers, (std::vector<int64_t>{volume.numbers[3]}));
+  for (const Seen& s : Unclaimed()) EXPECT_NE(s.type, 24) << "one sub-folder only";
+  std::error_code ignored;
+  std::filesystem::remove(scenario, ignored);
 }
 
 }  // namespace

@@ -8,10 +8,10 @@
 
 #include "../../unit/connector/scripted_engine_fixture.h"
 #include "kit/plugin_host.h"
+#include "kit/posted_ids.h"
+#include "kit/posted_init.h"
 #include "kit/query_records.h"
 #include "platform/module.h"
-#include "records/s_init.h"
-#include "records/s_obj_id.h"
 
 namespace salvor {
 namespace {
@@ -22,11 +22,6 @@ std::u16string BesideTheTest(std::u16string_view file) {
   std::u16string path = os::ExecutablePath();
   path.erase(path.find_last_of(u"/\\") + 1);
   return path += file;
-}
-
-sObjID ToObjID(const kit::ObjID& id) {
-  return sObjID(sBaseID(id.own.id, id.own.root_id, id.own.sub_id, id.own.type),
-                sBaseID(id.parent.id, id.parent.root_id, id.parent.sub_id, id.parent.type));
 }
 
 template <typename T>
@@ -73,8 +68,8 @@ class PluginBrowse : public ::testing::Test {
 };
 
 TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
-  sInit init;
-  init.fname = WString(folder_
+  kit::Init init;
+  init.fname = folder_
                            .Write("backup.scn",
                                   "result 1\n"
                                   "element type=1 id=1 name=\"C:\"\n"
@@ -82,8 +77,8 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
                                   "element type=4 id=3 parent=2 volume=1 size=11 name=\"hello.txt\"\n"
                                   "element type=4 id=4 parent=0 volume=1 size=7 name=\"b.bin\"\n"
                                   "save name=\"hello.txt\" pattern=text:hello\n")
-                           .u16string());
-  ASSERT_EQ(host_.Post(1, &init), 0);
+                           .u16string();
+  ASSERT_EQ(host_.Post(1, kit::PostedInit(init)), 0);
   Until([](const auto& all) { return CountOf(all, 37) > 0; });  // the orphaned-folder question
   ASSERT_EQ(host_.Post(132, nullptr), 0);
   auto seen = Until([](const auto& all) {
@@ -101,17 +96,17 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
   EXPECT_EQ(volumes[0].list_mode, 1u);
   EXPECT_EQ(volumes[0].count_type, 2u);
 
-  const sObjID volume = ToObjID(volumes[0].info.id);
-  ASSERT_EQ(host_.Post(17, &volume), 0);
+  const kit::PostedObjID volume(volumes[0].info.id);
+  ASSERT_EQ(host_.Post(17, volume), 0);
   seen = Until([](const auto& all) { return CountOf(all, 67) >= 1; });
   const auto nodes = RecordsOf<kit::NodeInfo>(seen, 24);
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_EQ(nodes[1].name, u"Docs");
   EXPECT_EQ(nodes[1].type, 2u);
 
-  const sObjID docs = ToObjID(nodes[1].info.id);
-  ASSERT_EQ(host_.Post(20, &docs), 0);
-  ASSERT_EQ(host_.Post(21, &docs), 0);
+  const kit::PostedObjID docs(nodes[1].info.id);
+  ASSERT_EQ(host_.Post(20, docs), 0);
+  ASSERT_EQ(host_.Post(21, docs), 0);
   seen = Until([](const auto& all) { return CountOf(all, 68) >= 1 && CountOf(all, 25) >= 1 && CountOf(all, 21) >= 1; });
   const auto items = RecordsOf<kit::ItemInfo>(seen, 25);
   ASSERT_EQ(items.size(), 1u);
@@ -124,8 +119,8 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
   ASSERT_EQ(counts.size(), 1u);
   EXPECT_EQ(counts[0].count, 1);
 
-  const sObjID hello = ToObjID(items[0].info.id);
-  ASSERT_EQ(host_.Post(23, &hello), 0);
+  const kit::PostedObjID hello(items[0].info.id);
+  ASSERT_EQ(host_.Post(23, hello), 0);
   seen = Until([](const auto& all) { return CountOf(all, 23) >= 1; });
   const auto previews = RecordsOf<kit::DataAnswer>(seen, 23);
   ASSERT_EQ(previews.size(), 1u);
@@ -136,7 +131,7 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.data.data()), text.data.size() / 2),
             std::u16string(u"hellohelloh\0", 12));
 
-  ASSERT_EQ(host_.Post(22, &volume), 0);
+  ASSERT_EQ(host_.Post(22, volume), 0);
   seen = Until([](const auto& all) { return CountOf(all, 22) >= 1; });
   const auto tables = RecordsOf<kit::DataAnswer>(seen, 22);
   ASSERT_EQ(tables.size(), 1u);

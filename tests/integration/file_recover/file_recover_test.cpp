@@ -158,7 +158,15 @@ TEST_F(FileRecoverTest, RecoversTheWholeSourceWithProgressStatusAndReport) {
   EXPECT_EQ(columns[0][3], nullptr);
 
   // Unregistered on the way out: a second call and an interactive registration work.
+  const size_t firstRun = progress.size();
   EXPECT_EQ(Recover(Scenario(kTwoFolders)), 0);
+  // The second run reports its parse percents (50 and 100 make 15 and 30) afresh.
+  const auto again = host_.ProgressReports();
+  ASSERT_GT(again.size(), firstRun);
+  std::vector<uint32_t> parsePercents;
+  for (size_t i = firstRun; i < again.size(); ++i)
+    if (again[i].percent > 1 && again[i].percent <= 30) parsePercents.push_back(again[i].percent);
+  EXPECT_EQ(parsePercents, (std::vector<uint32_t>{15, 30}));
   EXPECT_EQ(host_.Register(), 0);
   EXPECT_EQ(host_.Unregister(), 0);
 }
@@ -204,6 +212,42 @@ TEST_F(FileRecoverTest, TheBreakByteCancelsTheWriting) {
   EXPECT_EQ(result, -1000);
   EXPECT_NE(ReadLog(dir_ / "run.log").find("FileRecover - Canceled by user. Exit."), std::string::npos);
   EXPECT_FALSE(RecoveredFiles().empty());  // a.txt and b.txt were written before
+}
+
+// A break while the engine parses ends the call as cancelled, whether or not the parse
+// had found data yet (the parse itself raises the cancellation), and nothing is written.
+TEST_F(FileRecoverTest, TheBreakByteStopsTheParse) {
+  const struct {
+    const char* name;
+    std::string scenario;
+    int32_t result;
+  } cases[] = {
+      {"data found", "element type=1 id=1 name=\"C:\"\nelement type=4 id=2 parent=0 volume=1 size=10 name=\"a.txt\"\n"
+                     "percent 10\nwait-cancel timeout=20000\npercent 100\n", -1000},
+      {"no data", "percent 10\nwait-cancel timeout=20000\npercent 100\n", -1000},
+  };
+  Initialize();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint8_t breakByte = 0;
+    host_.SetBreakFlag(&breakByte);
+    // The break comes once the parse reports its first percent (after "Begin" 1), that is
+    // while the engine waits for the cancel, however slow the start before it was.
+    const size_t reportsBefore = host_.ProgressReports().size();
+    std::thread breaker([&] {
+      for (int i = 0; i < 6000; ++i) {
+        const auto reports = host_.ProgressReports();
+        if (reports.size() > reportsBefore && reports.back().percent > 1) break;
+        std::this_thread::sleep_for(10ms);
+      }
+      __atomic_store_n(&breakByte, 1, __ATOMIC_RELAXED);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Recover(Scenario(c.scenario)), c.result);
+    breaker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);  // the engine's wait ended with the break
+    EXPECT_TRUE(RecoveredFiles().empty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,290 @@
+#include "browse_client.h"
+
+#include <algorithm>
+#include <any>
+#include <chrono>
+
+#include "kit/posted_ids.h"
+#include "kit/posted_init.h"
+#include "kit/posted_recover.h"
+#include "kit/posted_text.h"
+#include "kit/posted_user_form.h"
+
+namespace salvor::cli {
+namespace {
+
+// The plug-in reports progress while it works; this long a silence means it stopped.
+constexpr auto kIdleLimit = std::chrono::seconds(120);
+constexpr uint32_t kPumpSliceMs = 200;
+
+constexpr int32_t kSearchOrphaned = 131;
+constexpr int32_t kNoSearchOrphaned = 132;
+
+bool AsksAboutOrphanedFolders(const kit::UserForm& form) {
+  for (const kit::Control& c : form.controls)
+    if (c.cmd == kSearchOrphaned || c.cmd == kNoSearchOrphaned) return true;
+  return false;
+}
+
+// The digits of a grouped size text ("5 000 000 000"); the item's 32-bit size field
+// holds only the low word.
+uint64_t SizeOfText(std::u16string_view text) {
+  uint64_t size = 0;
+  for (char16_t c : text)
+    if (c >= u'0' && c <= u'9') size = size * 10 + static_cast<uint64_t>(c - u'0');
+  return size;
+}
+
+const kit::Field* FieldNamed(const kit::ItemInfo& item, std::u16string_view name) {
+  for (const kit::Field& f : item.fields)
+    if (f.name == name) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+const BrowseNode* BrowseTree::Find(uint64_t id) const {
+  for (const BrowseNode& n : nodes)
+    if (n.id.own.id == id) return &n;
+  return nullptr;
+}
+
+BrowseClient::BrowseClient(kit::PluginHost& host, const std::atomic<bool>& interrupted,
+                           std::function<void(uint32_t, const std::u16string&)> progress)
+    : host_(host), interrupted_(interrupted), progress_(std::move(progress)) {}
+
+void BrowseClient::Take(const kit::QuerySnapshot& q) {
+  const std::any& r = q.record;
+  switch (q.type) {
+    case 24:
+      if (const auto* node = std::any_cast<kit::NodeInfo>(&r)) nodes_[KeyOf(node->info.id.parent)].push_back(*node);
+      break;
+    case 25:
+    case 26:
+      if (const auto* item = std::any_cast<kit::ItemInfo>(&r)) items_[KeyOf(item->info.id.parent)].push_back(*item);
+      break;
+    case 67:
+      if (const auto* id = std::any_cast<kit::ObjID>(&r)) nodesClosed_.insert(KeyOf(id->own));
+      break;
+    case 68:
+      if (const auto* id = std::any_cast<kit::ObjID>(&r)) itemsClosed_.insert(KeyOf(id->own));
+      break;
+    case 18:
+      if (const auto* c = std::any_cast<kit::CountAnswer>(&r)) folderCounts_[KeyOf(c->request.own)] = c->count;
+      break;
+    case 21:
+      if (const auto* c = std::any_cast<kit::CountAnswer>(&r)) itemCounts_[KeyOf(c->request.own)] = c->count;
+      break;
+    case 22:
+    case 23:
+      if (const auto* d = std::any_cast<kit::DataAnswer>(&r)) described_.push_back({q.type, *d});
+      break;
+    case 37:
+      if (const auto* form = std::any_cast<kit::UserForm>(&r)) forms_.push_back({q.name, *form});
+      break;
+    case 66:
+      if (const auto* notice = std::any_cast<kit::Notify>(&r)) notices_.push_back({q.name, *notice});
+      break;
+    case 64:
+    case 73:
+      if (const auto* p = std::any_cast<kit::Progress>(&r); p && progress_) progress_(p->percent, p->action);
+      break;
+    case 80:
+      if (const auto* p = std::any_cast<kit::ProgressEx>(&r); p && progress_)
+        progress_(p->progress.percent, p->progress.action);
+      break;
+    default:
+      break;
+  }
+}
+
+void BrowseClient::Pump(uint32_t waitMs) {
+  host_.WaitForMoreThan(read_, waitMs);
+  for (const kit::QuerySnapshot& q : host_.ReceivedFrom(read_)) {
+    ++read_;
+    Take(q);
+  }
+}
+
+bool BrowseClient::PumpUntil(const std::function<bool()>& done, std::string* why) {
+  auto lastNews = std::chrono::steady_clock::now();
+  for (;;) {
+    if (done()) return true;
+    if (interrupted_.load()) {
+      *why = "interrupted";
+      return false;
+    }
+    const size_t before = read_;
+    Pump(kPumpSliceMs);
+    const auto now = std::chrono::steady_clock::now();
+    if (read_ != before) lastNews = now;
+    else if (now - lastNews > kIdleLimit) {
+      *why = "the plug-in stopped answering";
+      return false;
+    }
+  }
+}
+
+std::optional<OpenOutcome> BrowseClient::AwaitParse(bool searchOrphaned, std::string* why) {
+  size_t formsSeen = forms_.size(), noticesSeen = notices_.size();
+  std::optional<OpenOutcome> outcome;
+  const bool ended = PumpUntil(
+      [&] {
+        for (; formsSeen < forms_.size(); ++formsSeen) {
+          const Named& f = forms_[formsSeen];
+          if (AsksAboutOrphanedFolders(f.form)) host_.Post(searchOrphaned ? kSearchOrphaned : kNoSearchOrphaned, nullptr);
+          else if (f.name == u"qNdrForm") outcome = OpenOutcome::NothingToRecover;
+        }
+        for (; noticesSeen < notices_.size(); ++noticesSeen) {
+          const Notice& n = notices_[noticesSeen];
+          if (n.name == u"qParseCompleate") outcome = OpenOutcome::Parsed;
+          else if (n.name == u"qNodataToRecover" || n.name == u"qNdrWithWorm") outcome = OpenOutcome::NothingToRecover;
+          // The plain notice with code 1 and type 3: the format library could not be loaded.
+          else if (n.name == u"qNotify" && n.notice.code == 1 && n.notice.type == 3) outcome = OpenOutcome::EngineFailed;
+        }
+        return outcome.has_value();
+      },
+      why);
+  if (!ended) return std::nullopt;
+  return outcome;
+}
+
+std::optional<OpenOutcome> BrowseClient::OpenSource(const std::u16string& path, bool searchOrphaned,
+                                                     std::string* why) {
+  // A host shows the source as the root of its tree first; the plug-in keeps the path
+  // for the source's description.
+  host_.Post(33, kit::PostedText(path));
+  kit::Init init;
+  init.fname = path;
+  if (host_.Post(1, kit::PostedInit(init)) != 0) {
+    *why = "the plug-in refused the source";
+    return std::nullopt;
+  }
+  return AwaitParse(searchOrphaned, why);
+}
+
+std::optional<kit::UserForm> BrowseClient::AskDriveForm(std::string* why) {
+  const size_t seen = forms_.size();
+  host_.Post(79, nullptr);
+  const kit::UserForm* found = nullptr;
+  if (!PumpUntil(
+          [&] {
+            for (size_t i = seen; i < forms_.size(); ++i)
+              if (forms_[i].form.idDialog == 7) found = &forms_[i].form;
+            return found != nullptr;
+          },
+          why))
+    return std::nullopt;
+  return *found;
+}
+
+std::optional<OpenOutcome> BrowseClient::OpenDrive(const kit::UserForm& answer, bool searchOrphaned,
+                                                    std::string* why) {
+  if (host_.Post(139, kit::PostedUserForm(answer)) != 0) {
+    *why = "the plug-in refused the drive";
+    return std::nullopt;
+  }
+  return AwaitParse(searchOrphaned, why);
+}
+
+std::optional<BrowseTree> BrowseClient::Walk(std::string* why) {
+  BrowseTree tree;
+  const kit::ObjID top = kit::TopLayerMarker();
+  const size_t noticesSeen = notices_.size();
+  host_.Post(16, nullptr);
+  // The notice with 2 and 3 closes the root layer, but notices take the fast path and
+  // may overtake the nodes: the number of volumes (18 for the top-layer marker) says
+  // how many to wait for.
+  host_.Post(18, kit::PostedObjID(top));
+  const Key topKey = KeyOf(top.own);
+  if (!PumpUntil(
+          [&] {
+            bool closed = false;
+            for (size_t i = noticesSeen; i < notices_.size(); ++i)
+              closed = closed || (notices_[i].notice.code == 2 && notices_[i].notice.type == 3);
+            const auto count = folderCounts_.find(topKey);
+            return closed && count != folderCounts_.end() &&
+                   nodes_[topKey].size() >= static_cast<size_t>(std::max(count->second, 0));
+          },
+          why))
+    return std::nullopt;
+  for (const kit::NodeInfo& volume : nodes_[KeyOf(top.own)]) {
+    tree.volumes.push_back(tree.nodes.size());
+    tree.nodes.push_back({volume.info.id, volume.name, kVolume, {}, 0, {}, {}, {}});
+  }
+
+  std::vector<size_t> level = tree.volumes;
+  while (!level.empty()) {
+    for (size_t index : level) {
+      const kit::PostedObjID folder(tree.nodes[index].id);
+      for (int32_t type : {17, 18, 20, 21}) host_.Post(type, folder);
+    }
+    const auto answered = [&](size_t index) {
+      const Key key = KeyOf(tree.nodes[index].id.own);
+      const auto folders = folderCounts_.find(key);
+      const auto files = itemCounts_.find(key);
+      return nodesClosed_.count(key) && itemsClosed_.count(key) && folders != folderCounts_.end() &&
+             files != itemCounts_.end() && nodes_[key].size() >= static_cast<size_t>(std::max(folders->second, 0)) &&
+             items_[key].size() >= static_cast<size_t>(std::max(files->second, 0));
+    };
+    if (!PumpUntil([&] { return std::all_of(level.begin(), level.end(), answered); }, why)) return std::nullopt;
+
+    std::vector<size_t> next;
+    for (size_t index : level) {
+      const Key key = KeyOf(tree.nodes[index].id.own);
+      std::vector<size_t> children;
+      for (const kit::NodeInfo& sub : nodes_[key]) {
+        children.push_back(tree.nodes.size());
+        next.push_back(tree.nodes.size());
+        tree.nodes.push_back({sub.info.id, sub.name, kFolder, {}, 0, {}, {}, {}});
+      }
+      // Item answers come from several workers in any order: the engine's ids give its order.
+      std::vector<kit::ItemInfo> files = items_[key];
+      std::stable_sort(files.begin(), files.end(),
+                       [](const kit::ItemInfo& a, const kit::ItemInfo& b) { return a.info.id.own.id < b.info.id.own.id; });
+      for (const kit::ItemInfo& item : files) {
+        BrowseNode file{item.info.id, item.text, kFile, {}, 0, {}, {}, {}};
+        if (const kit::Field* f = FieldNamed(item, u"Size, bytes")) {
+          file.sizeText = f->text;
+          file.size = SizeOfText(f->text);
+        }
+        if (const kit::Field* f = FieldNamed(item, u"Created")) file.created = f->text;
+        if (const kit::Field* f = FieldNamed(item, u"Attributes")) file.attributes = f->text;
+        children.push_back(tree.nodes.size());
+        tree.nodes.push_back(std::move(file));
+      }
+      tree.nodes[index].children = std::move(children);
+    }
+    level = std::move(next);
+  }
+  return tree;
+}
+
+std::optional<kit::DataInfo> BrowseClient::Describe(int32_t type, const kit::ObjID& id, std::string* why) {
+  const size_t seen = described_.size();
+  host_.Post(type, kit::PostedObjID(id));
+  std::optional<kit::DataInfo> answer;
+  if (!PumpUntil(
+          [&] {
+            for (size_t i = seen; i < described_.size() && !answer; ++i)
+              if (described_[i].type == type && KeyOf(described_[i].answer.request.own) == KeyOf(id.own))
+                answer = described_[i].answer.answer;
+            return answer.has_value();
+          },
+          why))
+    return std::nullopt;
+  return answer;
+}
+
+std::optional<kit::UserForm> BrowseClient::Recover(const std::u16string& outDir, const std::vector<kit::ObjID>& ids,
+                                                   std::string* why) {
+  const size_t seen = forms_.size();
+  if (host_.Post(19, kit::PostedRecover({outDir, ids, {}})) != 0) {
+    *why = "the plug-in refused the recovery";
+    return std::nullopt;
+  }
+  if (!PumpUntil([&] { return forms_.size() > seen; }, why)) return std::nullopt;
+  return forms_[seen].form;
+}
+
+}  // namespace salvor::cli

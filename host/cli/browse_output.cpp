@@ -1,0 +1,189 @@
+#include "browse_output.h"
+
+#include <cstdio>
+
+#include "plugin_session.h"
+
+namespace salvor::cli {
+namespace {
+
+constexpr int32_t kTextView = 8;
+constexpr int32_t kRawView = 64;
+constexpr int32_t kButton = 1;
+
+std::string Hex2(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+  return text;
+}
+
+const char* KindWord(int kind) {
+  switch (kind) {
+    case kVolume: return "volume";
+    case kFile: return "file";
+    default: return "folder";
+  }
+}
+
+void ListNode(const BrowseTree& tree, const BrowseNode& node, const std::string& indent, bool last, bool top,
+              std::string& out) {
+  out += top ? "" : indent + (last ? "`-- " : "|-- ");
+  out += Shown(node.name);
+  if (node.kind != kFile) out += node.kind == kFolder ? "/" : "";
+  out += "  [id " + std::to_string(node.id.own.id) + "]";
+  if (node.kind == kFile) {
+    out += "  " + Shown(node.sizeText) + " bytes";
+    if (!node.created.empty()) out += "  created " + Shown(node.created);
+  } else if (node.kind == kVolume) {
+    out += "  volume";
+  }
+  out += "\n";
+  const std::string inner = top ? "" : indent + (last ? "    " : "|   ");
+  for (size_t i = 0; i < node.children.size(); ++i)
+    ListNode(tree, tree.nodes[node.children[i]], inner, i + 1 == node.children.size(), false, out);
+}
+
+void JsonNode(const BrowseTree& tree, const BrowseNode& node, std::string& out) {
+  out += "{\"id\":" + std::to_string(node.id.own.id) + ",\"kind\":\"" + KindWord(node.kind) +
+         "\",\"name\":" + JsonString(node.name);
+  if (node.kind == kFile) {
+    out += ",\"size\":" + std::to_string(node.size) + ",\"created\":" + JsonString(node.created) +
+           ",\"attributes\":" + JsonString(node.attributes);
+  } else {
+    out += ",\"children\":[";
+    for (size_t i = 0; i < node.children.size(); ++i) {
+      if (i != 0) out += ",";
+      JsonNode(tree, tree.nodes[node.children[i]], out);
+    }
+    out += "]";
+  }
+  out += "}";
+}
+
+// A caption without its mnemonic marks ("Co&mmon data" is shown as "Common data").
+std::string Caption(std::u16string_view text) {
+  std::u16string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    plain += text[i];
+  }
+  return Shown(plain);
+}
+
+std::string Preview(const kit::Data& view) {
+  const std::vector<uint8_t>& bytes = view.file.data;
+  if (view.m_type == kTextView) {
+    // UTF-16 with one zero character at the end; lines stay lines.
+    std::u16string text(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    if (!text.empty() && text.back() == u'\n') text.pop_back();  // a last line feed ends a line, not starts one
+    std::string shown;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == u'\n') {
+        std::u16string_view line(text.data() + start, i - start);
+        if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
+        shown += "  " + Shown(line) + "\n";
+        start = i + 1;
+      }
+    }
+    return "preview (text):\n" + shown;
+  }
+  std::string out = "preview (" + std::to_string(bytes.size()) + " bytes):";
+  for (size_t i = 0; i < bytes.size() && i < 64; ++i) out += (i % 16 == 0 ? "\n  " : " ") + Hex2(bytes[i]);
+  return out + (bytes.size() > 64 ? "\n  ...\n" : "\n");
+}
+
+}  // namespace
+
+std::string Shown(std::u16string_view text) {
+  std::u16string clean;
+  std::string out;
+  for (char16_t c : text) {
+    if (c < 0x20 || c == 0x7F) {
+      out += Utf8(clean) + "\\x" + Hex2(c);
+      clean.clear();
+    } else {
+      clean += c;
+    }
+  }
+  return out + Utf8(clean);
+}
+
+std::string JsonString(std::u16string_view text) {
+  std::string out = "\"";
+  std::u16string run;
+  const auto flush = [&] {
+    out += Utf8(run);
+    run.clear();
+  };
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') {
+      flush();
+      out += c == u'"' ? "\\\"" : "\\\\";
+    } else if (c < 0x20) {
+      flush();
+      out += "\\u00" + Hex2(c);
+    } else {
+      run += c;
+    }
+  }
+  flush();
+  return out + "\"";
+}
+
+std::string TreeListing(const BrowseTree& tree, const std::u16string& source) {
+  std::string out = Shown(source) + "\n";
+  if (tree.volumes.empty()) out += "(no volumes)\n";
+  for (size_t v : tree.volumes) ListNode(tree, tree.nodes[v], "", true, true, out);
+  return out;
+}
+
+std::string TreeJson(const BrowseTree& tree, const std::u16string& source) {
+  std::string out = "{\"source\":" + JsonString(source) + ",\"volumes\":[";
+  for (size_t i = 0; i < tree.volumes.size(); ++i) {
+    if (i != 0) out += ",";
+    JsonNode(tree, tree.nodes[tree.volumes[i]], out);
+  }
+  return out + "]}\n";
+}
+
+std::string DescriptionListing(const kit::DataInfo& answer) {
+  std::string out;
+  for (const kit::Data& view : answer.views) {
+    if (view.table.header.empty() && view.table.rows.empty()) {
+      out += Preview(view);
+      continue;
+    }
+    out += Caption(view.file.name) + ":\n";
+    size_t width = 0;
+    for (const auto& row : view.table.rows)
+      if (!row.empty()) width = std::max(width, Shown(row[0]).size());
+    for (const auto& row : view.table.rows) {
+      const std::string label = row.empty() ? std::string() : Shown(row[0]);
+      out += "  " + label + std::string(width - label.size() + 2, ' ') + (row.size() > 1 ? Shown(row[1]) : "") + "\n";
+    }
+  }
+  if (answer.views.empty()) out += "(nothing to show)\n";
+  return out;
+}
+
+std::string FormTexts(const kit::UserForm& form) {
+  std::string out;
+  for (const kit::Control& c : form.controls) {
+    if (c.type == kButton || c.text.empty()) continue;
+    // The plug-in's own texts break long paths with line feeds: keep those as lines.
+    size_t start = 0;
+    for (size_t i = 0; i <= c.text.size(); ++i) {
+      if (i == c.text.size() || c.text[i] == u'\n') {
+        const std::u16string_view line(c.text.data() + start, i - start);
+        if (!line.empty()) out += Shown(line) + "\n";
+        start = i + 1;
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace salvor::cli

@@ -1,0 +1,23 @@
+// What `salvor browse` prints: the walked tree as an indented listing with ids, sizes
+// and dates, or as JSON; a property table with its previews; a form's texts. Texts from
+// the source are shown with their control characters escaped, so a hostile name cannot
+// move the cursor or fake a line.
+#pragma once
+#include <string>
+
+#include "browse_client.h"
+
+namespace salvor::cli {
+
+std::string TreeListing(const BrowseTree& tree, const std::u16string& source);
+std::string TreeJson(const BrowseTree& tree, const std::u16string& source);
+std::string DescriptionListing(const kit::DataInfo& answer);
+// The texts of a form (its text and message controls), one per line.
+std::string FormTexts(const kit::UserForm& form);
+
+// A text shown in a terminal line: UTF-8, control characters as \xNN.
+std::string Shown(std::u16string_view text);
+// A JSON string literal, quotes included.
+std::string JsonString(std::u16string_view text);
+
+}  // namespace salvor::cli
