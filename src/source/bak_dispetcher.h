@@ -72,8 +72,4 @@ class xBakDispetcher : public xDispetcher {
   std::vector<Generation> retired_;  // under the source lock
 };
 
-// Whether the drive chosen last in the drive form was a CD-ROM row (icon 22); the
-// tree-root answer shows that icon.
-bool ChosenDriveWasCdRom();
-
 }  // namespace salvor

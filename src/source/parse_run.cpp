@@ -85,6 +85,7 @@ int32_t xBakEngine::RunParse() {
                                      static_cast<int32_t>(option), &ReportParsePercent, &ReportStatusText,
                                      &ReportProgressRows);
     }
+    SetProgressStatusText(WString(u"Ready"));
     ReportFinalProgress();
     if (result < 1) xGlobal::WriteFormat(u"Parse process finished with problems, return code is -> %d", result);
     if (result == kParseNoAccess) {

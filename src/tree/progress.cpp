@@ -157,6 +157,12 @@ void SALVOR_CDECL ReportProgressRows(const char16_t* text, uint8_t percent, cons
   }
 }
 
+void SetProgressStatusText(const WString& text) {
+  ProgressState& s = State();
+  std::lock_guard hold(s.lock);
+  s.statusText = text;
+}
+
 void ReportFinalProgress() {
   ProgressState& s = State();
   WString text;

@@ -87,6 +87,12 @@ std::optional<FileTime> File::LastWriteTime() {
   return win32::FromFILETIME(w);
 }
 
+std::optional<FileTimes> File::Times() {
+  FILETIME c, a, w;
+  if (!GetFileTime(H(handle_), &c, &a, &w)) return std::nullopt;
+  return FileTimes{win32::FromFILETIME(c), win32::FromFILETIME(a), win32::FromFILETIME(w)};
+}
+
 void File::Close() {
   if (handle_ != kClosed) {
     CloseHandle(H(handle_));

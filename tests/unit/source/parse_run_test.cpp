@@ -69,6 +69,20 @@ TEST_F(ParseRun, MapsTheEngineResultToTheHostMessage) {
       << Joined(lines);
 }
 
+TEST_F(ParseRun, TheFinalProgressSaysReady) {
+  UseScenario("result 1\n" + kVolumes + "percent 40\n");
+  recorder_->Take();
+  EXPECT_EQ(engine_->RunParse(), 1);
+  std::vector<std::string> progress;
+  for (const PostedQuery& q : recorder_->Take()) {
+    if (q.type == 72) break;
+    if (q.type == 80) progress.push_back(q.text);
+  }
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_EQ(progress.front(), "Scanning... (0%)");
+  EXPECT_EQ(progress.back(), "Ready");
+}
+
 TEST_F(ParseRun, RenumbersTheTreeAfterAParseAndCountsItsVolumes) {
   UseScenario("result 1\n" + kVolumes + "element type=1 id=7 name=\"D:\"\n");
   EXPECT_EQ(engine_->CountVolumes(), -1);  // no parse has finished
