@@ -3,6 +3,7 @@
 // during a parse frees nothing the parse still uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -157,6 +158,58 @@ TEST_F(OpenAndRecover, ReopeningDuringAParseFreesNothingThatTheParseStillUses) {
   // "D:" names no scenario: the new parse finds nothing.
   EXPECT_TRUE(WaitForName(u"qNodataToRecover"));
 
+}
+
+// The drive form marks a CD-ROM row 22 and others 23; the answer's tree root shows the
+// chosen row's kind.
+TEST_F(OpenAndRecover, TheTreeRootAfterTheDriveFormShowsTheChosenDrivesKind) {
+  testing_support::EnvironmentScenario env(
+      folder_.Write("env.scn", "drive letter=E type=\"CDROM\" fs=CDFS size=600\n"
+                               "drive letter=D type=\"Fixed\" fs=NTFS size=200\n"));
+  size_t answered = 0;
+  for (const bool chooseCdRom : {true, false}) {
+    SCOPED_TRACE(chooseCdRom ? "CD-ROM" : "fixed");
+    ASSERT_EQ(host_.Post(79, nullptr), 0);
+    std::optional<kit::UserForm> drives;
+    while (!drives) {
+      const std::optional<kit::QuerySnapshot> q = host_.WaitForType(37, 20000);
+      ASSERT_TRUE(q);
+      if (auto form = FormOf(*q); form && !form->controls.empty() && form->controls[0].text == u"Select drive to scan")
+        drives = form;
+    }
+    const kit::TableEx& table = drives->controls[1].table;
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0][0].value, 23);  // D
+    EXPECT_EQ(table.rows[1][0].value, 22);  // E
+    const size_t row = chooseCdRom ? 1 : 0;
+
+    sUserForm answer;
+    answer.idDialog = 7;
+    sControl chosen(kControlTable);
+    chosen.table.header = {WString(u"Type"), WString(u"Name")};
+    for (const auto& cells : table.rows)
+      chosen.table.rows.push_back({sSimpleField(cells[0].value), sSimpleField(WString(cells[1].text))});
+    chosen.table.selection = static_cast<int32_t>(row);
+    answer.controls = {sControl(kControlText), chosen};
+    ASSERT_EQ(host_.Post(139, &answer), 0);
+
+    const std::optional<kit::QuerySnapshot> q = host_.WaitForType(33, 20000);
+    ASSERT_TRUE(q);
+    const auto* root = std::any_cast<kit::TreeRootAnswer>(&q->record);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->node.name, table.rows[row][1].text + u":");
+    EXPECT_EQ(root->node.icon_id, chooseCdRom ? 22u : 23u);
+    EXPECT_EQ(root->node.info.type_view, 16u);
+    // "E:" and "D:" name no scenario: each opening ends with nothing to recover.
+    ++answered;
+    ASSERT_TRUE(host_.WaitUntil(
+        [&](const std::vector<kit::QuerySnapshot>& all) {
+          return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const kit::QuerySnapshot& s) {
+                   return Named(s, u"qNodataToRecover");
+                 })) >= answered;
+        },
+        20000));
+  }
 }
 
 }  // namespace
