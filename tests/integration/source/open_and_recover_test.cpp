@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../../unit/connector/scripted_engine_fixture.h"
+#include "../plugin_host_fixture.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"
 #include "platform/module.h"
@@ -19,67 +19,10 @@
 namespace salvor {
 namespace {
 namespace fs = std::filesystem;
-using testing_support::ScratchFolder;
-using testing_support::ScriptedEngineFile;
+using testing_support::FormOf;
+using testing_support::Named;
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
-
-bool Named(const kit::QuerySnapshot& q, std::u16string_view name) { return q.name == name; }
-
-std::optional<kit::UserForm> FormOf(const kit::QuerySnapshot& q) {
-  if (q.type != 37 || !q.record.has_value()) return std::nullopt;
-  if (const auto* form = std::any_cast<kit::UserForm>(&q.record)) return *form;
-  return std::nullopt;
-}
-
-class OpenAndRecover : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(host_.LoadEngine(ScriptedEngineFile("").u16string()));
-    ASSERT_TRUE(host_.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host_.lastError()).ToUtf8();
-    kit::InstallRecordDecoders(host_);
-    host_.DllInitialize(folder_.path().u16string());
-    ASSERT_EQ(host_.Register(), 0);
-  }
-  void TearDown() override { host_.Unregister(); }
-
-  void Open(const std::string& scenario) {
-    sInit init;
-    init.fname = WString(folder_.Write("backup.scn", scenario).u16string());
-    ASSERT_EQ(host_.Post(1, &init), 0);
-  }
-  // Waits for a form whose first text starts with `text`.
-  std::optional<kit::UserForm> WaitForForm(std::u16string_view text, uint32_t ms = 20000) {
-    std::optional<kit::UserForm> found;
-    host_.WaitUntil(
-        [&](const std::vector<kit::QuerySnapshot>& all) {
-          for (const kit::QuerySnapshot& q : all)
-            if (auto form = FormOf(q); form && !form->controls.empty() && form->controls[0].text.starts_with(text)) {
-              found = form;
-              return true;
-            }
-          return false;
-        },
-        ms);
-    return found;
-  }
-  bool WaitForName(std::u16string_view name, uint32_t ms = 20000) {
-    return host_.WaitUntil(
-        [&](const std::vector<kit::QuerySnapshot>& all) {
-          for (const kit::QuerySnapshot& q : all)
-            if (Named(q, name)) return true;
-          return false;
-        },
-        ms);
-  }
-
-  ScratchFolder folder_;
-  kit::PluginHost host_;
-};
+class OpenAndRecover : public testing_support::PluginHostTest {};
 
 const char* const kSource =
     "result 1\n"
@@ -102,14 +45,11 @@ TEST_F(OpenAndRecover, TheOrphanQuestionThenTheParseThenTheWholeSourceIntoADated
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
 
   const fs::path out = folder_.path() / "out";
-  fs::create_directories(out);
-  sRecover recover;
-  recover.fname = WString(out.u16string());
-  recover.objects = {sObjID(kTopLayerMarker)};
-  ASSERT_EQ(host_.Post(19, &recover), 0);
+  PostRecovery(out);
   const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
   ASSERT_TRUE(done);
-  EXPECT_EQ(WString(done->controls[0].text).ToUtf8().rfind("Recovered 2 folders, 2 files into\n", 0), 0u);
+  const std::string told = WString(done->controls[0].text).ToUtf8();
+  EXPECT_EQ(told.rfind("Recovered 2 folders, 2 files into\n", 0), 0u) << told;
 
   fs::path dated;
   for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();

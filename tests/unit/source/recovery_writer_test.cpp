@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/failures.h"
+#include "output_tree.h"
 #include "source_fixture.h"
 #include "platform/file.h"
 #include "tree/progress.h"
@@ -170,17 +171,6 @@ TEST_F(RecoveryWriter, CancellingDuringTheThirdOfFiveSavesLeavesTwoCounted) {
   EXPECT_TRUE(HasRun(lines, {"<<<Exception>>> : func: RecoverNode - User exception was thrown"})) << Joined(lines);
 }
 
-// Deep trees pass the 260-character limit: on Windows they are walked in the long form.
-fs::path Walkable(const fs::path& p) {
-  return OnWindows() ? fs::path(L"\\\\?\\" + fs::absolute(p).wstring()) : p;
-}
-
-// Both come from one walk, so a plain prefix of separated components tells.
-bool Inside(const fs::path& root, const fs::path& p) {
-  const auto r = root.native(), c = p.native();
-  return c.size() > r.size() && c.compare(0, r.size(), r) == 0 && fs::path::value_type(c[r.size()]) == fs::path::preferred_separator;
-}
-
 // Names from a hostile image become one component each; the whole written tree stays
 // below the output folder, however deep.
 TEST_F(RecoveryWriter, HostileNamesStayInsideTheOutputFolder) {
@@ -203,19 +193,13 @@ TEST_F(RecoveryWriter, HostileNamesStayInsideTheOutputFolder) {
   fs::create_directories(out);
   engine_->RecoverNode(Root()->children()[0], W(out) + u"\\", folders, files);
   EXPECT_GT(files, 0u);
-  size_t seen = 0;
   const fs::path walkedOut = Walkable(out);
-  // The C++ library of the Windows build cannot list below 260 characters: the deep
-  // chain is left to the check of its file below.
-  fs::recursive_directory_iterator it(Walkable(folder_.path())), end;
-  for (; it != end; ++it) {
-    const fs::directory_entry& e = *it;
-    ++seen;
-    if (OnWindows() && e.path().native().size() > 240) it.disable_recursion_pending();
-    if (e.path().filename() == "source.scn" || e.path().filename() == "out" || e.path() == walkedOut) continue;
-    EXPECT_TRUE(Inside(walkedOut, e.path())) << e.path();
+  const std::vector<fs::path> written = EntriesBelow(folder_.path());
+  for (const fs::path& p : written) {
+    if (p.filename() == "source.scn" || p.filename() == "out" || p == walkedOut) continue;
+    EXPECT_TRUE(Inside(walkedOut, p)) << p;
   }
-  EXPECT_GT(seen, OnWindows() ? 20u : 100u);
+  EXPECT_GT(written.size(), OnWindows() ? 20u : 100u);
   // The file at the bottom of the chain arrived, one component, 100 folders down.
   std::u16string deep = u"\\\\?\\" + fs::absolute(out).u16string() + u"\\_";
   for (int i = 0; i < 100; ++i) deep += u"\\d" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));
