@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/process.h"
 #include "support/my_file.h"
 #include "support/read_proxy.h"
 
@@ -79,7 +80,9 @@ os::FileTime Local(os::FileTime utc) {
 }
 
 TEST(CMyFile, TellsSizeSizeTextAndTimesInLocalTime) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "salvor-my-file-test.bin";
+  // One file a process: test runs of other builds may share the folder.
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("salvor-my-file-test-" + std::to_string(os::CurrentProcessId()) + ".bin");
   std::ofstream(path, std::ios::binary) << std::string(1234567, 'x');
   const os::FileTime written = 131589966420000000ull, accessed = written + 36000000000ull;
   os::FileTimes utc;
