@@ -80,6 +80,7 @@ int32_t xBakEngine::RunParse() {
     {
       ParsingEngineScope scope(this);
       SetStatusTextForwarded(silent != 0);
+      ForgetProgressRows();
       const WString key = xGlobal::LogHandle();
       result = connector->RunUGParse(source.c_str(), key.c_str(), &ElementAdded, CancelByteAddress(),
                                      static_cast<int32_t>(option), &ReportParsePercent, &ReportStatusText,

@@ -42,6 +42,9 @@ void ResetParsePercent();
 void SALVOR_CDECL ReportProgressRows(const char16_t* text, uint8_t percent, const ProgressRow* rows,
                                      uint8_t rowCount, const uint64_t* bytesSinceLastCall);
 
+// Each parse starts without the rows an earlier parse reported.
+void ForgetProgressRows();
+
 // The text the next final report carries; the parse sets "Ready" before it.
 void SetProgressStatusText(const WString& text);
 

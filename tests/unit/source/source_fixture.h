@@ -27,6 +27,7 @@ namespace salvor::testing_support {
 struct PostedQuery {
   uint32_t type;
   std::string text;  // the text record, or a progress record's action
+  size_t rows = 0;   // an extended progress record's rows
 };
 
 class SourceRecorder : public xQueryFactory {
@@ -34,12 +35,16 @@ class SourceRecorder : public xQueryFactory {
   xBaseQuery* Create(uint32_t type, const void* record) override {
     std::lock_guard hold(lock);
     std::string text;
+    size_t rows = 0;
     if (record != nullptr) {
       if (type == 75 || type == 77 || type == 78) text = static_cast<const WString*>(record)->ToUtf8();
-      if (type == 80) text = static_cast<const sProgressEx*>(record)->action.ToUtf8();
+      if (type == 80) {
+        text = static_cast<const sProgressEx*>(record)->action.ToUtf8();
+        rows = static_cast<const sProgressEx*>(record)->rows.size();
+      }
       if (type == 73) text = static_cast<const sProgress*>(record)->action.ToUtf8();
     }
-    posted.push_back({type, text});
+    posted.push_back({type, text, rows});
     return nullptr;
   }
   int32_t CreateList(uint32_t, const void*, std::vector<xBaseQuery*>& list) override {
