@@ -40,7 +40,7 @@ class xBakDispetcher : public xDispetcher {
 
   // For tests and the information views.
   const sInit& StoredRecord() const { return stored_; }
-  bool HasConnector() const { return connector_ != nullptr; }
+  const xDllConnector* Connector() const { return connector_.get(); }
   xBakHierarchy* Hierarchy() const { return hierarchy_.get(); }
 
  private:

@@ -1,13 +1,17 @@
 // What the backup dispatcher keeps between sources: the kind of drive last chosen in
 // the drive form, which the tree root shows, and the preview file, which a reset of the
 // source state and the closing delete.
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "handlers/bak_factory.h"
 #include "platform/file.h"
 #include "queries/tree_root_query.h"
+#include "records/s_init.h"
 #include "records/s_user_form.h"
 #include "source/bak_dispetcher.h"
 #include "source/preview_file.h"
@@ -103,6 +107,51 @@ TEST_F(SourceState, AResetAndTheClosingDeleteTheLastPreviewFile) {
   ASSERT_TRUE(os::PathExists(second.view()));
   dispatcher_.Close();
   EXPECT_FALSE(os::PathExists(second.view()));
+}
+
+// Silent openings ask nothing and read no drive table, and a second opening keeps the
+// connector of the first; an interactive opening of a file reads the table and asks.
+TEST_F(SourceState, SilentOpeningsAskNothingReadNoDrivesAndKeepTheConnector) {
+  LoadedEngine engine("");
+  ScratchFolder folder;
+  const std::filesystem::path calls = folder.path() / "calls.log";
+  EnvironmentScenario env(folder.Write("env.scn", "calls \"" + calls.generic_string() + "\"\n"));
+  auto callsMade = [&](const std::string& call) {
+    size_t n = 0;
+    std::ifstream in(calls);
+    for (std::string line; std::getline(in, line);) n += line.rfind(call, 0) == 0;
+    return n;
+  };
+  auto postedOf = [&](uint32_t type) {
+    size_t n = 0;
+    for (const PostedQuery& q : recorder_->Take()) n += q.type == type;
+    return n;
+  };
+  sInit init;
+  init.fname = W(folder.Write("source.scn", "result 1\n"));
+  init.silentMode = 1;
+  recorder_->Take();
+  ASSERT_EQ(dispatcher_.InitDispetcher(&init, false), 0);
+  const xDllConnector* first = dispatcher_.Connector();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(dispatcher_.InitDispetcher(&init, false), 0);
+  EXPECT_EQ(dispatcher_.Connector(), first);
+  const std::vector<PostedQuery> posted = recorder_->Take();
+  size_t parses = 0, forms = 0;
+  for (const PostedQuery& q : posted) {
+    parses += q.type == 128;
+    forms += q.type == 37;
+  }
+  EXPECT_EQ(parses, 2u);
+  EXPECT_EQ(forms, 0u);
+  EXPECT_EQ(callsMade("GetDrvList"), 0u);
+
+  init.silentMode = 0;
+  ASSERT_EQ(dispatcher_.InitDispetcher(&init, false), 0);
+  EXPECT_EQ(postedOf(37), 1u);  // the orphaned-folder question
+  EXPECT_EQ(postedOf(128), 0u);
+  EXPECT_GE(callsMade("GetDrvList"), 1u);
+  EXPECT_EQ(dispatcher_.Connector(), first);
 }
 
 }  // namespace
