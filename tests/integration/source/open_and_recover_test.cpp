@@ -58,6 +58,27 @@ TEST_F(OpenAndRecover, TheOrphanQuestionThenTheParseThenTheWholeSourceIntoADated
   EXPECT_EQ(fs::file_size(dated / "C" / "b.bin"), 7u);
 }
 
+// A recovery asked for while the parse still runs waits for it, then recovers everything
+// the parse found.
+TEST_F(OpenAndRecover, ARecoveryPostedDuringTheParseRunsAfterIt) {
+  Open(std::string(kSource) + "delay 1500\nelement type=4 id=9 parent=0 volume=1 size=3 name=\"late\"\n");
+  ASSERT_TRUE(WaitForForm(u"Do you want to search"));
+  ASSERT_EQ(host_.Post(132, nullptr), 0);
+  ASSERT_TRUE(WaitForName(u"qProgressEx"));  // the parse has started
+  PostRecovery(folder_.path() / "out");
+  const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
+  ASSERT_TRUE(done);
+  const std::string told = WString(done->controls[0].text).ToUtf8();
+  EXPECT_EQ(told.rfind("Recovered 2 folders, 3 files into\n", 0), 0u) << told;
+  uint64_t parsed = 0, recovered = 0;
+  for (const kit::QuerySnapshot& q : host_.Received()) {
+    if (Named(q, u"qParseCompleate")) parsed = q.sequence;
+    if (auto form = FormOf(q); form && form->controls[0].text.starts_with(u"Recovered ")) recovered = q.sequence;
+  }
+  EXPECT_NE(parsed, 0u);
+  EXPECT_LT(parsed, recovered);
+}
+
 // The second opening cancels the parse that waits for the cancel byte and waits for it
 // before it frees the tree, the hierarchy and the engines (the address sanitizer run
 // would see a use after free otherwise).
