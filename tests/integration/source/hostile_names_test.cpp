@@ -62,14 +62,31 @@ std::string HostileSource() {
 
 class HostileNames : public PluginHostTest {
  protected:
-  void Recover(std::vector<sObjID> objects, size_t formsBefore) {
+  // Recovers `objects` into an empty output folder and checks that everything the
+  // recovery wrote lies inside it, in dated folders; the number of entries written.
+  size_t RecoverInside(std::vector<sObjID> objects) {
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    std::set<fs::path> before;
+    for (const fs::path& p : EntriesBelow(folder_.path())) before.insert(p);
+    const size_t formsBefore = FormsStartingWith(host_.Received(), u"Recovered ");
     PostRecovery(out_, std::move(objects));
-    ASSERT_TRUE(host_.WaitUntil([&](const auto& all) { return FormsStartingWith(all, u"Recovered ") > formsBefore; }, 60000));
+    EXPECT_TRUE(host_.WaitUntil([&](const auto& all) { return FormsStartingWith(all, u"Recovered ") > formsBefore; }, 60000));
+    const fs::path walkedOut = Walkable(out_);
+    size_t written = 0;
+    for (const fs::path& p : EntriesBelow(folder_.path())) {
+      if (before.count(p) != 0) continue;
+      ++written;
+      EXPECT_TRUE(Inside(walkedOut, p)) << p;
+      if (p.parent_path() == walkedOut) {
+        EXPECT_EQ(p.filename().string().rfind("Recovered backup.scn ", 0), 0u) << p;
+      }
+    }
+    return written;
   }
-  // The recovery's dated folder (one per second, so both runs may share it).
+  // The last recovery's dated folder.
   fs::path Dated() const {
-    for (const fs::directory_entry& e : fs::directory_iterator(out_))
-      if (e.path().filename().string().rfind("Recovered backup.scn ", 0) == 0) return e.path();
+    for (const fs::directory_entry& e : fs::directory_iterator(out_)) return e.path();
     return {};
   }
   fs::path out_ = folder_.path() / "out";
@@ -77,9 +94,6 @@ class HostileNames : public PluginHostTest {
 
 TEST_F(HostileNames, EverythingWrittenStaysInsideTheChosenFolderInBothModes) {
   OpenAndParse(HostileSource());
-  fs::create_directories(out_);
-  std::set<fs::path> before;
-  for (const fs::path& p : EntriesBelow(folder_.path())) before.insert(p);
 
   // Selection: one hostile folder of the volume "C:" and the whole second volume.
   ASSERT_EQ(host_.Post(16, nullptr), 0);
@@ -97,25 +111,14 @@ TEST_F(HostileNames, EverythingWrittenStaysInsideTheChosenFolderInBothModes) {
   };
   const std::optional<sObjID> x = folderNamed(u"x"), drive = folderNamed(u"C:");
   ASSERT_TRUE(x && drive);
-  Recover({*x, *drive, ToObjID(volumes[1].info.id)}, 0);
+  EXPECT_GT(RecoverInside({*x, *drive, ToObjID(volumes[1].info.id)}), 4u);
   // The ancestor "C:" is made "C" in this mode too.
   EXPECT_TRUE(fs::is_directory(Dated() / "C" / "x")) << Dated();
   EXPECT_TRUE(fs::is_directory(Dated() / "C" / "C")) << Dated();
   // The tree keeps a file's last component ("..\\up" is "up").
   EXPECT_TRUE(fs::exists(Dated() / ".._.._v" / "up")) << Dated();
 
-  Recover({sObjID(kTopLayerMarker)}, 1);
-  const fs::path walkedOut = Walkable(out_);
-  size_t written = 0;
-  for (const fs::path& p : EntriesBelow(folder_.path())) {
-    if (before.count(p) != 0) continue;
-    ++written;
-    EXPECT_TRUE(Inside(walkedOut, p)) << p;
-    if (p.parent_path() == walkedOut) {
-      EXPECT_EQ(p.filename().string().rfind("Recovered backup.scn ", 0), 0u) << p;
-    }
-  }
-  EXPECT_GT(written, OnWindows() ? 20u : 100u);
+  EXPECT_GT(RecoverInside({sObjID(kTopLayerMarker)}), OnWindows() ? 20u : 100u);
   // The file at the bottom of the chain arrived, one component, 100 folders down.
   std::u16string deep = u"\\\\?\\" + fs::absolute(Dated()).u16string() + u"\\C";
   for (int level = 0; level < kDepth; ++level) deep += u"\\d" + std::u16string(1, static_cast<char16_t>(u'0' + level % 10));
