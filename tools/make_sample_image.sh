@@ -8,7 +8,8 @@
 #
 #   --small        a few MiB per partition, no file above 1 MiB (what the tests use)
 #   --tiny         FAT12 and ext2 of a few hundred KiB, small files (fuzzing seeds)
-#   --files N      N more small files in a folder "many" of the FAT and ext4 partitions
+#   --files N      N more small files below a folder "many" of every partition, a
+#                  thousand to a sub-folder
 #   --big-files K:M K more files of M MiB each in a folder "big"
 #   --ntfs-helper  the ntfs_sample_fill program (built from tools/ntfs_sample_fill/);
 #                  without it the image has no NTFS partition
@@ -72,8 +73,13 @@ echo "nobody may change this" > "$stage/locked.txt"
 chmod 0444 "$stage/locked.txt"
 echo "not to be seen" > "$stage/secret.txt"
 if ((many)); then
-  mkdir -p "$stage/many"
-  for ((i = 0; i < many; i++)); do printf 'small file %d\n' "$i" > "$stage/many/f$i.txt"; done
+  # A thousand to a folder: one folder of 20,000 names makes an ext4 directory whose
+  # extent tree is two levels deep, which libtsk 4.11 cannot read ("No filler entry").
+  for ((i = 0; i < many; i++)); do
+    d=$stage/many/part$((i / 1000))
+    ((i % 1000)) || mkdir -p "$d"
+    printf 'small file %d\n' "$i" > "$d/f$i.txt"
+  done
 fi
 if ((big_count)); then
   mkdir -p "$stage/big"

@@ -347,13 +347,20 @@ bool ParseLine(const std::vector<Token>& tokens, Scenario& s, std::string& error
 
 }  // namespace
 
-const SaveRule* Scenario::SaveRuleFor(std::u16string_view name) const {
-  const SaveRule* fallback = nullptr;
-  for (const SaveRule& rule : saves) {
-    if (rule.name && *rule.name == name) return &rule;
-    if (!rule.name && fallback == nullptr) fallback = &rule;
+void Scenario::IndexSaveRules() {
+  saveByName_.clear();
+  defaultSave_.reset();
+  for (size_t i = 0; i < saves.size(); ++i) {
+    if (saves[i].name)
+      saveByName_.try_emplace(*saves[i].name, i);  // the first rule for a name wins
+    else if (!defaultSave_)
+      defaultSave_ = i;
   }
-  return fallback;
+}
+
+const SaveRule* Scenario::SaveRuleFor(std::u16string_view name) const {
+  if (const auto it = saveByName_.find(std::u16string(name)); it != saveByName_.end()) return &saves[it->second];
+  return defaultSave_ ? &saves[*defaultSave_] : nullptr;
 }
 
 std::optional<Scenario> ParseScenario(const std::string& text, std::string* error) {
@@ -370,6 +377,7 @@ std::optional<Scenario> ParseScenario(const std::string& text, std::string* erro
       return std::nullopt;
     }
   }
+  s.IndexSaveRules();
   return s;
 }
 

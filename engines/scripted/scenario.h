@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace scripted {
@@ -70,7 +71,14 @@ struct Scenario {
   uint8_t associated = 0;
   std::u16string callLog;  // where every call is written down; empty: nowhere
 
+  // The first rule for the name, else the first default rule, else null. Found through
+  // an index that ParseScenario builds: a scenario may hold a rule for each of many files.
   const SaveRule* SaveRuleFor(std::u16string_view name) const;
+  void IndexSaveRules();
+
+ private:
+  std::unordered_map<std::u16string, size_t> saveByName_;
+  std::optional<size_t> defaultSave_;
 };
 
 // Reads a scenario file; an error names the line. Lines it does not know are errors.

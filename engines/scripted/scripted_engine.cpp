@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "contract/engine_exports.h"
 #include "engine_paths.h"
 #include "platform/utf8.h"
+#include "save_timing.h"
 #include "save_writer.h"
 #include "scenario.h"
 
@@ -21,7 +23,8 @@ namespace {
 
 std::mutex g_lock;
 std::u16string g_cachedPath;
-std::optional<Scenario> g_cached;
+// Shared, not copied: a save must not cost a copy of every step of a large scenario.
+std::shared_ptr<const Scenario> g_cached;
 // The progress rows of the last parse: the plug-in keeps their address until the
 // next parse, so they live until then.
 std::deque<std::vector<ProgressRow>> g_rows;
@@ -40,12 +43,14 @@ std::string HexOf(const uint8_t* data, uint32_t length) {
   return out;
 }
 
-// The scenario for a source path, read again at every parse and kept for the saves.
-std::optional<Scenario> ScenarioFor(const std::u16string& path, bool reread) {
+// The scenario for a source path, read again at every parse and kept for the saves;
+// null when it cannot be read.
+std::shared_ptr<const Scenario> ScenarioFor(const std::u16string& path, bool reread) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (reread || !g_cached || g_cachedPath != path) {
     std::string error;
-    g_cached = ReadScenario(path, &error);
+    std::optional<Scenario> read = ReadScenario(path, &error);
+    g_cached = read ? std::make_shared<const Scenario>(std::move(*read)) : nullptr;
     g_cachedPath = path;
     if (!g_cached) std::fprintf(stderr, "scripted engine: %s\n", error.c_str());
   }
@@ -149,7 +154,7 @@ int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* prod
     g_rowNames.clear();
     g_rowBytes.clear();
   }
-  const std::optional<Scenario> scenario = ScenarioFor(source, true);
+  const std::shared_ptr<const Scenario> scenario = ScenarioFor(source, true);
   const std::u16string log = scenario ? CallLogOf(*scenario) : EnvironmentScenario().callLog;
   LogCall(log, "RunUGParse source=" + Utf8(sourcePath) + " key=" + Utf8(productKey) +
                    " pass=" + std::to_string(passThrough));
@@ -179,11 +184,13 @@ int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* prod
 
 int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, const char16_t* outputDirectory,
                                 const uint8_t* cancel) {
+  const SaveTimer timer;
   if (element == nullptr || outputDirectory == nullptr) return 0;
-  const std::optional<Scenario> scenario = ScenarioFor(sourcePath ? sourcePath : u"", false);
+  const std::shared_ptr<const Scenario> scenario = ScenarioFor(sourcePath ? sourcePath : u"", false);
   const std::u16string log = scenario ? CallLogOf(*scenario) : EnvironmentScenario().callLog;
   const std::u16string name = element->name ? element->name : u"";
-  LogCall(log, "SaveUGFile name=" + Utf8(element->name) + " dir=" + Utf8(outputDirectory) +
+  if (!log.empty())
+    LogCall(log, "SaveUGFile name=" + Utf8(element->name) + " dir=" + Utf8(outputDirectory) +
                    " size=" + std::to_string(element->size) + " created=" + Utf8(element->created) +
                    " modified=" + Utf8(element->modified) + " a=" + std::to_string(element->engineValueA) +
                    " b=" + std::to_string(element->engineValueB) + " c=" + std::to_string(element->engineValueC) +

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/wformat.h"
 #include "platform/clock.h"
 
 namespace salvor::tsk {
@@ -16,9 +15,18 @@ std::u16string FormatUtcTime(int64_t seconds) {
   os::SystemTime t;
   const os::FileTime ft = static_cast<os::FileTime>(seconds + kSeconds1601To1970) * 10000000u;
   if (!os::FileTimeToSystemTime(ft, &t) || t.year > 9999) return {};
-  return std::u16string(WFormat(u"%02d.%02d.%04d %02d:%02d:%02d", t.day, t.month, t.year, t.hour, t.minute,
-                                t.second)
-                            .view());
+  // Written digit by digit: two dates per element make this the walk's most frequent text.
+  char16_t text[] = u"DD.MM.YYYY HH:MM:SS";
+  auto put = [&text](std::size_t at, unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + static_cast<std::size_t>(i)] = static_cast<char16_t>(u'0' + value % 10);
+  };
+  put(0, t.day, 2);
+  put(3, t.month, 2);
+  put(6, t.year, 4);
+  put(11, t.hour, 2);
+  put(14, t.minute, 2);
+  put(17, t.second, 2);
+  return std::u16string(text, sizeof text / sizeof text[0] - 1);
 }
 
 std::u16string AttributeText(const AttributeFacts& facts) {

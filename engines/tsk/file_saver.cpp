@@ -87,8 +87,8 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   std::FILE* out = CreateUnique(directory, component, path, error);
   if (out == nullptr) return ResultOfWriteError(error);
 
-  const bool deleted = file->name != nullptr ? !(file->name->flags & TSK_FS_NAME_FLAG_ALLOC)
-                                             : !(file->meta->flags & TSK_FS_META_FLAG_ALLOC);
+  // From the meta data, whether or not the walk's handle (which has a name) is used.
+  const bool deleted = !(file->meta->flags & TSK_FS_META_FLAG_ALLOC);
   const uint64_t size = ReadableSize(fs, file->meta);
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1);
   uint64_t done = 0;
@@ -134,6 +134,30 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   return deleted ? 1 : 0;
 }
 
+// The saves of a recovery come folder by folder from one source: the mapped texts of
+// the thread's last save are reused while its texts stay the same.
+struct MappedTexts {
+  std::u16string source, directory;
+  std::string sourceFile, directoryPath;
+};
+
+const std::string& SourceFileOf(MappedTexts& last, std::u16string_view source) {
+  if (source != last.source) {
+    last.source = source;
+    last.sourceFile = SourceFilePath(source);
+  }
+  return last.sourceFile;
+}
+
+const std::string& DirectoryOf(MappedTexts& last, std::u16string_view directory) {
+  if (directory != last.directory) {
+    last.directory = directory;
+    last.directoryPath = HostPath(directory);
+    if (!last.directoryPath.empty() && last.directoryPath.back() != '/') last.directoryPath += '/';
+  }
+  return last.directoryPath;
+}
+
 }  // namespace
 
 int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const char16_t* outputDirectory,
@@ -143,18 +167,21 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
   }
   const std::optional<FileLocation> where = DecodeLocation(*element);
   if (!where) return 0;
-  std::string directory = HostPath(BoundedText(outputDirectory));
+  thread_local MappedTexts last;
+  const std::string& directory = DirectoryOf(last, BoundedText(outputDirectory));
   if (directory.empty()) return 0;
-  if (directory.back() != '/') directory += '/';
   const std::u16string component = SafeComponent(BoundedText(element->name), ComponentRules::Posix);
 
-  SessionCache::Access access = SessionCache::Instance().Acquire(SourceFilePath(BoundedText(sourcePath)));
+  SessionCache::Access access = SessionCache::Instance().Acquire(SourceFileOf(last, BoundedText(sourcePath)));
   SourceSession* session = access.session();
   if (session == nullptr) return 0;
   TSK_FS_INFO* fs = session->FileSystemAt(where->fsOffset);
   if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType) return 0;
   if (where->metaAddress < fs->first_inum || where->metaAddress > fs->last_inum) return 0;
-  TSK_FS_FILE* file = tsk_fs_file_open_meta(fs, nullptr, where->metaAddress);
+  // The walk's handle when it kept one (a recovery saves each file once: the handle
+  // goes with the save), else the meta data loaded now.
+  TSK_FS_FILE* file = session->walkedFiles().Take(where->fsOffset, where->metaAddress);
+  if (file == nullptr) file = tsk_fs_file_open_meta(fs, nullptr, where->metaAddress);
   if (file == nullptr) {
     tsk_error_reset();
     return 0;

@@ -32,6 +32,7 @@ int32_t RunParse(const char16_t* sourcePath, const ParseSettings& settings, Elem
   context.elementAdded = elementAdded;
   context.cancel = cancel;
   context.searchOrphans = settings.searchOrphans;
+  context.walked = &session->walkedFiles();
   context.progress = &progress;
   double from = 0;
   for (const FoundVolume& v : volumes) {

@@ -109,6 +109,7 @@ std::unique_ptr<SourceSession> SourceSession::Open(const std::string& filePath, 
 }
 
 SourceSession::~SourceSession() {
+  walkedFiles_.Clear();  // before the file systems they belong to
   for (auto& [offset, fs] : fileSystems_) {
     if (fs != nullptr) tsk_fs_close(fs);
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "walked_files.h"
+
 namespace salvor::tsk {
 
 struct FoundVolume {
@@ -33,9 +35,6 @@ class SourceSession {
 
   // Finds the volumes: each allocated partition with a file system, or, without a
   // partition table (or without any file system in it), the whole image.
-  // `readingTable` is told when the partition table is being read.
-  // Finds the volumes: each allocated partition with a file system, or, without a
-  // partition table (or without any file system in it), the whole image.
   std::vector<FoundVolume> FindVolumes();
 
   // The file system at a byte offset, opened once (null when none is there).
@@ -44,11 +43,15 @@ class SourceSession {
   // Bytes read from the image since the session was opened.
   uint64_t bytesRead() const;
 
+  // Files the last walk kept open for the saves.
+  WalkedFiles& walkedFiles() { return walkedFiles_; }
+
  private:
   SourceSession() = default;
   std::string filePath_;
   TSK_IMG_INFO* image_ = nullptr;
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
+  WalkedFiles walkedFiles_;
 };
 
 // The file-system name shown in volume names: "FAT32", "NTFS", "EXT4" …

@@ -108,7 +108,15 @@ Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
 
 // The reportable entries of a folder, the allocated ones first. `named`, when given,
 // collects the unallocated meta addresses that a name still points to.
-std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContext& c, TSK_LIST** named) {
+// Only FAT files are worth keeping for the saves: loading one again costs three time
+// zone look-ups, while kept NTFS and ext4 files (some 3 KiB each with their attributes)
+// made the walk slower than the saves gained.
+bool WorthKeeping(const TSK_FS_INFO* fs, const TSK_FS_FILE* f) {
+  return TSK_FS_TYPE_ISFAT(fs->ftype) && f->meta->type == TSK_FS_META_TYPE_REG;
+}
+
+std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const ScanContext& c, TSK_LIST** named) {
+  TSK_FS_INFO* fs = v.fs;
   std::vector<Entry> entries;
   TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, meta);
   if (dir == nullptr) {
@@ -134,11 +142,17 @@ std::vector<Entry> ReadFolder(TSK_FS_INFO* fs, TSK_INUM_T meta, const ScanContex
     if (named != nullptr && withMeta->meta != nullptr && (withMeta->meta->flags & TSK_FS_META_FLAG_UNALLOC)) {
       tsk_list_add(named, withMeta->meta->addr);
     }
+    bool keep = false;
     if (f->name != nullptr && IsReportable(fs, meta, f->name, withMeta)) {
       entries.push_back(EntryOf(fs, f->name, withMeta));
+      keep = c.walked != nullptr && WorthKeeping(fs, withMeta);
     }
-    if (withMeta != f) tsk_fs_file_close(withMeta);
-    tsk_fs_file_close(f);
+    if (withMeta != f) tsk_fs_file_close(f);
+    if (keep) {
+      c.walked->Keep(v.offset, withMeta);
+    } else {
+      tsk_fs_file_close(withMeta);
+    }
   }
   tsk_fs_dir_close(dir);
   std::stable_partition(entries.begin(), entries.end(), [](const Entry& e) { return !e.deleted; });
@@ -214,7 +228,7 @@ class VolumeWalk {
       const FolderTask task = stack.back();
       stack.pop_back();
       c_.progress->Percent(task.percentFrom);
-      const std::vector<Entry> entries = ReadFolder(v_.fs, task.meta, c_, collectNamed_ ? &named_ : nullptr);
+      const std::vector<Entry> entries = ReadFolder(v_, task.meta, c_, collectNamed_ ? &named_ : nullptr);
       std::vector<FolderTask> subfolders;
       for (const Entry& entry : entries) {
         if (Cancelled(c_)) return false;

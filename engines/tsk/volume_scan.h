@@ -14,6 +14,7 @@ struct ScanContext {
   ElementAddedFn elementAdded = nullptr;
   const uint8_t* cancel = nullptr;
   bool searchOrphans = false;
+  WalkedFiles* walked = nullptr;  // where files found are kept for the saves, if anywhere
   ParseProgress* progress = nullptr;
   uint64_t nextId = 1;    // the engine's own id sequence, unique in the source
   int32_t reported = 0;   // elements handed to the plug-in

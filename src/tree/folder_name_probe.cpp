@@ -25,24 +25,32 @@ std::u16string WithSeparator(std::u16string path) {
 
 class PrivateDirectoryProbe final : public FolderNameProbe {
  public:
-  explicit PrivateDirectoryProbe(const std::u16string& base) { MakeDirectory(base); }
+  explicit PrivateDirectoryProbe(const std::u16string& base) : base_(base) { MakeDirectory(); }
   ~PrivateDirectoryProbe() override {
     if (!dir_.empty()) os::RemoveDirectory(dir_);  // empty: every probe removed its name
   }
 
   bool IsValidFolderName(std::u16string_view name) override {
     if (!IsLexicallyValidFolderName(name)) return false;
-    if (dir_.empty()) return true;  // no probe directory: the lexical rules are all we have
-    // The name has no separator, so the joined path is one level inside our directory.
-    const std::u16string candidate = WithSeparator(dir_) + std::u16string(name);
     std::lock_guard<std::mutex> hold(lock_);
-    // Two attempts: the first may meet something a failed removal left behind.
+    // Two attempts: the first may meet something a failed removal left behind, or find
+    // our directory gone.
     for (int attempt = 0; attempt < 2; ++attempt) {
+      if (dir_.empty()) return true;  // no probe directory: the lexical rules are all we have
+      // The name has no separator, so the joined path is one level inside our directory.
+      const std::u16string candidate = WithSeparator(dir_) + std::u16string(name);
       if (os::CreateDirectory(candidate)) {
         os::RemoveDirectory(candidate);
         return true;
       }
-      if (!os::PathExists(candidate)) return false;  // the file system refuses the name
+      if (!os::PathExists(candidate)) {
+        if (os::IsDirectory(dir_)) return false;  // the file system refuses the name
+        // Removed under us (with the working directory it sat in): a new one, or the
+        // lexical rules, rather than every folder refused from now on.
+        dir_.clear();
+        MakeDirectory();
+        continue;
+      }
       // Only ever left by this probe: a directory means the name was valid; anything
       // else there is cleared and the name tried again.
       if (os::IsDirectory(candidate)) {
@@ -57,7 +65,8 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
   const std::u16string& directory() const { return dir_; }
 
  private:
-  void MakeDirectory(const std::u16string& base) {
+  void MakeDirectory() {
+    const std::u16string& base = base_;
     if (base.empty()) return;
     std::random_device seed;
     std::mt19937_64 random((uint64_t(seed()) << 32) ^ seed());
@@ -73,6 +82,7 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
     }
   }
 
+  const std::u16string base_;
   std::u16string dir_;
   std::mutex lock_;
 };

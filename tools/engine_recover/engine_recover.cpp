@@ -6,8 +6,9 @@
 //   engine_recover SOURCE OUTDIR [--orphans]
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -21,18 +22,23 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// What the plug-in keeps of a file to save it later: its record and where it goes.
 struct Node {
   std::u16string name;
-  uint32_t type;
-  fs::path path;  // relative to the output folder
+  size_t folder;  // index into `folders`
   UGElement element;
   std::vector<uint8_t> data;
   bool deleted;
 };
 
-std::map<uint64_t, fs::path> folders;  // element id -> its folder
-std::vector<Node> files;
-fs::path currentVolume;
+// The output folders, relative to the output directory; the first is the volume's.
+struct Folder {
+  fs::path path;
+};
+std::vector<Folder> folders;
+std::unordered_map<uint64_t, size_t> folderOfId;  // element id -> index into `folders`
+std::deque<Node> files;  // no moves of the records as it grows
+size_t currentVolume = 0;
 
 fs::path Component(const std::u16string& name) {
   return fs::path(salvor::Utf16ToUtf8(salvor::SafeComponent(name, salvor::ComponentRules::Posix)));
@@ -41,17 +47,19 @@ fs::path Component(const std::u16string& name) {
 int32_t OnElement(UGElement* e) {
   const std::u16string name = e->name != nullptr ? e->name : u"";
   if (e->type == UGVolume) {
-    currentVolume = Component(name);
-    folders.clear();
+    folders.push_back({Component(name)});
+    currentVolume = folders.size() - 1;
+    folderOfId.clear();
     return 0;
   }
-  auto parent = folders.find(e->parentId);
-  const fs::path dir = parent != folders.end() ? parent->second : currentVolume;
+  auto parent = folderOfId.find(e->parentId);
+  const size_t dir = parent != folderOfId.end() ? parent->second : currentVolume;
   if (e->type == UGFolder) {
-    folders[e->id] = dir / Component(name);
+    folders.push_back({folders[dir].path / Component(name)});
+    folderOfId[e->id] = folders.size() - 1;
     return 0;
   }
-  Node n{name, e->type, dir, *e, {}, std::u16string(e->attributes).find(u"DELETED") != std::u16string::npos};
+  Node n{name, dir, *e, {}, std::u16string_view(e->attributes).find(u"DELETED") != std::u16string_view::npos};
   if (e->engineData != nullptr) n.data.assign(e->engineData, e->engineData + e->engineDataLength);
   files.push_back(std::move(n));
   return 0;
@@ -82,17 +90,18 @@ int main(int argc, char** argv) {
   const auto saveStart = Clock::now();
   int saved = 0, failed = 0;
   uint64_t bytes = 0;
-  fs::path lastDir;
+  // Each folder is made once and its text composed once, as the plug-in does.
+  std::vector<std::u16string> directories(folders.size());
   for (Node& n : files) {
-    const fs::path dir = out / n.path;
-    if (dir != lastDir) {  // files arrive folder by folder: each folder is made once
+    std::u16string& directory = directories[n.folder];
+    if (directory.empty()) {
+      const fs::path dir = out / folders[n.folder].path;
       std::error_code ec;
       fs::create_directories(dir, ec);
-      lastDir = dir;
+      directory = salvor::Utf8ToUtf16(dir.string()) + u"/";
     }
     n.element.name = n.name.c_str();
     n.element.engineData = n.data.empty() ? nullptr : n.data.data();
-    const std::u16string directory = salvor::Utf8ToUtf16(dir.string()) + u"/";
     const int32_t r = salvor::tsk::SaveFile(source.c_str(), &n.element, directory.c_str(), &cancel);
     if (r > 0) {
       ++saved;
@@ -100,9 +109,11 @@ int main(int argc, char** argv) {
     } else {
       ++failed;
     }
-    if (n.deleted) std::printf("deleted: %s\n", (n.path / Component(n.name)).c_str());
   }
   const double saveSeconds = Seconds(saveStart);
+  for (const Node& n : files) {
+    if (n.deleted) std::printf("deleted: %s\n", (folders[n.folder].path / Component(n.name)).c_str());
+  }
   std::printf("elements %d, files %zu, saved %d, not saved %d, bytes %llu\n", result, files.size(), saved, failed,
               static_cast<unsigned long long>(bytes));
   std::printf("time: walk %.3f s, saves %.3f s\n", parseSeconds, saveSeconds);

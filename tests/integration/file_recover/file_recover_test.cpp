@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,10 +40,25 @@ std::string ReadLog(const fs::path& path) {
   return WString(text).ToUtf8();
 }
 
+// The folder of this process's tests, unique: other builds of the same tests may run at
+// the same time. Removed only at the end: the plug-in keeps a folder of its own for the
+// whole process inside the working directory the first test gave it.
+const fs::path& RunFolder() {
+  static const fs::path dir = fs::path(testing::TempDir()) / ("file_recover_" + std::to_string(std::random_device()()));
+  return dir;
+}
+class RemoveRunFolder : public testing::Environment {
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(RunFolder(), ignored);
+  }
+};
+testing::Environment* const g_removeRunFolder = testing::AddGlobalTestEnvironment(new RemoveRunFolder);
+
 class FileRecoverTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("file_recover_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = RunFolder() / testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "out");
     ASSERT_TRUE(host_.LoadEngine(WString::FromUtf8(SALVOR_SCRIPTED_ENGINE).view()));
@@ -70,6 +86,13 @@ class FileRecoverTest : public testing::Test {
       if (e.is_regular_file()) files.push_back(fs::relative(e.path(), dir_ / "out"));
     std::sort(files.begin(), files.end());
     return files;
+  }
+  // Safe while the plug-in is still creating folders under the output.
+  bool HasRecovered(const std::string& name) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(dir_ / "out", error), end; !error && it != end; it.increment(error))
+      if (it->path().filename() == name) return true;
+    return false;
   }
 
   fs::path dir_;
@@ -171,8 +194,9 @@ TEST_F(FileRecoverTest, TheBreakByteCancelsTheWriting) {
   uint8_t breakByte = 0;
   Initialize();
   host_.SetBreakFlag(&breakByte);
+  // The break comes while b.txt's save waits for it, however slow the parse before was.
   std::thread breaker([&] {
-    std::this_thread::sleep_for(300ms);
+    for (int i = 0; i < 6000 && !HasRecovered("b.txt"); ++i) std::this_thread::sleep_for(10ms);
     __atomic_store_n(&breakByte, 1, __ATOMIC_RELAXED);
   });
   const int32_t result = Recover(Scenario(std::string(kTwoFolders) + "save name=\"b.txt\" wait-cancel=1\n"));

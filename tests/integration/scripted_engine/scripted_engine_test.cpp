@@ -174,6 +174,8 @@ save name="text.txt" pattern=text:abc result=4
 save name="full.bin" result=-5
 save name="other.bin" result=-3 write=1 pattern=byte:41
 save-default result=2
+save name="text.txt" result=9
+save-default result=3
 )");
   const fs::path out = dir_ / "out";
   fs::create_directories(out);
@@ -187,7 +189,7 @@ save-default result=2
     return save(scenario.u16string().c_str(), &e, outDir.c_str(), &cancel);
   };
   EXPECT_EQ(saveNamed(u"big.bin", 5), 1);
-  EXPECT_EQ(saveNamed(u"text.txt", 7), 4);
+  EXPECT_EQ(saveNamed(u"text.txt", 7), 4);  // the first rule for a name, and the first default, win
   EXPECT_EQ(saveNamed(u"full.bin", 7), -5);
   EXPECT_EQ(saveNamed(u"other.bin", 2), -3);
   EXPECT_EQ(saveNamed(u"plain", 0), 2);
@@ -202,7 +204,8 @@ save-default result=2
   std::ifstream text(out / "text.txt", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(text), {}), "abcabca");
   EXPECT_FALSE(fs::exists(out / "full.bin"));  // a failed save writes nothing by default
-  EXPECT_EQ(fs::file_size(out / "other.bin"), 2u);
+  std::ifstream other(out / "other.bin", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(other), {}), "AA");
   EXPECT_EQ(fs::file_size(out / "plain"), 0u);
   // Nothing appeared outside the output directory.
   std::vector<std::string> beside;
@@ -234,6 +237,39 @@ TEST_F(ScriptedEngineTest, ASaveSeesTheCancelByte) {
   e.name = u"huge";
   EXPECT_EQ(save(scenario.u16string().c_str(), &e, outDir.c_str(), reinterpret_cast<const uint8_t*>(&cancel)), 1);
   EXPECT_LT(fs::file_size(dir_ / "huge"), 400000000u);
+}
+
+TEST_F(ScriptedEngineTest, SaveTimesAreWrittenToTheNamedFileAtUnload) {
+  const fs::path scenario = Write("s.scn", "result 1\nsave name=\"slow\" delay=20\n");
+  const fs::path times = dir_ / "times.txt";
+  static std::string setting;
+  setting = "SALVOR_SCRIPTED_SAVE_TIMES=" + times.string();
+  putenv(setting.data());
+  {
+    Engine engine(EngineDirectory());
+    auto save = engine.Get<SaveUGFileFn>(kExportSaveUGFile);
+    ASSERT_NE(save, nullptr);
+    const std::u16string dir = (dir_ / "out").u16string();
+    fs::create_directories(dir_ / "out");
+    const uint8_t cancel = 0;
+    for (const char16_t* name : {u"slow", u"fast", u".."}) {
+      UGElement e{};
+      e.name = name;
+      save(scenario.u16string().c_str(), &e, dir.c_str(), &cancel);
+    }
+    EXPECT_FALSE(fs::exists(times));  // written once, at unload
+  }
+  static std::string clear = "SALVOR_SCRIPTED_SAVE_TIMES=";
+  putenv(clear.data());
+  std::ifstream in(times);
+  std::string calls;
+  double seconds = -1;
+  std::getline(in, calls, ' ');
+  in.ignore(8, '=');
+  in >> seconds;
+  EXPECT_EQ(calls, "saves=3");  // a refused save is a call too
+  EXPECT_GE(seconds, 0.02);     // the rule's delay is inside the timed call
+  EXPECT_LT(seconds, 10.0);
 }
 
 TEST_F(ScriptedEngineTest, AHostileDriveCountIsReportedButAtMostThirtyEntriesAreFilled) {

@@ -15,6 +15,10 @@ if(SANITIZE STREQUAL "address")
   # The test is about our handler: the sanitizer keeps its hands off the fatal signals,
   # and its small alternate signal stack, too small for an instrumented handler, is off.
   set(ENV{ASAN_OPTIONS} "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:detect_leaks=0:use_sigaltstack=0")
+elseif(SANITIZE STREQUAL "thread")
+  # The same small alternate stack: the instrumented handler overran it now and then,
+  # depending on what the address layout placed below it.
+  set(ENV{TSAN_OPTIONS} "$ENV{TSAN_OPTIONS}:use_sigaltstack=0")
 endif()
 execute_process(COMMAND ${EMULATOR} "${CHILD}" ${MODE}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)

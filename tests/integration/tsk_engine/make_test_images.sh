@@ -42,3 +42,14 @@ struct.pack_into("<H", data, reports + 20, documents >> 16)
 struct.pack_into("<H", data, reports + 26, documents & 0xFFFF)
 open(sys.argv[2], "wb").write(data)
 PY
+# The sample disk in the container formats libtsk reads, when the tools that make them
+# are installed: VMDK and dynamic VHD by qemu-img, E01 in 1 MiB segments by ewfacquire.
+mkdir -p "$out/formats"
+rm -f "$out/formats"/disk.*
+if command -v qemu-img >/dev/null; then
+  qemu-img convert -f raw -O vmdk "$out/sample.img" "$out/formats/disk.vmdk"
+  qemu-img convert -f raw -O vpc "$out/sample.img" "$out/formats/disk.vhd"
+fi
+if command -v ewfacquire >/dev/null; then
+  ewfacquire -u -q -c deflate:fast -S 1MiB -t "$out/formats/disk" "$out/sample.img" </dev/null >/dev/null
+fi

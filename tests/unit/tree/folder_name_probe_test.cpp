@@ -79,6 +79,24 @@ TEST_F(FolderNameProbeTest, WithoutAProbeDirectoryOnlyTheLexicalRulesApply) {
   EXPECT_FALSE(probe->IsValidFolderName(u"a\\b"));
 }
 
+TEST_F(FolderNameProbeTest, ADirectoryRemovedUnderTheProbeIsMadeAgainOrLeavesTheLexicalRules) {
+  const fs::path inner = base_ / "run";
+  fs::create_directory(inner);
+  auto probe = MakeFolderNameProbe(inner.u16string());
+  fs::remove_all(ProbeDirectory(*probe));
+  EXPECT_TRUE(probe->IsValidFolderName(u"ordinary"));
+  const fs::path remade = ProbeDirectory(*probe);
+  ASSERT_FALSE(remade.empty());
+  EXPECT_TRUE(fs::is_directory(remade));
+  EXPECT_EQ(remade.parent_path(), inner);
+  EXPECT_FALSE(probe->IsValidFolderName(std::u16string(300, u'n')));  // still asks the file system
+
+  fs::remove_all(inner);  // nowhere left to probe
+  EXPECT_TRUE(probe->IsValidFolderName(u"ordinary"));
+  EXPECT_FALSE(probe->IsValidFolderName(u".."));
+  EXPECT_TRUE(ProbeDirectoryOf(*probe).empty());
+}
+
 TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
   auto probe = MakeFolderNameProbe(base_.u16string());
   const bool windows = fs::path::preferred_separator == L'\\';
