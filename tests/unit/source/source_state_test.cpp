@@ -152,6 +152,7 @@ TEST_F(SourceState, SilentOpeningsAskNothingReadNoDrivesAndKeepTheConnector) {
   EXPECT_EQ(postedOf(128), 0u);
   EXPECT_GE(callsMade("GetDrvList"), 1u);
   EXPECT_EQ(dispatcher_.Connector(), first);
+  dispatcher_.Close();  // frees the engines, as the host's unregistering does
 }
 
 }  // namespace
