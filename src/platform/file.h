@@ -86,5 +86,8 @@ bool RemoveFile(std::u16string_view path);
 
 // Bytes available to this user on the volume holding `directory`.
 std::optional<uint64_t> FreeSpace(std::u16string_view directory);
+// Tests answer FreeSpace themselves (nullopt for a failed call); null measures again.
+using FreeSpaceAnswer = std::optional<uint64_t> (*)(std::u16string_view directory);
+void OverrideFreeSpace(FreeSpaceAnswer answer);
 
 }  // namespace salvor::os

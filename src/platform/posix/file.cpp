@@ -1,5 +1,6 @@
 // Files on POSIX descriptors. Sharing has no mandatory form here and is ignored.
 #include "platform/file.h"
+#include "platform/file_backend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -178,7 +179,7 @@ bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePat
 
 bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }
 
-std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   struct statvfs vfs{};
   if (::statvfs(posix::NativePath(directory).c_str(), &vfs) != 0) return std::nullopt;
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;

@@ -1,5 +1,6 @@
 // Files: CreateFileW and friends.
 #include "platform/file.h"
+#include "platform/file_backend.h"
 
 #include <windows.h>
 
@@ -120,7 +121,7 @@ bool RemoveFile(std::u16string_view path) {
   return DeleteFileW(wide.c_str()) != FALSE;
 }
 
-std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   const std::wstring wide = win32::ToWide(directory);
   ULARGE_INTEGER available;
   if (!GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) return std::nullopt;

@@ -125,6 +125,33 @@ TEST_F(RecoveryWriter, AFileLargerThanTheFreeSpaceIsRefusedWithoutSaving) {
   EXPECT_TRUE(found) << Joined(lines);
 }
 
+// The system's free-space answer decides, with 1 MiB to spare: 10 MiB into 10.5 MiB free
+// is refused, into 11 MiB saved; when the call fails the save is attempted.
+TEST_F(RecoveryWriter, TheFreeSpaceAnswerDecidesWithOneMebibyteToSpare) {
+  UseScenario("save-default size=1\n");  // the engine writes one byte of the ten mebibytes
+  Add(UGVolume, 1, 0, u"V");
+  Add(UGFile, 2, 0, u"ten", 10485760);
+  xTree* file = Root()->children()[0]->children()[0];
+  FreeSpaceAnswered answer(std::nullopt);
+  const struct {
+    const char* name;
+    std::optional<uint64_t> free;
+    bool saved;
+  } kCases[] = {{"half a mebibyte short", 11010048, false}, {"just enough", 11534336, true}, {"the call fails", std::nullopt, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Out() / "ten");
+    answer.Set(c.free);
+    if (c.saved)
+      EXPECT_GT(engine_->RecoverItem(nullptr, file, OutDir()), 0);
+    else
+      EXPECT_THROW(engine_->RecoverItem(nullptr, file, OutDir()), FileErrorException);
+    EXPECT_EQ(fs::exists(Out() / "ten"), c.saved);
+  }
+  const std::vector<std::string> lines = log_.Close();
+  EXPECT_TRUE(HasRun(lines, {"Unable to write file ten, file size is 10485760, free space is 11010048"})) << Joined(lines);
+}
+
 TEST_F(RecoveryWriter, ThePercentCountsRecoveredFilesAndIsZeroWithNothingToRecover) {
   UseScenario("");
   Add(UGVolume, 1, 0, u"V");

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../connector/scripted_engine_fixture.h"
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/plugin_state.h"
+#include "platform/file.h"
 #include "platform/utf8.h"
 #include "queries/query_factory.h"
 #include "records/s_progress.h"
@@ -69,6 +71,23 @@ class RecordingDispetcher : public xDispetcher {
     Close();
   }
   int32_t InitDispetcher(void*, bool) override { return 0; }
+};
+
+// FreeSpace answers what the test sets (nullopt: the call fails) while this lives.
+class FreeSpaceAnswered {
+ public:
+  explicit FreeSpaceAnswered(std::optional<uint64_t> answer) {
+    Set(answer);
+    os::OverrideFreeSpace([](std::u16string_view) { return Value(); });
+  }
+  ~FreeSpaceAnswered() { os::OverrideFreeSpace(nullptr); }
+  void Set(std::optional<uint64_t> answer) { Value() = answer; }
+
+ private:
+  static std::optional<uint64_t>& Value() {
+    static std::optional<uint64_t> value;
+    return value;
+  }
 };
 
 inline WString W(const std::string& utf8) { return WString::FromUtf8(utf8); }
