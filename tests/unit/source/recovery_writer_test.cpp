@@ -198,6 +198,31 @@ TEST_F(RecoveryWriter, CancellingDuringTheThirdOfFiveSavesLeavesTwoCounted) {
   EXPECT_TRUE(HasRun(lines, {"<<<Exception>>> : func: RecoverNode - User exception was thrown"})) << Joined(lines);
 }
 
+// Two recoveries of one volume at once, as two recover queries on two engines run: each
+// trims "C:" to "C" while the other reads the name (the thread-sanitizer run checks it).
+TEST_F(RecoveryWriter, TwoRecoveriesOfOneVolumeAtOnceBothWriteItAsC) {
+  UseScenario("");
+  std::unique_ptr<xBakEngine> second = MakeEngine(false);
+  second->SetSource(engine_->source);
+  for (int round = 0; round < 10; ++round) {
+    hierarchy_ = std::make_unique<xBakHierarchy>(CreateTreeRoot(connector_.kind));
+    engine_->hierarchy = second->hierarchy = hierarchy_.get();
+    Add(UGVolume, 1, 0, u"C:");
+    Add(UGFile, 2, 0, u"f", 1);
+    xTree* volume = Root()->children()[0];
+    const fs::path a = Out() / std::to_string(round) / "a", b = Out() / std::to_string(round) / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    uint32_t folders[2] = {}, files[2] = {};
+    std::thread other([&] { second->RecoverNode(volume, W(b) + u"\\", folders[1], files[1]); });
+    engine_->RecoverNode(volume, W(a) + u"\\", folders[0], files[0]);
+    other.join();
+    EXPECT_EQ(volume->NameCopy().ToUtf8(), "C");
+    EXPECT_TRUE(fs::exists(a / "C" / "f"));
+    EXPECT_TRUE(fs::exists(b / "C" / "f"));
+  }
+}
+
 // Names from a hostile image become one component each; the whole written tree stays
 // below the output folder, however deep.
 TEST_F(RecoveryWriter, HostileNamesStayInsideTheOutputFolder) {
