@@ -28,6 +28,8 @@ using QueryPtr = std::unique_ptr<xBaseQuery, Released>;
 
 class SourceState : public ::testing::Test {
  protected:
+  // Closing frees the factory and the engines, as the host's unregistering does.
+  void TearDown() override { dispatcher_.Close(); }
   // The drive form's answer: one row per (Type cell, name), `selected` chosen.
   int32_t AnswerDriveForm(const std::vector<std::pair<int32_t, const char16_t*>>& rows, int32_t selected) {
     sUserForm form;
@@ -152,7 +154,6 @@ TEST_F(SourceState, SilentOpeningsAskNothingReadNoDrivesAndKeepTheConnector) {
   EXPECT_EQ(postedOf(128), 0u);
   EXPECT_GE(callsMade("GetDrvList"), 1u);
   EXPECT_EQ(dispatcher_.Connector(), first);
-  dispatcher_.Close();  // frees the engines, as the host's unregistering does
 }
 
 }  // namespace
