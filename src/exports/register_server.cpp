@@ -2,7 +2,7 @@
 
 #include "dispatcher/plugin_state.h"
 #include "exports/entry_points.h"
-#include "queries/bak_factory.h"
+#include "handlers/bak_factory.h"
 #include "source/bak_dispetcher.h"
 #include "support/common_library.h"
 

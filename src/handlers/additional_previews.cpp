@@ -3,9 +3,9 @@
 #include <optional>
 
 #include "base/failures.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/data_views.h"
-#include "handlers/preview_file.h"
+#include "source/preview_file.h"
 #include "handlers/preview_text.h"
 #include "platform/file.h"
 #include "platform/text.h"

@@ -1,6 +1,6 @@
 // xBakInfo (22): the property table of the source itself, or of one node.
 #include "handlers/answer_identifier.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/data_views.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"

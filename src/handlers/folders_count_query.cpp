@@ -1,7 +1,7 @@
 // xFoldersCountQuery (18): the number of sub-folders. A folder's count is answered even
 // while a parse runs (the host asks only about folders it has received); the top-level
 // count waits for the parse to finish.
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/root_volumes.h"

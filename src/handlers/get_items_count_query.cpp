@@ -1,5 +1,5 @@
 // xGetItemsCountQuery (21): the number of files of a folder.
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "queries/count_queries.h"

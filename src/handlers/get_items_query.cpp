@@ -2,7 +2,7 @@
 // factory tags each item request with the folder's id, so the dispatcher can drop the
 // items of a folder the user has left.
 #include "dispatcher/post_query_internal.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/node_record.h"

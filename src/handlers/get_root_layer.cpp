@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "dispatcher/post_query_internal.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/node_record.h"

@@ -3,11 +3,11 @@
 
 #include "handlers/additional_previews.h"
 #include "handlers/answer_identifier.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/data_views.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/node_texts.h"
-#include "handlers/preview_file.h"
+#include "source/preview_file.h"
 #include "queries/data_queries.h"
 #include "source/parse_state.h"
 #include "tree/tree.h"

@@ -1,6 +1,6 @@
 // xItemQuery (25, 26): one row of the file list, the six columns of a file.
 #include "handlers/answer_identifier.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/node_texts.h"

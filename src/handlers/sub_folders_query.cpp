@@ -1,6 +1,6 @@
 // xSubFoldersQuery (17): one node per sub-folder, then the closing query 67.
 #include "dispatcher/post_query_internal.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/node_record.h"

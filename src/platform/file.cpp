@@ -1,5 +1,8 @@
 #include "platform/file.h"
 
+#include <atomic>
+
+#include "platform/file_backend.h"
 #include "platform/path.h"
 
 namespace salvor::os {
@@ -16,6 +19,17 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File::~File() { Close(); }
+
+namespace {
+std::atomic<FreeSpaceAnswer> freeSpaceAnswer{nullptr};
+}  // namespace
+
+std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+  if (const FreeSpaceAnswer answer = freeSpaceAnswer.load()) return answer(directory);
+  return MeasuredFreeSpace(directory);
+}
+
+void OverrideFreeSpace(FreeSpaceAnswer answer) { freeSpaceAnswer.store(answer); }
 
 bool PathExists(std::u16string_view path) { return FileAttributes(path) != kInvalidAttributes; }
 

@@ -23,6 +23,13 @@ enum FileShare : uint32_t { kShareNone = 0, kShareRead = 1, kShareWrite = 2, kSh
 
 enum class SeekOrigin { Begin, Current, End };
 
+// A file's three times (UTC); 0 for one that cannot be told.
+struct FileTimes {
+  FileTime creation = 0;
+  FileTime lastAccess = 0;
+  FileTime lastWrite = 0;
+};
+
 class File {
  public:
   File() = default;
@@ -48,6 +55,10 @@ class File {
   // False for a time at or above 2^63.
   bool SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
   std::optional<FileTime> LastWriteTime();
+  // POSIX: the creation time is the birth time where the file system keeps one
+  // (statx); elsewhere the status-change time stands in for it, the nearest the
+  // system records.
+  std::optional<FileTimes> Times();
   void Close();
 
  private:
@@ -75,5 +86,8 @@ bool RemoveFile(std::u16string_view path);
 
 // Bytes available to this user on the volume holding `directory`.
 std::optional<uint64_t> FreeSpace(std::u16string_view directory);
+// Tests answer FreeSpace themselves (nullopt for a failed call); null measures again.
+using FreeSpaceAnswer = std::optional<uint64_t> (*)(std::u16string_view directory);
+void OverrideFreeSpace(FreeSpaceAnswer answer);
 
 }  // namespace salvor::os

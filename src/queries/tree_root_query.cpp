@@ -1,5 +1,6 @@
 #include "queries/tree_root_query.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "base/wformat.h"
@@ -18,6 +19,8 @@ WString& SourcePath() {
   return path;
 }
 
+std::atomic<bool> gChosenDriveCdRom{false};
+
 }  // namespace
 
 WString CurrentSourcePath() {
@@ -29,6 +32,9 @@ void SetCurrentSourcePath(const WString& path) {
   std::lock_guard guard(SourcePathLock());
   SourcePath() = path;
 }
+
+bool ChosenDriveWasCdRom() { return gChosenDriveCdRom.load(); }
+void SetChosenDriveWasCdRom(bool cdRom) { gChosenDriveCdRom.store(cdRom); }
 
 qTreeRoot::qTreeRoot(const WString& posted) : xBaseQuery(33), path(posted) {
   name = WString(u"qTreeRoot");
@@ -46,6 +52,12 @@ void qTreeRoot::Execute(xEngine*) {
   static_cast<sObjID&>(node.info) = sObjID(kTopLayerMarker);
   node.info.type_view = 0;
   node.info.data_state = 0;
+}
+
+void xRootInfo::Execute(xEngine* executingEngine) {
+  qTreeRoot::Execute(executingEngine);
+  node.info.type_view = kTypeView;
+  node.icon_id = ChosenDriveWasCdRom() ? kCdRomIcon : kOtherIcon;
 }
 
 WString qTreeRoot::DescribeDone() { return WFormat(u"%s\nReturn:\n%s", xBaseQuery::DescribeDone(), node.ToString()); }

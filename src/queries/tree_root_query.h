@@ -20,14 +20,26 @@ class qTreeRoot : public xBaseQuery {
 
 SALVOR_QUERY_FIELD_AT(qTreeRoot, path, abi::kSubclassDataOffset)
 
+// The plug-in's tree root: a folder view whose icon tells a CD-ROM drive (22) from
+// any other source (23).
 class xRootInfo : public qTreeRoot {
  public:
+  static constexpr uint32_t kTypeView = 16;
+  static constexpr uint32_t kCdRomIcon = 22;
+  static constexpr uint32_t kOtherIcon = 23;
+
   using qTreeRoot::qTreeRoot;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
+  void Execute(xEngine* executingEngine) override;
 };
 
 // The path of the last type 33 query made, process-wide.
 WString CurrentSourcePath();
 void SetCurrentSourcePath(const WString& path);
+
+// Whether the row last chosen in the drive form was a CD-ROM row (Type cell 22),
+// process-wide: the drive form's answer sets it, every later tree root shows it.
+bool ChosenDriveWasCdRom();
+void SetChosenDriveWasCdRom(bool cdRom);
 
 }  // namespace salvor

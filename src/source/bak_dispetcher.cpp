@@ -10,6 +10,7 @@
 #include "dispatcher/plugin_state.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "queries/tree_root_query.h"
 #include "records/s_notify.h"
 #include "records/s_progress.h"
 #include "records/s_user_form.h"
@@ -18,6 +19,7 @@
 #include "source/drive_list.h"
 #include "source/long_path_break.h"
 #include "source/parse_state.h"
+#include "source/preview_file.h"
 #include "source/source_file_status.h"
 #include "support/xglobal.h"
 #include "tree/bak_hierarchy.h"
@@ -26,8 +28,6 @@
 
 namespace salvor {
 namespace {
-
-std::atomic<bool> gChosenDriveCdRom{false};
 
 sControl Text(const WString& text) {
   sControl c(kControlText);
@@ -87,8 +87,6 @@ bool AllFree(const std::vector<xEngine*>& engines, xEngine* main) {
 }
 
 }  // namespace
-
-bool ChosenDriveWasCdRom() { return gChosenDriveCdRom.load(); }
 
 xBakDispetcher::xBakDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie)
     : xDispetcher(factory, callback, cookie) {
@@ -266,7 +264,8 @@ void xBakDispetcher::PostDriveForm() {
   for (int32_t i = 0; i < count; ++i) {
     const DriveRecord& d = table[i];
     if (d.kind == kDriveNetwork) continue;
-    drives.table.rows.push_back({sSimpleField(d.kind == kDriveCdRom ? 22 : 23), sSimpleField(WString(d.name)),
+    const uint32_t icon = d.kind == kDriveCdRom ? xRootInfo::kCdRomIcon : xRootInfo::kOtherIcon;
+    drives.table.rows.push_back({sSimpleField(static_cast<int32_t>(icon)), sSimpleField(WString(d.name)),
                                  sSimpleField(WString(d.fileSystem)), sSimpleField(WString(d.size))});
   }
   PostForm(*this, 7, {Text(u"Select drive to scan"), drives, Button(u"C&ancel", 0, 0, false), Button(u"&OK", 0, 8, true)});
@@ -297,8 +296,9 @@ int32_t xBakDispetcher::OnDriveChosen(xBaseQuery* query) {
       const int32_t row = control.table.selection;
       if (row < 0 || static_cast<size_t>(row) >= control.table.rows.size()) break;
       const std::vector<sSimpleField>& cells = control.table.rows[static_cast<size_t>(row)];
+      if (cells.empty()) break;
+      SetChosenDriveWasCdRom(cells[0].value == static_cast<int32_t>(xRootInfo::kCdRomIcon));
       if (cells.size() < 2) break;
-      gChosenDriveCdRom.store(cells[0].value == 22);
       name = cells[1].text;
       break;
     }
@@ -367,6 +367,7 @@ void xBakDispetcher::ResetSourceState() {
   ResetParsePercent();
   orphanAnswered_.store(0);
   searchOrphaned_.store(0);
+  preview::DeleteCurrentFile();
 }
 
 void xBakDispetcher::Close() {
@@ -374,6 +375,8 @@ void xBakDispetcher::Close() {
     xGlobal::Write(u"Closing dispetcher...");
     xDispetcher::Close();
     xGlobal::Write(u"xDispetcher was closed");
+    // A thread that could not be stopped may still hold the preview file's lock.
+    if (!HasAbandonedThreads()) preview::DeleteCurrentFile();
     if (HasAbandonedThreads()) {
       // A thread that could not be stopped may still use the tree and the engine.
       (void)hierarchy_.release();

@@ -40,7 +40,7 @@ class xBakDispetcher : public xDispetcher {
 
   // For tests and the information views.
   const sInit& StoredRecord() const { return stored_; }
-  bool HasConnector() const { return connector_ != nullptr; }
+  const xDllConnector* Connector() const { return connector_.get(); }
   xBakHierarchy* Hierarchy() const { return hierarchy_.get(); }
 
  private:
@@ -71,9 +71,5 @@ class xBakDispetcher : public xDispetcher {
   os::RecursiveLock sourceLock_;
   std::vector<Generation> retired_;  // under the source lock
 };
-
-// Whether the drive chosen last in the drive form was a CD-ROM row (icon 22); the
-// tree-root answer shows that icon.
-bool ChosenDriveWasCdRom();
 
 }  // namespace salvor

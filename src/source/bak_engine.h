@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "base/wstring.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "source/engine.h"
 
 namespace salvor {

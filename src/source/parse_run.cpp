@@ -80,11 +80,13 @@ int32_t xBakEngine::RunParse() {
     {
       ParsingEngineScope scope(this);
       SetStatusTextForwarded(silent != 0);
+      ForgetProgressRows();
       const WString key = xGlobal::LogHandle();
       result = connector->RunUGParse(source.c_str(), key.c_str(), &ElementAdded, CancelByteAddress(),
                                      static_cast<int32_t>(option), &ReportParsePercent, &ReportStatusText,
                                      &ReportProgressRows);
     }
+    SetProgressStatusText(WString(u"Ready"));
     ReportFinalProgress();
     if (result < 1) xGlobal::WriteFormat(u"Parse process finished with problems, return code is -> %d", result);
     if (result == kParseNoAccess) {

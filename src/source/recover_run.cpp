@@ -77,7 +77,8 @@ WString AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_
   for (const xTree* p = node->parent(); p != nullptr && p != root; p = p->parent()) chain.push_back(p);
   WString path = WString(kLongPathPrefix) + out.view();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    path = ChildDirectory(path, WithoutEdgeColons((*it)->name()));
+    // A recovery on another engine may be renaming this folder meanwhile.
+    path = ChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
     if (!os::IsDirectory(path.view())) {
       os::CreateDirectory(path.view());
       ++folders;

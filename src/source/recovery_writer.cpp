@@ -129,8 +129,10 @@ int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint
   try {
     std::vector<Frame> stack;
     auto enter = [&](xTree* node, const WString& parent) {
-      const WString trimmed = WithoutEdgeColons(node->name());
-      if (!(trimmed == node->name())) node->SetName(trimmed);
+      // Another recovery may be renaming the same folder: the name as one whole value.
+      const WString name = node->NameCopy();
+      const WString trimmed = WithoutEdgeColons(name);
+      if (!(trimmed == name)) node->SetName(trimmed);
       Frame frame{node, ChildDirectory(parent, trimmed)};
       os::CreateDirectory(frame.directory.view());
       ++folders;

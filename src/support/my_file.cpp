@@ -50,12 +50,20 @@ WString CMyFile::SizeText(uint64_t divisor, char16_t separator) {
   return GroupedDigits(quotient, separator);
 }
 
-os::FileTime CMyFile::LastWriteTime() {
-  if (!IsOpen()) return 0;
-  const os::FileTime utc = proxy_->LastWriteTime(handle_);
+namespace {
+
+os::FileTime ToLocal(os::FileTime utc) {
   os::FileTime local = 0;
   if (utc == 0 || !os::FileTimeToLocalFileTime(utc, &local)) return 0;
   return local;
 }
+
+}  // namespace
+
+os::FileTimes CMyFile::UtcTimes() { return IsOpen() ? proxy_->Times(handle_) : os::FileTimes{}; }
+
+os::FileTime CMyFile::CreationTime() { return ToLocal(UtcTimes().creation); }
+os::FileTime CMyFile::LastAccessTime() { return ToLocal(UtcTimes().lastAccess); }
+os::FileTime CMyFile::LastWriteTime() { return ToLocal(UtcTimes().lastWrite); }
 
 }  // namespace salvor

@@ -24,12 +24,16 @@ class CMyFile {
   // divisor 0: the size with `separator` between groups of three digits ("0.00" for 0);
   // otherwise the quotient the same way, or "%4.2f" of the division when it is 0.
   WString SizeText(uint64_t divisor, char16_t separator);
-  // The last-write time in local time; 0 when it cannot be read.
+  // The file's times in local time; 0 when one cannot be read.
+  os::FileTime CreationTime();
+  os::FileTime LastAccessTime();
   os::FileTime LastWriteTime();
 
   const WString& name() const { return name_; }
 
  private:
+  os::FileTimes UtcTimes();
+
   WString name_;
   std::unique_ptr<IReadProxy> proxy_;
   ProxyHandle handle_ = kInvalidProxyHandle;

@@ -18,7 +18,7 @@ int32_t IReadProxy::Close(ProxyHandle) { return 0; }
 int32_t IReadProxy::Read(ProxyHandle, void*, uint32_t, uint32_t*, void*) { return 0; }
 uint32_t IReadProxy::Seek(ProxyHandle, int32_t, int32_t*, uint32_t) { return kInvalidSetFilePointer; }
 uint32_t IReadProxy::GetSize(ProxyHandle, uint32_t*) { return kInvalidFileSize; }
-os::FileTime IReadProxy::LastWriteTime(ProxyHandle) { return 0; }
+os::FileTimes IReadProxy::Times(ProxyHandle) { return {}; }
 
 ProxyHandle WinApiReadProxy::Open(const char16_t* path, uint32_t access, uint32_t shareMode, void*, uint32_t disposition,
                                   uint32_t, ProxyHandle) {
@@ -72,9 +72,9 @@ uint32_t WinApiReadProxy::GetSize(ProxyHandle handle, uint32_t* sizeHigh) {
   return static_cast<uint32_t>(*size);
 }
 
-os::FileTime WinApiReadProxy::LastWriteTime(ProxyHandle handle) {
-  if (!Owns(handle)) return 0;
-  return file_.LastWriteTime().value_or(0);
+os::FileTimes WinApiReadProxy::Times(ProxyHandle handle) {
+  if (!Owns(handle)) return {};
+  return file_.Times().value_or(os::FileTimes{});
 }
 
 void SetExternalDataSourceForTests(const ExternalDataSource* source) { gExternalSource.store(source); }

@@ -35,8 +35,9 @@ class IReadProxy {
   virtual int32_t Read(ProxyHandle handle, void* buffer, uint32_t toRead, uint32_t* bytesRead, void* overlapped);
   virtual uint32_t Seek(ProxyHandle handle, int32_t distanceLow, int32_t* distanceHigh, uint32_t method);
   virtual uint32_t GetSize(ProxyHandle handle, uint32_t* sizeHigh);
-  // The last-write time of the open file (0 when it cannot be read).
-  virtual os::FileTime LastWriteTime(ProxyHandle handle);
+  // The creation, last-access and last-write times of the open file (UTC; 0 for one
+  // that cannot be read).
+  virtual os::FileTimes Times(ProxyHandle handle);
 };
 
 // The file system, one open file per proxy.
@@ -48,7 +49,7 @@ class WinApiReadProxy : public IReadProxy {
   int32_t Read(ProxyHandle handle, void* buffer, uint32_t toRead, uint32_t* bytesRead, void* overlapped) override;
   uint32_t Seek(ProxyHandle handle, int32_t distanceLow, int32_t* distanceHigh, uint32_t method) override;
   uint32_t GetSize(ProxyHandle handle, uint32_t* sizeHigh) override;
-  os::FileTime LastWriteTime(ProxyHandle handle) override;
+  os::FileTimes Times(ProxyHandle handle) override;
 
  private:
   bool Owns(ProxyHandle handle) const { return handle == kOwnHandle && file_.IsOpen(); }

@@ -74,6 +74,10 @@ void PostRows(const WString& text, uint8_t percent, const std::vector<Remembered
 xProgress::xProgress() {
   SetProgressScale(1.0, 0);
   // A new source starts without the rows of the previous one's parse.
+  ForgetProgressRows();
+}
+
+void ForgetProgressRows() {
   ProgressState& s = State();
   std::lock_guard hold(s.lock);
   s.rows.clear();
@@ -155,6 +159,12 @@ void SALVOR_CDECL ReportProgressRows(const char16_t* text, uint8_t percent, cons
   } catch (...) {
     // Nothing may unwind through the engine's frames.
   }
+}
+
+void SetProgressStatusText(const WString& text) {
+  ProgressState& s = State();
+  std::lock_guard hold(s.lock);
+  s.statusText = text;
 }
 
 void ReportFinalProgress() {

@@ -42,7 +42,13 @@ void ResetParsePercent();
 void SALVOR_CDECL ReportProgressRows(const char16_t* text, uint8_t percent, const ProgressRow* rows,
                                      uint8_t rowCount, const uint64_t* bytesSinceLastCall);
 
-// At the end of a parse: 100 with the last rows the engine reported.
+// Each parse starts without the rows an earlier parse reported.
+void ForgetProgressRows();
+
+// The text the next final report carries; the parse sets "Ready" before it.
+void SetProgressStatusText(const WString& text);
+
+// At the end of a parse: 100 with the status text and the last rows the engine reported.
 void ReportFinalProgress();
 
 // At the start of a recovery: counters, rate meter and the status text "Brellick".

@@ -1,5 +1,6 @@
 // Files on POSIX descriptors. Sharing has no mandatory form here and is ignored.
 #include "platform/file.h"
+#include "platform/file_backend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,12 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "platform/posix/native_path.h"
 
 namespace salvor::os {
 namespace {
-
 
 constexpr int64_t kTicksPerSecond = 10000000;
 
@@ -34,6 +35,17 @@ bool ToTimespec(const FileTime* ft, timespec* out) {
   out->tv_sec = static_cast<time_t>(seconds);
   out->tv_nsec = static_cast<long>(rest * 100);
   return true;
+}
+
+// Seconds and nanoseconds around 1970 as a FILETIME; 0 before 1601 or beyond what a
+// FILETIME holds.
+FileTime FromUnixTime(int64_t seconds, int64_t nanoseconds) {
+  constexpr int64_t kFirstSecond = -static_cast<int64_t>(kFileTimeOf1970 / kTicksPerSecond);
+  constexpr int64_t kLastSecond = (INT64_MAX - static_cast<int64_t>(kFileTimeOf1970)) / kTicksPerSecond - 1;
+  if (seconds < kFirstSecond || seconds > kLastSecond) return 0;
+  const int64_t ticks = seconds * kTicksPerSecond + nanoseconds / 100;
+  if (ticks < -static_cast<int64_t>(kFileTimeOf1970)) return 0;
+  return static_cast<FileTime>(static_cast<int64_t>(kFileTimeOf1970) + ticks);
 }
 
 }  // namespace
@@ -126,11 +138,24 @@ bool File::SetTimes(const FileTime* /*creation*/, const FileTime* lastAccess, co
 }
 
 std::optional<FileTime> File::LastWriteTime() {
+  const std::optional<FileTimes> times = Times();
+  if (!times || times->lastWrite == 0) return std::nullopt;
+  return times->lastWrite;
+}
+
+std::optional<FileTimes> File::Times() {
+  const int fd = static_cast<int>(handle_);
+  struct statx sx{};
+  // statx may be missing (old kernels, filtered system calls): fstat then.
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+    const statx_timestamp& born = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime : sx.stx_ctime;
+    return FileTimes{FromUnixTime(born.tv_sec, born.tv_nsec), FromUnixTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec),
+                     FromUnixTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec)};
+  }
   struct stat st{};
-  if (fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
-  const int64_t ticks = static_cast<int64_t>(st.st_mtim.tv_sec) * kTicksPerSecond + st.st_mtim.tv_nsec / 100;
-  if (ticks < -static_cast<int64_t>(kFileTimeOf1970)) return std::nullopt;  // before 1601
-  return static_cast<FileTime>(static_cast<int64_t>(kFileTimeOf1970) + ticks);
+  if (fstat(fd, &st) != 0) return std::nullopt;
+  return FileTimes{FromUnixTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec), FromUnixTime(st.st_atim.tv_sec, st.st_atim.tv_nsec),
+                   FromUnixTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)};
 }
 
 void File::Close() {
@@ -154,7 +179,7 @@ bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePat
 
 bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }
 
-std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   struct statvfs vfs{};
   if (::statvfs(posix::NativePath(directory).c_str(), &vfs) != 0) return std::nullopt;
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;

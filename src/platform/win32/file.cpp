@@ -1,5 +1,6 @@
 // Files: CreateFileW and friends.
 #include "platform/file.h"
+#include "platform/file_backend.h"
 
 #include <windows.h>
 
@@ -87,6 +88,12 @@ std::optional<FileTime> File::LastWriteTime() {
   return win32::FromFILETIME(w);
 }
 
+std::optional<FileTimes> File::Times() {
+  FILETIME c, a, w;
+  if (!GetFileTime(H(handle_), &c, &a, &w)) return std::nullopt;
+  return FileTimes{win32::FromFILETIME(c), win32::FromFILETIME(a), win32::FromFILETIME(w)};
+}
+
 void File::Close() {
   if (handle_ != kClosed) {
     CloseHandle(H(handle_));
@@ -114,7 +121,7 @@ bool RemoveFile(std::u16string_view path) {
   return DeleteFileW(wide.c_str()) != FALSE;
 }
 
-std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   const std::wstring wide = win32::ToWide(directory);
   ULARGE_INTEGER available;
   if (!GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) return std::nullopt;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dispatcher/dispetcher.h"
-#include "queries/bak_factory.h"
+#include "handlers/bak_factory.h"
 #include "queries/count_queries.h"
 #include "queries/data_queries.h"
 #include "queries/item_queries.h"

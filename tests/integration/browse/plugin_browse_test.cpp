@@ -3,54 +3,24 @@
 // a file's columns and its preview, a volume's table.
 #include <gtest/gtest.h>
 
-#include <any>
+#include <functional>
 #include <string>
 
-#include "../../unit/connector/scripted_engine_fixture.h"
+#include "../kit_records.h"
+#include "../plugin_host_fixture.h"
 #include "kit/plugin_host.h"
 #include "kit/posted_ids.h"
 #include "kit/posted_init.h"
 #include "kit/query_records.h"
-#include "platform/module.h"
 
 namespace salvor {
 namespace {
-using testing_support::ScratchFolder;
-using testing_support::ScriptedEngineFile;
+using testing_support::CountOf;
+using testing_support::RecordsOf;
+using testing_support::ToObjID;
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
-
-template <typename T>
-std::vector<T> RecordsOf(const std::vector<kit::QuerySnapshot>& all, int32_t type) {
-  std::vector<T> found;
-  for (const kit::QuerySnapshot& q : all) {
-    if (q.type != type) continue;
-    if (const auto* record = std::any_cast<T>(&q.record)) found.push_back(*record);
-  }
-  return found;
-}
-
-size_t CountOf(const std::vector<kit::QuerySnapshot>& all, int32_t type) {
-  size_t n = 0;
-  for (const kit::QuerySnapshot& q : all) n += q.type == type;
-  return n;
-}
-
-class PluginBrowse : public ::testing::Test {
+class PluginBrowse : public testing_support::PluginHostTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(host_.LoadEngine(ScriptedEngineFile("").u16string()));
-    ASSERT_TRUE(host_.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host_.lastError()).ToUtf8();
-    kit::InstallRecordDecoders(host_);
-    host_.DllInitialize(folder_.path().u16string());
-    ASSERT_EQ(host_.Register(), 0);
-  }
-  void TearDown() override { host_.Unregister(); }
-
   // Everything handed over once `enough` holds (or after 20 s).
   std::vector<kit::QuerySnapshot> Until(const std::function<bool(const std::vector<kit::QuerySnapshot>&)>& enough) {
     std::vector<kit::QuerySnapshot> seen;
@@ -62,9 +32,6 @@ class PluginBrowse : public ::testing::Test {
         20000);
     return seen;
   }
-
-  ScratchFolder folder_;
-  kit::PluginHost host_;
 };
 
 TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {

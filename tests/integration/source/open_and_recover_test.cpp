@@ -3,10 +3,11 @@
 // during a parse frees nothing the parse still uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
-#include "../../unit/connector/scripted_engine_fixture.h"
+#include "../plugin_host_fixture.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"
 #include "platform/module.h"
@@ -18,67 +19,10 @@
 namespace salvor {
 namespace {
 namespace fs = std::filesystem;
-using testing_support::ScratchFolder;
-using testing_support::ScriptedEngineFile;
+using testing_support::FormOf;
+using testing_support::Named;
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
-
-bool Named(const kit::QuerySnapshot& q, std::u16string_view name) { return q.name == name; }
-
-std::optional<kit::UserForm> FormOf(const kit::QuerySnapshot& q) {
-  if (q.type != 37 || !q.record.has_value()) return std::nullopt;
-  if (const auto* form = std::any_cast<kit::UserForm>(&q.record)) return *form;
-  return std::nullopt;
-}
-
-class OpenAndRecover : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(host_.LoadEngine(ScriptedEngineFile("").u16string()));
-    ASSERT_TRUE(host_.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host_.lastError()).ToUtf8();
-    kit::InstallRecordDecoders(host_);
-    host_.DllInitialize(folder_.path().u16string());
-    ASSERT_EQ(host_.Register(), 0);
-  }
-  void TearDown() override { host_.Unregister(); }
-
-  void Open(const std::string& scenario) {
-    sInit init;
-    init.fname = WString(folder_.Write("backup.scn", scenario).u16string());
-    ASSERT_EQ(host_.Post(1, &init), 0);
-  }
-  // Waits for a form whose first text starts with `text`.
-  std::optional<kit::UserForm> WaitForForm(std::u16string_view text, uint32_t ms = 20000) {
-    std::optional<kit::UserForm> found;
-    host_.WaitUntil(
-        [&](const std::vector<kit::QuerySnapshot>& all) {
-          for (const kit::QuerySnapshot& q : all)
-            if (auto form = FormOf(q); form && !form->controls.empty() && form->controls[0].text.starts_with(text)) {
-              found = form;
-              return true;
-            }
-          return false;
-        },
-        ms);
-    return found;
-  }
-  bool WaitForName(std::u16string_view name, uint32_t ms = 20000) {
-    return host_.WaitUntil(
-        [&](const std::vector<kit::QuerySnapshot>& all) {
-          for (const kit::QuerySnapshot& q : all)
-            if (Named(q, name)) return true;
-          return false;
-        },
-        ms);
-  }
-
-  ScratchFolder folder_;
-  kit::PluginHost host_;
-};
+class OpenAndRecover : public testing_support::PluginHostTest {};
 
 const char* const kSource =
     "result 1\n"
@@ -101,20 +45,38 @@ TEST_F(OpenAndRecover, TheOrphanQuestionThenTheParseThenTheWholeSourceIntoADated
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
 
   const fs::path out = folder_.path() / "out";
-  fs::create_directories(out);
-  sRecover recover;
-  recover.fname = WString(out.u16string());
-  recover.objects = {sObjID(kTopLayerMarker)};
-  ASSERT_EQ(host_.Post(19, &recover), 0);
+  PostRecovery(out);
   const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
   ASSERT_TRUE(done);
-  EXPECT_EQ(WString(done->controls[0].text).ToUtf8().rfind("Recovered 2 folders, 2 files into\n", 0), 0u);
+  const std::string told = WString(done->controls[0].text).ToUtf8();
+  EXPECT_EQ(told.rfind("Recovered 2 folders, 2 files into\n", 0), 0u) << told;
 
   fs::path dated;
   for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();
   EXPECT_EQ(dated.filename().string().rfind("Recovered backup.scn ", 0), 0u) << dated;
   EXPECT_EQ(fs::file_size(dated / "C" / "Docs" / "a.txt"), 5u);
   EXPECT_EQ(fs::file_size(dated / "C" / "b.bin"), 7u);
+}
+
+// A recovery asked for while the parse still runs waits for it, then recovers everything
+// the parse found.
+TEST_F(OpenAndRecover, ARecoveryPostedDuringTheParseRunsAfterIt) {
+  Open(std::string(kSource) + "delay 1500\nelement type=4 id=9 parent=0 volume=1 size=3 name=\"late\"\n");
+  ASSERT_TRUE(WaitForForm(u"Do you want to search"));
+  ASSERT_EQ(host_.Post(132, nullptr), 0);
+  ASSERT_TRUE(WaitForName(u"qProgressEx"));  // the parse has started
+  PostRecovery(folder_.path() / "out");
+  const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
+  ASSERT_TRUE(done);
+  const std::string told = WString(done->controls[0].text).ToUtf8();
+  EXPECT_EQ(told.rfind("Recovered 2 folders, 3 files into\n", 0), 0u) << told;
+  uint64_t parsed = 0, recovered = 0;
+  for (const kit::QuerySnapshot& q : host_.Received()) {
+    if (Named(q, u"qParseCompleate")) parsed = q.sequence;
+    if (auto form = FormOf(q); form && form->controls[0].text.starts_with(u"Recovered ")) recovered = q.sequence;
+  }
+  EXPECT_NE(parsed, 0u);
+  EXPECT_LT(parsed, recovered);
 }
 
 // The second opening cancels the parse that waits for the cancel byte and waits for it
@@ -157,6 +119,58 @@ TEST_F(OpenAndRecover, ReopeningDuringAParseFreesNothingThatTheParseStillUses) {
   // "D:" names no scenario: the new parse finds nothing.
   EXPECT_TRUE(WaitForName(u"qNodataToRecover"));
 
+}
+
+// The drive form marks a CD-ROM row 22 and others 23; the answer's tree root shows the
+// chosen row's kind.
+TEST_F(OpenAndRecover, TheTreeRootAfterTheDriveFormShowsTheChosenDrivesKind) {
+  testing_support::EnvironmentScenario env(
+      folder_.Write("env.scn", "drive letter=E type=\"CDROM\" fs=CDFS size=600\n"
+                               "drive letter=D type=\"Fixed\" fs=NTFS size=200\n"));
+  size_t answered = 0;
+  for (const bool chooseCdRom : {true, false}) {
+    SCOPED_TRACE(chooseCdRom ? "CD-ROM" : "fixed");
+    ASSERT_EQ(host_.Post(79, nullptr), 0);
+    std::optional<kit::UserForm> drives;
+    while (!drives) {
+      const std::optional<kit::QuerySnapshot> q = host_.WaitForType(37, 20000);
+      ASSERT_TRUE(q);
+      if (auto form = FormOf(*q); form && !form->controls.empty() && form->controls[0].text == u"Select drive to scan")
+        drives = form;
+    }
+    const kit::TableEx& table = drives->controls[1].table;
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0][0].value, 23);  // D
+    EXPECT_EQ(table.rows[1][0].value, 22);  // E
+    const size_t row = chooseCdRom ? 1 : 0;
+
+    sUserForm answer;
+    answer.idDialog = 7;
+    sControl chosen(kControlTable);
+    chosen.table.header = {WString(u"Type"), WString(u"Name")};
+    for (const auto& cells : table.rows)
+      chosen.table.rows.push_back({sSimpleField(cells[0].value), sSimpleField(WString(cells[1].text))});
+    chosen.table.selection = static_cast<int32_t>(row);
+    answer.controls = {sControl(kControlText), chosen};
+    ASSERT_EQ(host_.Post(139, &answer), 0);
+
+    const std::optional<kit::QuerySnapshot> q = host_.WaitForType(33, 20000);
+    ASSERT_TRUE(q);
+    const auto* root = std::any_cast<kit::TreeRootAnswer>(&q->record);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->node.name, table.rows[row][1].text + u":");
+    EXPECT_EQ(root->node.icon_id, chooseCdRom ? 22u : 23u);
+    EXPECT_EQ(root->node.info.type_view, 16u);
+    // "E:" and "D:" name no scenario: each opening ends with nothing to recover.
+    ++answered;
+    ASSERT_TRUE(host_.WaitUntil(
+        [&](const std::vector<kit::QuerySnapshot>& all) {
+          return static_cast<size_t>(std::count_if(all.begin(), all.end(), [](const kit::QuerySnapshot& s) {
+                   return Named(s, u"qNodataToRecover");
+                 })) >= answered;
+        },
+        20000));
+  }
 }
 
 }  // namespace

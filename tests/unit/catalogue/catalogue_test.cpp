@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "contract/ug_element.h"
-#include "queries/bak_factory.h"
+#include "handlers/bak_factory.h"
 #include "queries/count_queries.h"
 #include "queries/data_queries.h"
 #include "queries/icons_query.h"
@@ -206,15 +206,21 @@ TEST(Catalogue, IconListAndTreeRoot) {
     const char16_t* path;
     const char* name;
   } cases[] = {{u"C:\\images\\backup\\disk.dmp", "disk.dmp"}, {u"disk.dmp", "disk.dmp"}, {u"D:\\", ""}};
+  SetChosenDriveWasCdRom(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const WString path(c.path);
+    QueryPtr generic(StandardFactory().Create(33, &path));
+    generic->Execute(nullptr);
+    EXPECT_EQ(As<qTreeRoot>(generic).node.icon_id, 14u);
+    EXPECT_EQ(As<qTreeRoot>(generic).node.info.type_view, 0u);
     QueryPtr root = Make(33, &path);
     EXPECT_EQ(CurrentSourcePath(), path);
     root->Execute(nullptr);
-    const sNodeInfo& node = As<qTreeRoot>(root).node;
+    const sNodeInfo& node = As<xRootInfo>(root).node;
     EXPECT_EQ(U8(node.name), c.name);
-    EXPECT_EQ(node.icon_id, 14u);
+    EXPECT_EQ(node.icon_id, 23u);  // no CD-ROM drive was chosen
+    EXPECT_EQ(node.info.type_view, 16u);
     EXPECT_EQ(node.list_mode, 0u);
     EXPECT_TRUE(node.info.EqualsWithParent(sObjID(kTopLayerMarker)));
     EXPECT_EQ(node.info.data_state, 0u);

@@ -14,6 +14,7 @@
 
 #include "base/wstring.h"
 #include "platform/module.h"
+#include "platform/process.h"
 #include "platform/utf8.h"
 #include "support/xglobal.h"
 
@@ -48,7 +49,10 @@ class ScratchFolder {
   ScratchFolder() {
     static std::atomic<int> n{0};
     path_ = std::filesystem::temp_directory_path() /
-            ("salvor-engine-users-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            // The process id too: under the sanitizers parallel test processes place their
+            // fixtures at one address, and their time-based seeds can meet.
+            ("salvor-engine-users-" + std::to_string(os::CurrentProcessId()) + "-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
              std::to_string(n++) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(path_);
   }

@@ -5,7 +5,7 @@
 #include "../tree/tree_test_support.h"
 #include "dispatcher/plugin_state.h"
 #include "handlers/lookup_key.h"
-#include "queries/bak_factory.h"
+#include "handlers/bak_factory.h"
 #include "source/parse_state.h"
 
 namespace salvor::browsetest {

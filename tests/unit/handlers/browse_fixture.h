@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "dispatcher/dispetcher.h"
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 #include "records/s_obj_id.h"
 #include "tree/tree.h"
 

@@ -6,7 +6,7 @@
 #include "../tree/tree_test_support.h"
 #include "base/safe_component.h"
 #include "browse_fixture.h"
-#include "handlers/preview_file.h"
+#include "source/preview_file.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "queries/data_queries.h"

@@ -71,6 +71,29 @@ TEST_F(FileTest, WriteReadSeekSizeAndTimes) {
   file.Close();  // twice is harmless
 }
 
+TEST_F(FileTest, TellsItsThreeTimes) {
+  constexpr FileTime kSecond = 10000000;
+  const FileTime before = UtcNowFileTime();
+  File file = File::Open(FilePath(u"times.bin"), FileAccess::ReadWrite, FileCreation::CreateAlways);
+  ASSERT_TRUE(file.IsOpen());
+  ASSERT_TRUE(file.Write("x", 1));
+  const std::optional<FileTimes> made = file.Times();
+  ASSERT_TRUE(made);
+  // Made just now: its creation time (or what stands in for it) is now.
+  EXPECT_GE(made->creation, before - 2 * kSecond);
+  EXPECT_LE(made->creation, UtcNowFileTime() + 2 * kSecond);
+
+  const FileTime written = 131589966420000000ull, accessed = written + 3600 * kSecond;
+  ASSERT_TRUE(file.SetTimes(nullptr, &accessed, &written));
+  const std::optional<FileTimes> set = file.Times();
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->lastAccess, accessed);
+  EXPECT_EQ(set->lastWrite, written);
+  EXPECT_EQ(file.LastWriteTime(), written);
+  file.Close();
+  EXPECT_FALSE(file.Times());
+}
+
 TEST_F(FileTest, CreationModes) {
   const std::u16string path = FilePath(u"modes.txt");
   EXPECT_FALSE(File::Open(path, FileAccess::Read, FileCreation::OpenExisting).IsOpen());

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/process.h"
 #include "support/my_file.h"
 #include "support/read_proxy.h"
 
@@ -72,9 +73,25 @@ TEST(CreateReadProxy, OnlyTheExactReservedNameIsAStream) {
   }
 }
 
-TEST(CMyFile, TellsSizeSizeTextAndLastWriteTime) {
-  const std::filesystem::path path = std::filesystem::temp_directory_path() / "salvor-my-file-test.bin";
+os::FileTime Local(os::FileTime utc) {
+  os::FileTime local = 0;
+  EXPECT_TRUE(os::FileTimeToLocalFileTime(utc, &local));
+  return local;
+}
+
+TEST(CMyFile, TellsSizeSizeTextAndTimesInLocalTime) {
+  // One file a process: test runs of other builds may share the folder.
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("salvor-my-file-test-" + std::to_string(os::CurrentProcessId()) + ".bin");
   std::ofstream(path, std::ios::binary) << std::string(1234567, 'x');
+  const os::FileTime written = 131589966420000000ull, accessed = written + 36000000000ull;
+  os::FileTimes utc;
+  {
+    os::File setter = os::File::Open(path.u16string(), os::FileAccess::ReadWrite, os::FileCreation::OpenExisting);
+    ASSERT_TRUE(setter.SetTimes(nullptr, &accessed, &written));
+    utc = setter.Times().value_or(os::FileTimes{});
+  }
+  ASSERT_NE(utc.creation, 0u);
   {
     CMyFile file(WString(path.u16string()));
     ASSERT_TRUE(file.IsOpen());
@@ -82,14 +99,27 @@ TEST(CMyFile, TellsSizeSizeTextAndLastWriteTime) {
     EXPECT_EQ(file.SizeText(0, u',').ToUtf8(), "1,234,567");
     EXPECT_EQ(file.SizeText(1000, u' ').ToUtf8(), "1 234");
     EXPECT_EQ(file.SizeText(10000000, u',').ToUtf8(), "0.12");
-    EXPECT_NE(file.LastWriteTime(), 0u);
+    EXPECT_EQ(file.CreationTime(), Local(utc.creation));
+    EXPECT_EQ(file.LastAccessTime(), Local(accessed));
+    EXPECT_EQ(file.LastWriteTime(), Local(written));
   }
   std::filesystem::remove(path);
   CMyFile missing(WString(u"/no/such/file"));
   EXPECT_FALSE(missing.IsOpen());
   EXPECT_EQ(missing.Size(), 0u);
   EXPECT_EQ(missing.SizeText(0, u',').ToUtf8(), "0.00");
+  EXPECT_EQ(missing.CreationTime(), 0u);
+  EXPECT_EQ(missing.LastAccessTime(), 0u);
   EXPECT_EQ(missing.LastWriteTime(), 0u);
+  // The stream has a size but no times.
+  SetExternalDataSourceForTests(&kSource);
+  {
+    CMyFile stream(WString(u":stream:"));
+    ASSERT_TRUE(stream.IsOpen());
+    EXPECT_EQ(stream.Size(), 10u);
+    EXPECT_EQ(stream.LastWriteTime(), 0u);
+  }
+  SetExternalDataSourceForTests(nullptr);
 }
 
 }  // namespace

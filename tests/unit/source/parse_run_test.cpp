@@ -69,6 +69,29 @@ TEST_F(ParseRun, MapsTheEngineResultToTheHostMessage) {
       << Joined(lines);
 }
 
+// The final report says "Ready" with the rows of this parse only: a second parse on the
+// same engine that reports none shows none.
+TEST_F(ParseRun, TheFinalProgressSaysReadyWithThisParsesRows) {
+  const struct {
+    const char* rows;
+    size_t shown;
+  } kParses[] = {{"rows text=\"Scanning\" percent=50 row=\"Files:5:1\" row=\"Folders:2:1\"\n", 2}, {"", 0}};
+  for (const auto& parse : kParses) {
+    UseScenario("result 1\n" + kVolumes + "percent 40\n" + parse.rows);
+    recorder_->Take();
+    EXPECT_EQ(engine_->RunParse(), 1);
+    std::vector<PostedQuery> progress;
+    for (const PostedQuery& q : recorder_->Take()) {
+      if (q.type == 72) break;
+      if (q.type == 80) progress.push_back(q);
+    }
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front().text, "Scanning... (0%)");
+    EXPECT_EQ(progress.back().text, "Ready");
+    EXPECT_EQ(progress.back().rows, parse.shown) << parse.rows;
+  }
+}
+
 TEST_F(ParseRun, RenumbersTheTreeAfterAParseAndCountsItsVolumes) {
   UseScenario("result 1\n" + kVolumes + "element type=1 id=7 name=\"D:\"\n");
   EXPECT_EQ(engine_->CountVolumes(), -1);  // no parse has finished

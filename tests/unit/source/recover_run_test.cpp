@@ -129,6 +129,25 @@ TEST_F(RecoverRun, AnOutputPathBeyond260CharactersWritesNothing) {
   EXPECT_TRUE(told);
 }
 
+// Less than 1 MiB free in the output folder ends the recovery before its folder is made;
+// with 1 MiB the folder is made and the writer refuses the files. Both tell the file error.
+TEST_F(RecoverRun, TheOutputFolderNeedsOneMebibyteFree) {
+  FreeSpaceAnswered answer(std::nullopt);
+  for (const uint64_t free : {1048575ull, 1048576ull}) {
+    SCOPED_TRACE(free);
+    fs::remove_all(Out());
+    fs::create_directories(Out());
+    answer.Set(free);
+    RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
+    EXPECT_EQ(query_.state, abi::kAnswered);
+    EXPECT_EQ(fs::is_empty(Out()), free < 1048576);
+    size_t forms = 0;
+    for (const PostedQuery& q : recorder_->Take()) forms += q.type == 37;
+    EXPECT_EQ(forms, 1u);
+    EXPECT_FALSE(fs::exists(OnlyFolder() / "C" / "top.txt"));
+  }
+}
+
 TEST_F(RecoverRun, AFullDiskEndsWithTheFileErrorFormOrPassesItOn) {
   hierarchy_ = std::make_unique<xBakHierarchy>(CreateTreeRoot(connector_.kind));
   engine_ = MakeEngine(false);

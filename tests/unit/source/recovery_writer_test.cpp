@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/failures.h"
+#include "output_tree.h"
 #include "source_fixture.h"
 #include "platform/file.h"
 #include "tree/progress.h"
@@ -124,6 +125,33 @@ TEST_F(RecoveryWriter, AFileLargerThanTheFreeSpaceIsRefusedWithoutSaving) {
   EXPECT_TRUE(found) << Joined(lines);
 }
 
+// The system's free-space answer decides, with 1 MiB to spare: 10 MiB into 10.5 MiB free
+// is refused, into 11 MiB saved; when the call fails the save is attempted.
+TEST_F(RecoveryWriter, TheFreeSpaceAnswerDecidesWithOneMebibyteToSpare) {
+  UseScenario("save-default size=1\n");  // the engine writes one byte of the ten mebibytes
+  Add(UGVolume, 1, 0, u"V");
+  Add(UGFile, 2, 0, u"ten", 10485760);
+  xTree* file = Root()->children()[0]->children()[0];
+  FreeSpaceAnswered answer(std::nullopt);
+  const struct {
+    const char* name;
+    std::optional<uint64_t> free;
+    bool saved;
+  } kCases[] = {{"half a mebibyte short", 11010048, false}, {"just enough", 11534336, true}, {"the call fails", std::nullopt, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Out() / "ten");
+    answer.Set(c.free);
+    if (c.saved)
+      EXPECT_GT(engine_->RecoverItem(nullptr, file, OutDir()), 0);
+    else
+      EXPECT_THROW(engine_->RecoverItem(nullptr, file, OutDir()), FileErrorException);
+    EXPECT_EQ(fs::exists(Out() / "ten"), c.saved);
+  }
+  const std::vector<std::string> lines = log_.Close();
+  EXPECT_TRUE(HasRun(lines, {"Unable to write file ten, file size is 10485760, free space is 11010048"})) << Joined(lines);
+}
+
 TEST_F(RecoveryWriter, ThePercentCountsRecoveredFilesAndIsZeroWithNothingToRecover) {
   UseScenario("");
   Add(UGVolume, 1, 0, u"V");
@@ -170,15 +198,29 @@ TEST_F(RecoveryWriter, CancellingDuringTheThirdOfFiveSavesLeavesTwoCounted) {
   EXPECT_TRUE(HasRun(lines, {"<<<Exception>>> : func: RecoverNode - User exception was thrown"})) << Joined(lines);
 }
 
-// Deep trees pass the 260-character limit: on Windows they are walked in the long form.
-fs::path Walkable(const fs::path& p) {
-  return OnWindows() ? fs::path(L"\\\\?\\" + fs::absolute(p).wstring()) : p;
-}
-
-// Both come from one walk, so a plain prefix of separated components tells.
-bool Inside(const fs::path& root, const fs::path& p) {
-  const auto r = root.native(), c = p.native();
-  return c.size() > r.size() && c.compare(0, r.size(), r) == 0 && fs::path::value_type(c[r.size()]) == fs::path::preferred_separator;
+// Two recoveries of one volume at once, as two recover queries on two engines run: each
+// trims "C:" to "C" while the other reads the name (the thread-sanitizer run checks it).
+TEST_F(RecoveryWriter, TwoRecoveriesOfOneVolumeAtOnceBothWriteItAsC) {
+  UseScenario("");
+  std::unique_ptr<xBakEngine> second = MakeEngine(false);
+  second->SetSource(engine_->source);
+  for (int round = 0; round < 10; ++round) {
+    hierarchy_ = std::make_unique<xBakHierarchy>(CreateTreeRoot(connector_.kind));
+    engine_->hierarchy = second->hierarchy = hierarchy_.get();
+    Add(UGVolume, 1, 0, u"C:");
+    Add(UGFile, 2, 0, u"f", 1);
+    xTree* volume = Root()->children()[0];
+    const fs::path a = Out() / std::to_string(round) / "a", b = Out() / std::to_string(round) / "b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    uint32_t folders[2] = {}, files[2] = {};
+    std::thread other([&] { second->RecoverNode(volume, W(b) + u"\\", folders[1], files[1]); });
+    engine_->RecoverNode(volume, W(a) + u"\\", folders[0], files[0]);
+    other.join();
+    EXPECT_EQ(volume->NameCopy().ToUtf8(), "C");
+    EXPECT_TRUE(fs::exists(a / "C" / "f"));
+    EXPECT_TRUE(fs::exists(b / "C" / "f"));
+  }
 }
 
 // Names from a hostile image become one component each; the whole written tree stays
@@ -203,19 +245,13 @@ TEST_F(RecoveryWriter, HostileNamesStayInsideTheOutputFolder) {
   fs::create_directories(out);
   engine_->RecoverNode(Root()->children()[0], W(out) + u"\\", folders, files);
   EXPECT_GT(files, 0u);
-  size_t seen = 0;
   const fs::path walkedOut = Walkable(out);
-  // The C++ library of the Windows build cannot list below 260 characters: the deep
-  // chain is left to the check of its file below.
-  fs::recursive_directory_iterator it(Walkable(folder_.path())), end;
-  for (; it != end; ++it) {
-    const fs::directory_entry& e = *it;
-    ++seen;
-    if (OnWindows() && e.path().native().size() > 240) it.disable_recursion_pending();
-    if (e.path().filename() == "source.scn" || e.path().filename() == "out" || e.path() == walkedOut) continue;
-    EXPECT_TRUE(Inside(walkedOut, e.path())) << e.path();
+  const std::vector<fs::path> written = EntriesBelow(folder_.path());
+  for (const fs::path& p : written) {
+    if (p.filename() == "source.scn" || p.filename() == "out" || p == walkedOut) continue;
+    EXPECT_TRUE(Inside(walkedOut, p)) << p;
   }
-  EXPECT_GT(seen, OnWindows() ? 20u : 100u);
+  EXPECT_GT(written.size(), OnWindows() ? 20u : 100u);
   // The file at the bottom of the chain arrived, one component, 100 folders down.
   std::u16string deep = u"\\\\?\\" + fs::absolute(out).u16string() + u"\\_";
   for (int i = 0; i < 100; ++i) deep += u"\\d" + std::u16string(1, static_cast<char16_t>(u'0' + i % 10));

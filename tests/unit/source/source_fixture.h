@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../connector/scripted_engine_fixture.h"
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/plugin_state.h"
+#include "platform/file.h"
 #include "platform/utf8.h"
 #include "queries/query_factory.h"
 #include "records/s_progress.h"
@@ -27,6 +29,7 @@ namespace salvor::testing_support {
 struct PostedQuery {
   uint32_t type;
   std::string text;  // the text record, or a progress record's action
+  size_t rows = 0;   // an extended progress record's rows
 };
 
 class SourceRecorder : public xQueryFactory {
@@ -34,12 +37,16 @@ class SourceRecorder : public xQueryFactory {
   xBaseQuery* Create(uint32_t type, const void* record) override {
     std::lock_guard hold(lock);
     std::string text;
+    size_t rows = 0;
     if (record != nullptr) {
       if (type == 75 || type == 77 || type == 78) text = static_cast<const WString*>(record)->ToUtf8();
-      if (type == 80) text = static_cast<const sProgressEx*>(record)->action.ToUtf8();
+      if (type == 80) {
+        text = static_cast<const sProgressEx*>(record)->action.ToUtf8();
+        rows = static_cast<const sProgressEx*>(record)->rows.size();
+      }
       if (type == 73) text = static_cast<const sProgress*>(record)->action.ToUtf8();
     }
-    posted.push_back({type, text});
+    posted.push_back({type, text, rows});
     return nullptr;
   }
   int32_t CreateList(uint32_t, const void*, std::vector<xBaseQuery*>& list) override {
@@ -64,6 +71,23 @@ class RecordingDispetcher : public xDispetcher {
     Close();
   }
   int32_t InitDispetcher(void*, bool) override { return 0; }
+};
+
+// FreeSpace answers what the test sets (nullopt: the call fails) while this lives.
+class FreeSpaceAnswered {
+ public:
+  explicit FreeSpaceAnswered(std::optional<uint64_t> answer) {
+    Set(answer);
+    os::OverrideFreeSpace([](std::u16string_view) { return Value(); });
+  }
+  ~FreeSpaceAnswered() { os::OverrideFreeSpace(nullptr); }
+  void Set(std::optional<uint64_t> answer) { Value() = answer; }
+
+ private:
+  static std::optional<uint64_t>& Value() {
+    static std::optional<uint64_t> value;
+    return value;
+  }
 };
 
 inline WString W(const std::string& utf8) { return WString::FromUtf8(utf8); }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "base/wstring.h"
+#include "platform/process.h"
 #include "support/log_file.h"
 
 namespace salvor::testing_support {
@@ -21,7 +22,10 @@ class ScratchDirectory {
   ScratchDirectory() {
     static std::atomic<int> n{0};
     path_ = std::filesystem::temp_directory_path() /
-            ("salvor-support-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            // The process id too: parallel test processes may place their fixtures at the
+            // same address (no address randomisation under the sanitizers).
+            ("salvor-support-" + std::to_string(os::CurrentProcessId()) + "-" +
+             std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
              std::to_string(n++) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     std::filesystem::create_directories(path_);
   }

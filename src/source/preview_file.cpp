@@ -1,4 +1,4 @@
-#include "handlers/preview_file.h"
+#include "source/preview_file.h"
 
 #include <mutex>
 #include <string>

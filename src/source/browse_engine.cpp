@@ -1,4 +1,4 @@
-#include "handlers/browse_engine.h"
+#include "source/browse_engine.h"
 
 #include "base/failures.h"
 

@@ -1,4 +1,4 @@
-#include "queries/bak_factory.h"
+#include "handlers/bak_factory.h"
 
 #include "queries/count_queries.h"
 #include "queries/data_queries.h"
@@ -7,12 +7,12 @@
 #include "queries/item_queries.h"
 #include "queries/object_queries.h"
 #include "queries/plugin_controls.h"
-#include "tree/add_hierarchy.h"
-#include "tree/parse_hierarchy.h"
 #include "queries/recover_queries.h"
 #include "queries/root_layer_query.h"
 #include "queries/tree_root_query.h"
 #include "queries/user_form_queries.h"
+#include "tree/add_hierarchy.h"
+#include "tree/parse_hierarchy.h"
 
 namespace salvor {
 
