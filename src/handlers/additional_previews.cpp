@@ -63,6 +63,7 @@ void GetAdditionalPreviews(const xTree& node, std::vector<sData>& views, IBrowse
     if (!saved) return;
     if (*saved == 0) {
       xGlobal::WriteFormat(u"ERROR WHILE GETTING PREVIEW FOR FILE %s", previewPath);
+      os::RemoveFile(previewPath.view());  // what a failed save left is no preview
       return;
     }
     preview::SetCurrentPath(previewPath);
@@ -73,6 +74,7 @@ void GetAdditionalPreviews(const xTree& node, std::vector<sData>& views, IBrowse
     os::RemoveFile(previewPath.view());
     throw;
   } catch (const FileErrorException&) {
+    os::RemoveFile(previewPath.view());
     views.push_back(TextPreview(WString(kNoDiskSpaceText)));
   }
 }

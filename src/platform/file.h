@@ -79,6 +79,10 @@ bool IsDirectory(std::u16string_view path);
 
 // One level, as CreateDirectoryW: false when it exists already or the parent is missing.
 bool CreateDirectory(std::u16string_view path);
+// The same for a directory of this process's own (previews, probes): only this user may
+// read or enter it (mode 0700 on POSIX; on Windows the user's temporary directory
+// already gives that to what is made in it).
+bool CreatePrivateDirectory(std::u16string_view path);
 // Every missing level; true when the path is a directory at the end.
 bool CreateDirectories(std::u16string_view path);
 bool RemoveDirectory(std::u16string_view path);  // an empty one

@@ -376,7 +376,7 @@ void xBakDispetcher::Close() {
     xDispetcher::Close();
     xGlobal::Write(u"xDispetcher was closed");
     // A thread that could not be stopped may still hold the preview file's lock.
-    if (!HasAbandonedThreads()) preview::DeleteCurrentFile();
+    if (!HasAbandonedThreads()) preview::RemoveDirectory();
     if (HasAbandonedThreads()) {
       // A thread that could not be stopped may still use the tree and the engine.
       (void)hierarchy_.release();

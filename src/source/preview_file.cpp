@@ -45,7 +45,7 @@ WString Directory() {
   const std::u16string stem = *temp + u"salvor-preview-" + Decimal(os::CurrentProcessId());
   for (int attempt = 0; attempt < kDirectoryAttempts; ++attempt) {
     const std::u16string candidate = stem + u"-" + Decimal(static_cast<uint32_t>(attempt));
-    if (os::CreateDirectory(candidate)) {
+    if (os::CreatePrivateDirectory(candidate)) {
       state.directory = WString(candidate + u"\\");
       return state.directory;
     }
@@ -70,6 +70,17 @@ void SetCurrentPath(const WString& path) {
 void DeleteCurrentFile() {
   std::lock_guard<os::RecursiveLock> hold(Shared().lock);
   if (!Shared().currentPath.empty()) os::RemoveFile(Shared().currentPath.view());
+}
+
+void RemoveDirectory() {
+  State& state = Shared();
+  std::lock_guard<os::RecursiveLock> hold(state.lock);
+  DeleteCurrentFile();
+  if (state.directory.empty()) return;
+  std::u16string directory(state.directory.view());
+  directory.pop_back();  // the trailing separator
+  os::RemoveDirectory(directory);
+  state.directory = WString();
 }
 
 }  // namespace salvor::preview

@@ -21,7 +21,10 @@ WString CurrentPath();
 void SetCurrentPath(const WString& path);
 
 // Deletes the last preview file (the path stays); takes the lock. The source's opening
-// and closing call it too.
+// calls it too.
 void DeleteCurrentFile();
+// Deletes the last preview file and the directory, which the next preview makes again;
+// the closing calls it, so that no process leaves its directory behind.
+void RemoveDirectory();
 
 }  // namespace salvor::preview

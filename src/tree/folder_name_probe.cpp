@@ -74,7 +74,7 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
       const std::string suffix = std::to_string(random());
       const std::u16string dir = WithSeparator(base) + u"salvor-names-" + std::u16string(suffix.begin(), suffix.end());
       // Fails when the name exists: never a directory someone else made.
-      if (os::CreateDirectory(dir)) {
+      if (os::CreatePrivateDirectory(dir)) {
         dir_ = dir;
         return;
       }

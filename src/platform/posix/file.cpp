@@ -175,6 +175,8 @@ uint32_t FileAttributes(std::u16string_view path) {
 
 bool CreateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0777) == 0; }
 
+bool CreatePrivateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0700) == 0; }
+
 bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePath(path).c_str()) == 0; }
 
 bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }

@@ -111,6 +111,8 @@ bool CreateDirectory(std::u16string_view path) {
   return CreateDirectoryW(wide.c_str(), nullptr) != FALSE;
 }
 
+bool CreatePrivateDirectory(std::u16string_view path) { return CreateDirectory(path); }
+
 bool RemoveDirectory(std::u16string_view path) {
   const std::wstring wide = win32::ToWide(path);
   return RemoveDirectoryW(wide.c_str()) != FALSE;

@@ -20,6 +20,7 @@
 #include "queries/object_queries.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
+#include "source/preview_file.h"
 #include "tree/bak_hierarchy.h"
 
 namespace salvor::browsesession {
@@ -141,7 +142,10 @@ class BrowseDispetcher : public xDispetcher {
         source_(std::move(source)) {
     maxRunning_ = kWorkers;
   }
-  ~BrowseDispetcher() override { Close(); }
+  ~BrowseDispetcher() override {
+    Close();
+    preview::RemoveDirectory();  // as the plug-in's closing does
+  }
   int32_t InitDispetcher(void*, bool) override {
     std::lock_guard guard(engineLock_);
     while (static_cast<int32_t>(engines_.size()) < maxRunning_) engines_.push_back(MakeEngine());

@@ -7,6 +7,7 @@
 #include "handlers/lookup_key.h"
 #include "handlers/bak_factory.h"
 #include "source/parse_state.h"
+#include "source/preview_file.h"
 
 namespace salvor::browsetest {
 
@@ -100,6 +101,7 @@ void BrowseTest::TearDown() {
   plugin::SetRegisteredDispetcher(nullptr);
   delete dispatcher_;
   ClearParseFlags();
+  preview::RemoveDirectory();  // as the plug-in's closing does
 }
 
 const xTree& BrowseTest::Node(std::initializer_list<const char16_t*> path) const {

@@ -177,6 +177,7 @@ TEST_F(ItemDataTest, AFailedOrImpossibleSaveLeavesOnlyTheTable) {
   ASSERT_EQ(failed->answer.views.size(), 1u);
   EXPECT_EQ(failed->answer.views[0].m_type, 16);
   EXPECT_EQ(failed->answer.info.type_view, 16u);
+  EXPECT_FALSE(os::PathExists((preview::Directory() + u"note.txt").view())) << "what the failed save wrote is gone";
 }
 
 TEST_F(ItemDataTest, AFullDiskSaysSoInThePreview) {

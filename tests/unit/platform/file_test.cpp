@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "test_paths.h"
@@ -144,6 +145,18 @@ TEST_F(FileTest, DirectoriesAttributesAndRemoval) {
   EXPECT_FALSE(RemoveFile(file));
   EXPECT_TRUE(RemoveDirectory(root_ + u"\\one\\two\\three"));
   EXPECT_FALSE(PathExists(root_ + u"\\one\\two\\three"));
+}
+
+TEST_F(FileTest, APrivateDirectoryIsOpenToThisUserAlone) {
+  const std::u16string dir = root_ + u"\\private";
+  dirs_ = {dir};
+  ASSERT_TRUE(CreatePrivateDirectory(dir));
+  EXPECT_FALSE(CreatePrivateDirectory(dir)) << "exists already";
+  EXPECT_TRUE(IsDirectory(dir));
+  if (std::filesystem::path::preferred_separator == '/') {
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(fs::path(root_ + u"/private")).permissions(), fs::perms::owner_all);
+  }
 }
 
 TEST_F(FileTest, LongPathPrefixReachesTheSameFile) {

@@ -107,8 +107,13 @@ TEST_F(SourceState, AResetAndTheClosingDeleteTheLastPreviewFile) {
 
   const WString second = PlantPreviewFile(u"second.txt");
   ASSERT_TRUE(os::PathExists(second.view()));
+  const WString directory = preview::Directory();
   dispatcher_.Close();
   EXPECT_FALSE(os::PathExists(second.view()));
+  EXPECT_FALSE(os::IsDirectory(directory.view())) << "the closing removes the private directory";
+  const WString again = preview::Directory();
+  EXPECT_TRUE(os::IsDirectory(again.view())) << "the next preview makes it again";
+  preview::RemoveDirectory();
 }
 
 // Silent openings ask nothing and read no drive table, and a second opening keeps the
