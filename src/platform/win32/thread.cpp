@@ -10,6 +10,7 @@ namespace {
 // Owns the body while the thread runs; a thread terminated in its body leaks it.
 struct Start {
   Thread::Body body;
+  bool skipBody = false;  // set before the first resume only
 };
 
 }  // namespace
@@ -20,13 +21,16 @@ struct Thread::Impl {
   Start* start = nullptr;  // reclaimed here only when the thread never ran
   bool resumed = false;
 
-  // A thread that never ran holds nothing: end it rather than leave it suspended.
+  // A thread that never ran is resumed to return at once, never terminated: a thread
+  // created suspended may not have finished its start-up in the system yet, and
+  // terminating it there can leave the process's own locks held (seen under Wine as a
+  // failing next CreateThread).
   void EndUnstarted() {
-    TerminateThread(handle, 0);
-    WaitForSingleObject(handle, INFINITE);
-    delete start;
-    start = nullptr;
+    start->skipBody = true;
+    start = nullptr;  // the trampoline frees it
     resumed = true;
+    ResumeThread(handle);
+    WaitForSingleObject(handle, INFINITE);
   }
   ~Impl() {
     if (handle != nullptr) CloseHandle(handle);
@@ -39,7 +43,7 @@ DWORD WINAPI Trampoline(void* arg) {
   Start* start = static_cast<Start*>(arg);
   // An exception that leaves the body ends the process through std::terminate, where
   // the crash hook sees it.
-  [&]() noexcept { start->body(); }();
+  if (!start->skipBody) [&]() noexcept { start->body(); }();
   delete start;
   return 0;
 }

@@ -47,6 +47,7 @@ TEST(Thread, NeverResumedThreadNeverRunsItsBody) {
     ASSERT_TRUE(thread);
   }
   auto stopped = Thread::CreateSuspended([ran] { *ran = true; });
+  ASSERT_TRUE(stopped) << "a thread can be made after one that never ran was ended";
   EXPECT_EQ(stopped->ForceStop(3), Thread::StopResult::Ended);
   EXPECT_TRUE(stopped->HasEnded());
   SleepMs(50);
