@@ -23,8 +23,8 @@ struct Thread::Impl {
 
   // A thread that never ran is resumed to return at once, never terminated: a thread
   // created suspended may not have finished its start-up in the system yet, and
-  // terminating it there can leave the process's own locks held (seen under Wine as a
-  // failing next CreateThread).
+  // terminating it there can leave the process's own state broken (seen under Wine as a
+  // failing next CreateThread, or the process dying of SIGSEGV as it exits).
   void EndUnstarted() {
     start->skipBody = true;
     start = nullptr;  // the trampoline frees it
