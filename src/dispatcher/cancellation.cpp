@@ -105,6 +105,10 @@ void xDispetcher::Close() {
     if (deliveryThread_) deliveryThread_->HasEnded();
     return;
   }
+  // The loops end before the engines go: a round still under way when the stop came may
+  // hold an engine it took (and set it free again) or the main engine.
+  if (mainLoopThread_ && mainLoopActive_.load()) mainLoopThread_->Wait(os::kInfinite);
+  if (deliveryThread_ && deliveryActive_.load()) deliveryThread_->Wait(os::kInfinite);
   {
     std::lock_guard guard(engineLock_);
     for (xEngine*& engine : engines_) {
@@ -116,8 +120,6 @@ void xDispetcher::Close() {
     std::lock_guard guard(deliveryLock_);
     delete mainEngine_.exchange(nullptr);
   }
-  if (mainLoopThread_ && mainLoopActive_.load()) mainLoopThread_->Wait(os::kInfinite);
-  if (deliveryThread_ && deliveryActive_.load()) deliveryThread_->Wait(os::kInfinite);
   delete factory_.exchange(nullptr);
 }
 
