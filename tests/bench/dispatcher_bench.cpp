@@ -14,7 +14,8 @@
 #include "platform/sync.h"
 #include "queries/standard_factory.h"
 #include "records/s_notify.h"
-#include "source/bak_dispetcher.h"
+#include "dispatcher/dispetcher.h"
+#include "source/engine.h"
 
 namespace salvor {
 namespace {
@@ -45,15 +46,28 @@ struct Answer : xBaseQuery {
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
 };
 
+// The dispatcher with five plain engines, as many as a source opening gives it: what is
+// measured is the dispatcher's own pace, not a parse engine's.
+class BenchDispetcher : public xDispetcher {
+ public:
+  BenchDispetcher() : xDispetcher(new StandardFactory(), &OnQuery, 0) { maxRunning_ = 5; }
+  int32_t InitDispetcher(void*, bool) override {
+    std::lock_guard guard(engineLock_);
+    while (static_cast<int32_t>(engines_.size()) < maxRunning_) engines_.push_back(new xEngine());
+    if (mainEngine_.load() == nullptr) mainEngine_.store(new xEngine());
+    return 0;
+  }
+};
+
 struct Running {
-  Running() : dispatcher(new StandardFactory(), &OnQuery, 0) {
+  Running() {
     dispatcher.Start();
     const uint64_t before = g_host.handOvers;
     dispatcher.Post(1, nullptr);  // engines
     while (g_host.handOvers == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~Running() { dispatcher.Close(); }
-  xBakDispetcher dispatcher;
+  BenchDispetcher dispatcher;
 };
 
 void WaitForHandOvers(uint64_t target) {
