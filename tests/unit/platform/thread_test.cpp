@@ -54,6 +54,25 @@ TEST(Thread, NeverResumedThreadNeverRunsItsBody) {
   EXPECT_FALSE(*ran);
 }
 
+// Ending a thread that never ran must leave the process sound: under Wine, terminating
+// such threads made about one process in a hundred fail a later CreateThread or die of
+// SIGSEGV as it exited.
+TEST(Thread, ManyThreadsEndedBeforeTheyRanLeaveTheProcessSound) {
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  for (int i = 0; i < 200; ++i) {
+    auto thread = Thread::CreateSuspended([ran] { ++*ran; });
+    ASSERT_TRUE(thread) << "thread " << i;
+    if (i % 2 == 1) {
+      EXPECT_EQ(thread->ForceStop(0), Thread::StopResult::Ended);
+    }
+  }
+  auto last = Thread::CreateSuspended([ran] { ++*ran; });
+  ASSERT_TRUE(last);
+  last->Resume();
+  ASSERT_TRUE(last->Wait(5000));
+  EXPECT_EQ(ran->load(), 1) << "only the resumed thread ran its body";
+}
+
 TEST(Thread, ForcedStopOfAThreadStuckInAWait) {
   // Everything the thread touches is owned by its body, so an abandoned thread keeps it alive.
   auto stuck = std::make_shared<Event>(Event::Mode::ManualReset);
