@@ -135,13 +135,13 @@ int RecoverSelection(BrowseClient& client, const BrowseTree& tree, const std::ve
 
 int RunBrowse(const std::vector<std::string>& words) {
   int status = 0;
-  const CommandSpec spec{"browse",
+  const CommandShape shape{"browse",
                          kHelp,
                          {{"orphaned", true}, {"json"}, {"info", true}, {"recover", true, true}, {"out", true},
                           {"drive"}, {"pick", true}},
                          0,
                          1};
-  const auto line = StartCommand(spec, words, &status);
+  const auto line = StartCommand(shape, words, &status);
   if (!line) return status;
   const bool drive = line->Has("drive");
   if (!drive && line->positional.empty()) return Fail(kUsageError, "'browse' needs SOURCE (see salvor browse --help)");

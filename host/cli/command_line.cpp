@@ -9,7 +9,7 @@ std::optional<std::string> CommandLine::Value(const std::string& name) const {
 }
 
 std::optional<CommandLine> ParseCommandLine(const std::string& command, const std::vector<std::string>& words,
-                                            const std::vector<OptionRule>& specs, size_t minPositional,
+                                            const std::vector<OptionRule>& rules, size_t minPositional,
                                             size_t maxPositional, std::string* error) {
   CommandLine line;
   line.command = command;
@@ -22,8 +22,8 @@ std::optional<CommandLine> ParseCommandLine(const std::string& command, const st
     }
     const std::string name = word.substr(2);
     const OptionRule* rule = nullptr;
-    for (const OptionRule& s : specs)
-      if (s.name == name) rule = &s;
+    for (const OptionRule& candidate : rules)
+      if (candidate.name == name) rule = &candidate;
     if (rule == nullptr) {
       *error = "'" + command + "' has no option " + word;
       return std::nullopt;

@@ -27,7 +27,7 @@ struct CommandLine {
 // not know, a missing value or a wrong number of positional arguments, `error` says so
 // in words and the result is empty.
 std::optional<CommandLine> ParseCommandLine(const std::string& command, const std::vector<std::string>& words,
-                                            const std::vector<OptionRule>& specs, size_t minPositional,
+                                            const std::vector<OptionRule>& rules, size_t minPositional,
                                             size_t maxPositional, std::string* error);
 
 }  // namespace salvor::cli

@@ -6,25 +6,25 @@
 
 namespace salvor::cli {
 
-std::optional<CommandLine> StartCommand(const CommandSpec& spec, const std::vector<std::string>& words, int* status) {
-  std::vector<OptionRule> rules = spec.options;
+std::optional<CommandLine> StartCommand(const CommandShape& shape, const std::vector<std::string>& words, int* status) {
+  std::vector<OptionRule> rules = shape.options;
   rules.push_back({"engine", true});
   rules.push_back({"help"});
   std::string error;
-  auto line = ParseCommandLine(spec.name, words, rules, 0, spec.maxPositional, &error);
+  auto line = ParseCommandLine(shape.name, words, rules, 0, shape.maxPositional, &error);
   if (!line) {
     *status = Fail(kUsageError, error);
     return std::nullopt;
   }
   if (line->Has("help")) {
-    std::fputs(spec.help, stdout);
+    std::fputs(shape.help, stdout);
     *status = 0;
     return std::nullopt;
   }
-  if (line->positional.size() < spec.minPositional) {
+  if (line->positional.size() < shape.minPositional) {
     // --help is answered even without the arguments; only then are they required.
     std::string missing;
-    ParseCommandLine(spec.name, words, rules, spec.minPositional, spec.maxPositional, &missing);
+    ParseCommandLine(shape.name, words, rules, shape.minPositional, shape.maxPositional, &missing);
     *status = Fail(kUsageError, missing);
     return std::nullopt;
   }

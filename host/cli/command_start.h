@@ -11,7 +11,7 @@
 
 namespace salvor::cli {
 
-struct CommandSpec {
+struct CommandShape {
   std::string name;
   const char* help;
   std::vector<OptionRule> options;  // besides --engine and --help
@@ -21,7 +21,7 @@ struct CommandSpec {
 
 // The parsed words, or nullopt with the exit status in `*status` (0 once --help has
 // been printed; the usage error, with its reason printed, for words it does not take).
-std::optional<CommandLine> StartCommand(const CommandSpec& spec, const std::vector<std::string>& words, int* status);
+std::optional<CommandLine> StartCommand(const CommandShape& shape, const std::vector<std::string>& words, int* status);
 
 // Opens the plug-in with the engine of --engine; false with the reason printed and the
 // exit status in `*status`.
