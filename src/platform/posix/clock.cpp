@@ -4,6 +4,8 @@
 
 #include <time.h>
 
+#include "platform/posix/unix_time.h"
+
 namespace salvor::os {
 namespace {
 
@@ -41,10 +43,6 @@ timespec RealTime() {
   return ts;
 }
 
-FileTime ToFileTime(const timespec& ts) {
-  return kFileTimeOf1970 + static_cast<uint64_t>(ts.tv_sec) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100;
-}
-
 // The local zone's current offset from UTC in seconds; Windows too applies the current
 // bias to every FILETIME it converts.
 int64_t CurrentUtcOffsetSeconds() {
@@ -63,7 +61,10 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(ms);
 }
 
-FileTime UtcNowFileTime() { return ToFileTime(RealTime()); }
+FileTime UtcNowFileTime() {
+  const timespec now = RealTime();
+  return posix::FileTimeFromUnix(now.tv_sec, now.tv_nsec);
+}
 
 SystemTime UtcNow() {
   SystemTime st{};

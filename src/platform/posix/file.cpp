@@ -11,11 +11,12 @@
 #include <cstdint>
 
 #include "platform/posix/native_path.h"
+#include "platform/posix/unix_time.h"
 
 namespace salvor::os {
 namespace {
 
-constexpr int64_t kTicksPerSecond = 10000000;
+using posix::kTicksPerSecond;
 
 // A FILETIME as seconds and nanoseconds around 1970 (times before it are negative).
 // False for values at or above 2^63, which are no time.
@@ -35,17 +36,6 @@ bool ToTimespec(const FileTime* ft, timespec* out) {
   out->tv_sec = static_cast<time_t>(seconds);
   out->tv_nsec = static_cast<long>(rest * 100);
   return true;
-}
-
-// Seconds and nanoseconds around 1970 as a FILETIME; 0 before 1601 or beyond what a
-// FILETIME holds.
-FileTime FromUnixTime(int64_t seconds, int64_t nanoseconds) {
-  constexpr int64_t kFirstSecond = -static_cast<int64_t>(kFileTimeOf1970 / kTicksPerSecond);
-  constexpr int64_t kLastSecond = (INT64_MAX - static_cast<int64_t>(kFileTimeOf1970)) / kTicksPerSecond - 1;
-  if (seconds < kFirstSecond || seconds > kLastSecond) return 0;
-  const int64_t ticks = seconds * kTicksPerSecond + nanoseconds / 100;
-  if (ticks < -static_cast<int64_t>(kFileTimeOf1970)) return 0;
-  return static_cast<FileTime>(static_cast<int64_t>(kFileTimeOf1970) + ticks);
 }
 
 }  // namespace
@@ -147,17 +137,16 @@ std::optional<FileTime> File::LastWriteTime() {
 
 std::optional<FileTimes> File::Times() {
   const int fd = static_cast<int>(handle_);
+  const auto At = [](const auto& t) { return posix::FileTimeFromUnix(t.tv_sec, t.tv_nsec); };
   struct statx sx{};
   // statx may be missing (old kernels, filtered system calls): fstat then.
   if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
     const statx_timestamp& born = (sx.stx_mask & STATX_BTIME) != 0 ? sx.stx_btime : sx.stx_ctime;
-    return FileTimes{FromUnixTime(born.tv_sec, born.tv_nsec), FromUnixTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec),
-                     FromUnixTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec)};
+    return FileTimes{At(born), At(sx.stx_atime), At(sx.stx_mtime)};
   }
   struct stat st{};
   if (fstat(fd, &st) != 0) return std::nullopt;
-  return FileTimes{FromUnixTime(st.st_ctim.tv_sec, st.st_ctim.tv_nsec), FromUnixTime(st.st_atim.tv_sec, st.st_atim.tv_nsec),
-                   FromUnixTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec)};
+  return FileTimes{At(st.st_ctim), At(st.st_atim), At(st.st_mtim)};
 }
 
 void File::Close() {
