@@ -1,9 +1,12 @@
 #include "file_saver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -35,8 +38,8 @@ int32_t ResultOfWriteError(int error) { return IsOutputFailure(error) ? kSaveCan
 
 // "name.ext", then "name (2).ext" …: two names that became the same safe component do
 // not overwrite each other, and nothing already there (a link included) is followed.
-std::FILE* CreateUnique(const std::string& directory, const std::u16string& component, std::string& path,
-                        int& error) {
+// The descriptor, or -1 with the error.
+int CreateUnique(const std::string& directory, const std::u16string& component, std::string& path, int& error) {
   const auto dot = component.rfind(u'.');
   const bool hasExtension = dot != std::u16string::npos && dot > 0;
   const std::u16string stem = hasExtension ? component.substr(0, dot) : component;
@@ -46,30 +49,41 @@ std::FILE* CreateUnique(const std::string& directory, const std::u16string& comp
         k == 1 ? component
                : SafeComponent(stem + u" (" + Utf8ToUtf16(std::to_string(k)) + u")" + extension, ComponentRules::Posix);
     path = directory + Utf16ToUtf8(name);
-    errno = 0;
-    if (std::FILE* f = std::fopen(path.c_str(), "wbx")) {
-      // Writes are whole chunks already: no stdio buffer (nor the stat that sizes it).
-      std::setvbuf(f, nullptr, _IONBF, 0);
-      return f;
-    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
     error = errno;
-    if (error != EEXIST) return nullptr;
+    if (error != EEXIST) return -1;
   }
-  return nullptr;
+  return -1;
 }
 
-void SetModified(const std::string& path, int64_t seconds) {
+// 0, or the error that stopped the write.
+int WriteAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Through the descriptor: a second lookup of the name in a folder of thousands of
+// entries costs as much as the rest of a small file's save.
+void SetModified(int fd, int64_t seconds) {
   if (seconds == 0) return;
-  std::error_code ec;
-  const auto sys = std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
-  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(sys), ec);
+  const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  futimens(fd, times);
 }
 
-void Discard(std::FILE* f, const std::string& path) {
-  std::fclose(f);
-  std::error_code ec;
-  std::filesystem::remove(path, ec);
-}
+void Remove(const std::string& path) { unlink(path.c_str()); }
+
+// 0, or the error of the close (a file system that reports a failed write only there).
+int Close(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
 // The bytes a file can really hold: never more than its file system (a hostile size
 // must not fill the disk).
@@ -84,8 +98,8 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
                      const std::u16string& component, const uint8_t* cancel) {
   std::string path;
   int error = 0;
-  std::FILE* out = CreateUnique(directory, component, path, error);
-  if (out == nullptr) return ResultOfWriteError(error);
+  const int out = CreateUnique(directory, component, path, error);
+  if (out < 0) return ResultOfWriteError(error);
 
   // From the meta data, whether or not the walk's handle (which has a name) is used.
   const bool deleted = !(file->meta->flags & TSK_FS_META_FLAG_ALLOC);
@@ -94,7 +108,8 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   uint64_t done = 0;
   while (done < size) {
     if (KqCancelRequested(cancel)) {
-      Discard(out, path);  // no truncated file passes for a recovered one
+      Close(out);
+      Remove(path);  // no truncated file passes for a recovered one
       return 0;
     }
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, kChunk));
@@ -104,29 +119,23 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
                                     static_cast<TSK_OFF_T>(done), buffer.data(), want, TSK_FS_FILE_READ_FLAG_NONE)
             : tsk_fs_file_read(file, static_cast<TSK_OFF_T>(done), buffer.data(), want, TSK_FS_FILE_READ_FLAG_NONE);
     if (got <= 0) break;
-    errno = 0;
-    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), out) != static_cast<size_t>(got)) {
-      const int writeError = errno;
-      Discard(out, path);
+    if (const int writeError = WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
+      Close(out);
+      Remove(path);
       return ResultOfWriteError(writeError);
     }
     done += static_cast<uint64_t>(got);
   }
   tsk_error_reset();
-  errno = 0;
-  const bool flushed = std::fflush(out) == 0;
-  const int flushError = errno;
-  if (std::fclose(out) != 0 || !flushed) {
-    const int closeError = flushed ? errno : flushError;
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+  // The last write is done: nothing changes the time after this.
+  SetModified(out, file->meta->mtime);
+  if (const int closeError = Close(out)) {
+    Remove(path);
     return ResultOfWriteError(closeError);
   }
-  SetModified(path, file->meta->mtime);
   if (done == size) return 1;
   if (done == 0) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+    Remove(path);
     return 0;
   }
   // What libtsk could still read of a deleted file is what there is to recover; a live
