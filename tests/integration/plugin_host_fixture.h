@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../unit/connector/scripted_engine_fixture.h"
+#include "../beside_the_test.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"
 #include "platform/module.h"
@@ -18,12 +19,6 @@
 #include "records/s_user_form.h"
 
 namespace salvor::testing_support {
-
-inline std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
 
 inline bool Named(const kit::QuerySnapshot& q, std::u16string_view name) { return q.name == name; }
 

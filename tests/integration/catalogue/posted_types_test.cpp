@@ -6,6 +6,7 @@
 #include <any>
 #include <string>
 
+#include "../../beside_the_test.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"
 #include "platform/module.h"
@@ -19,11 +20,7 @@
 namespace salvor {
 namespace {
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 class PostedTypes : public ::testing::Test {
  protected:

@@ -4,6 +4,7 @@
 #include <any>
 #include <filesystem>
 
+#include "../../beside_the_test.h"
 #include "kit/plugin_host.h"
 #include "platform/module.h"
 #include "records/s_init.h"
@@ -12,11 +13,7 @@
 namespace salvor {
 namespace {
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 std::u16string ScriptedEngine() {
   std::u16string path = os::ExecutablePath();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "abi/plugin_exports.h"
+#include "../../beside_the_test.h"
 #include "abi/query_layout.h"
 #include "platform/clock.h"
 #include "records/s_init.h"
@@ -22,11 +23,7 @@
 namespace salvor {
 namespace {
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 // A host that only counts hand-overs and sets each query Done later, from its own thread.
 struct CountingHost {

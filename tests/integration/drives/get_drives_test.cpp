@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "../../beside_the_test.h"
 #include "abi/drive_record.h"
 #include "abi/plugin_exports.h"
 #include "contract/drive_entry.h"
@@ -14,11 +15,7 @@ namespace salvor {
 namespace {
 using namespace testing_support;
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 TEST(GetDrivesExport, FillsTheHostsRecordsThroughTheEngine) {
   ScratchFolder folder;

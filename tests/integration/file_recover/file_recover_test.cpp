@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "../../beside_the_test.h"
 #include "abi/plugin_exports.h"
 #include "abi/product_exports.h"
 #include "base/wstring.h"
@@ -22,11 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 // UTF-16LE log text as UTF-8, for searching.
 std::string ReadLog(const fs::path& path) {

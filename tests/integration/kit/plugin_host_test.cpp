@@ -7,17 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "../../beside_the_test.h"
 #include "base/wstring.h"
 #include "platform/module.h"
 
 namespace salvor::kit {
 namespace {
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 // A query object as the plug-in lays it out: the base fields, then two record words.
 struct FakeQuery {

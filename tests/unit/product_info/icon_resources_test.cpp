@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "../../beside_the_test.h"
 #include "base/wstring.h"
 #include "platform/module.h"
 #include "platform/module_resources.h"
@@ -9,11 +10,7 @@
 namespace salvor {
 namespace {
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 // The groups the plug-in's resources hold: the 38 that GetIconList lists and 118.
 std::set<int> HeldGroups() {

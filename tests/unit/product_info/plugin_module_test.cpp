@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "../../beside_the_test.h"
 #include "abi/product_exports.h"
 #include "base/wstring.h"
 #include "kit/plugin_host.h"
@@ -11,11 +12,7 @@
 namespace salvor {
 namespace {
 
-std::u16string BesideTheTest(std::u16string_view file) {
-  std::u16string path = os::ExecutablePath();
-  path.erase(path.find_last_of(u"/\\") + 1);
-  return path += file;
-}
+using testing_support::BesideTheTest;
 
 // The engine reads its environment through the C runtime it shares with this test.
 void SetScriptedEnvironment(const std::string& scenario) {
