@@ -31,6 +31,18 @@ function(salvor_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gtest)
+  # Parsing GoogleTest's headers is most of a small test file's compile time: a test
+  # binary's test files compile in batches. A product source compiled into a test stays
+  # a unit of its own, as it is in the product.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set(tests_dir "${PROJECT_SOURCE_DIR}/tests")
+  foreach(src IN LISTS T_SOURCES)
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(IS_PREFIX tests_dir "${path}" NORMALIZE in_tests)
+    if(NOT in_tests)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(WIN32)
     target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/win32/gtest_watcher_ready.cpp)
   endif()
