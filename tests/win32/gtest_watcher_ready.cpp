@@ -20,11 +20,17 @@ void NTAPI CountAttach(PVOID, DWORD reason, PVOID) {
 class WatcherReady : public testing::Environment {
  public:
   void SetUp() override {
+    // Once: with --gtest_repeat the environment is set up again, and the watcher is there.
+    if (started_) return;
+    started_ = true;
     const long before = attachedThreads.load();
     { SCOPED_TRACE("starts the watcher of this thread"); }
     // Bounded: a GoogleTest without the watcher must not hold the tests up for long.
     for (int waited = 0; waited < 5000 && attachedThreads.load() == before; ++waited) Sleep(1);
   }
+
+ private:
+  bool started_ = false;
 };
 
 [[maybe_unused]] testing::Environment* const registered = testing::AddGlobalTestEnvironment(new WatcherReady);
