@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/safe_component.h"
@@ -36,19 +37,23 @@ bool IsOutputFailure(int error) {
 
 int32_t ResultOfWriteError(int error) { return IsOutputFailure(error) ? kSaveCannotWrite : 0; }
 
+// "name (k).ext" for "name.ext".
+std::u16string NameVariant(std::u16string_view component, int k) {
+  const auto dot = component.rfind(u'.');
+  const bool hasExtension = dot != std::u16string_view::npos && dot > 0;
+  std::u16string name(hasExtension ? component.substr(0, dot) : component);
+  name += u" (" + Utf8ToUtf16(std::to_string(k)) + u")";
+  if (hasExtension) name += component.substr(dot);
+  return SafeComponent(name, ComponentRules::Posix);
+}
+
 // "name.ext", then "name (2).ext" …: two names that became the same safe component do
 // not overwrite each other, and nothing already there (a link included) is followed.
 // The descriptor, or -1 with the error.
 int CreateUnique(const std::string& directory, const std::u16string& component, std::string& path, int& error) {
-  const auto dot = component.rfind(u'.');
-  const bool hasExtension = dot != std::u16string::npos && dot > 0;
-  const std::u16string stem = hasExtension ? component.substr(0, dot) : component;
-  const std::u16string extension = hasExtension ? component.substr(dot) : std::u16string();
   for (int k = 1; k <= kMaxNameVariants; ++k) {
-    const std::u16string name =
-        k == 1 ? component
-               : SafeComponent(stem + u" (" + Utf8ToUtf16(std::to_string(k)) + u")" + extension, ComponentRules::Posix);
-    path = directory + Utf16ToUtf8(name);
+    // The first name is nearly always free: only a taken one costs a variant.
+    path = directory + Utf16ToUtf8(k == 1 ? component : NameVariant(component, k));
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     error = errno;
