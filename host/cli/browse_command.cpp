@@ -136,11 +136,11 @@ int RecoverSelection(BrowseClient& client, const BrowseTree& tree, const std::ve
 int RunBrowse(const std::vector<std::string>& words) {
   int status = 0;
   const CommandShape shape{"browse",
-                         kHelp,
-                         {{"orphaned", true}, {"json"}, {"info", true}, {"recover", true, true}, {"out", true},
-                          {"drive"}, {"pick", true}},
-                         0,
-                         1};
+                           kHelp,
+                           {{"orphaned", true}, {"json"}, {"info", true}, {"recover", true, true}, {"out", true},
+                            {"drive"}, {"pick", true}},
+                           0,
+                           1};
   const auto line = StartCommand(shape, words, &status);
   if (!line) return status;
   const bool drive = line->Has("drive");
