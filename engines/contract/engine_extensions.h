@@ -1,0 +1,29 @@
+// Optional exports of a parse engine beside the seven of the contract. The plug-in looks
+// them up and does without them when they are missing, so an engine without them works
+// as before.
+#pragma once
+#include <cstdint>
+
+#include "abi/callconv.h"
+
+// After SaveUGFile returned, on the same thread: what that save did. Copies the path of
+// the file (or link) it wrote, zero-terminated, into `path` (at most `pathChars`
+// characters with the zero; empty when it wrote nothing) and the reason of a save that
+// did not write the file whole into `reason` (empty otherwise). Returns the full length
+// of the path in characters.
+typedef int32_t(SALVOR_CDECL* KqLastSaveFn)(char16_t* path, int32_t pathChars, char16_t* reason,
+                                            int32_t reasonChars);
+
+// A problem of the parse: `where` names the part of the source ("Partition 2", or a
+// folder path from the volume down joined by '/'), `reason` says why it was left out.
+// Called on the parsing thread.
+typedef void(SALVOR_CDECL* KqProblemFn)(const char16_t* where, const char16_t* reason);
+// Set before RunUGParse (null stops the calls).
+typedef void(SALVOR_CDECL* KqSetProblemSinkFn)(KqProblemFn sink);
+
+// SaveUGFile's result for a file written only in part (its content stops short). Above 0,
+// so a host that only knows "> 0 is recovered" still counts it.
+inline constexpr int32_t kSavePartial = 2;
+
+inline constexpr const char* kExportKqLastSave = "KqLastSave";
+inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";

@@ -1,0 +1,59 @@
+// The account of a recovery, as the plug-in tells it to a host that asks: one event per
+// object the recovery dealt with (a file saved whole or in part or not at all, a folder
+// that could not be made), per problem the parse met (a partition or folder it could not
+// read), and one with the totals when the writing starts. This is the project's own
+// extension beside the 21 exports; a host that never calls SetRecoveryAccount sees no
+// change. Texts are UTF-16 and live only for the call; everything is cdecl.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "abi/callconv.h"
+
+namespace salvor::abi {
+
+enum AccountKind : int32_t {
+  kAccountTotals = 0,   // count: files to recover, size: their bytes
+  kAccountFile = 1,
+  kAccountFolder = 2,   // only a folder that was not made (or not used) is told
+  kAccountProblem = 3,  // a part of the source the parse could not read
+  kAccountLink = 4,     // a symbolic link
+};
+
+enum AccountStatus : int32_t {
+  kAccountRecovered = 0,     // written whole
+  kAccountPartial = 1,       // written, but its content stops short
+  kAccountNotRecovered = 2,  // not written; `reason` says why
+  kAccountSkipped = 3,       // a partition or folder of the source left out; `reason` says why
+};
+
+struct AccountEvent {
+  uint32_t structSize;         // sizeof(AccountEvent): later versions only append fields
+  int32_t kind;                // AccountKind
+  int32_t status;              // AccountStatus
+  int32_t saveResult;          // the engine's save result for a file or link, else 0
+  const char16_t* sourcePath;  // names from the volume down, joined by '/'; never null
+  const char16_t* outputPath;  // the path written on disk as the system spells it, or empty
+  const char16_t* reason;      // words for anything not recovered whole, else empty
+  alignas(8) uint64_t size;    // the object's size (totals: all bytes to recover)
+  uint32_t count;              // totals: files to recover; else 0
+  uint8_t deleted;             // 1 for an object the source marks deleted
+  uint8_t reserved[3];
+};
+
+#if SALVOR_I686_LAYOUT
+static_assert(sizeof(AccountEvent) == 48);
+static_assert(offsetof(AccountEvent, sourcePath) == 16);
+static_assert(offsetof(AccountEvent, size) == 32);
+static_assert(offsetof(AccountEvent, count) == 40);
+static_assert(offsetof(AccountEvent, deleted) == 44);
+#endif
+
+// Called on the thread that does the work (a worker thread, or the caller's thread in
+// FileRecover), one call at a time. Null `fn` stops the calls.
+typedef void(SALVOR_CDECL* AccountFn)(void* cookie, const AccountEvent* event);
+typedef void(SALVOR_CDECL* SetRecoveryAccountFn)(AccountFn fn, void* cookie);
+
+inline constexpr const char* kExportSetRecoveryAccount = "SetRecoveryAccount";
+
+}  // namespace salvor::abi
