@@ -1,7 +1,8 @@
 # What people install: the salvor command beside the plug-in and the common library and,
 # on Linux, the Sleuth Kit engine there too, so the plug-in's load of the engine by bare
 # name finds it (its RUNPATH is $ORIGIN). Windows keeps everything in bin/, as the build
-# does; the scripted engine is a test tool and is not installed.
+# does; the scripted engine is a test tool and is not installed. Hosts get the C header
+# of the binary interface under include/salvor/.
 include(GNUInstallDirs)
 if(WIN32)
   set(salvor_install_dir ${CMAKE_INSTALL_BINDIR})
@@ -11,6 +12,8 @@ endif()
 install(TARGETS salvor_cli salvor brcmn
   RUNTIME DESTINATION ${salvor_install_dir}
   LIBRARY DESTINATION ${salvor_install_dir})
+# The plain C header a host is written against.
+install(FILES ${CMAKE_SOURCE_DIR}/include/salvor/records.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/salvor)
 if(TARGET tsk_kqdemo)
   install(TARGETS tsk_kqdemo LIBRARY DESTINATION ${salvor_install_dir})
 endif()

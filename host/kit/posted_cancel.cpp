@@ -3,7 +3,7 @@
 namespace salvor::kit {
 
 PostedCancel::PostedCancel(const Cancel& cancel) {
-  view_.operations = PostedRecordTable();
+  view_.ops = PostedRecordTable();
   view_.stopRecover = cancel.stopRecover;
   view_.stopParse = cancel.stopParse;
 }

@@ -5,7 +5,7 @@
 
 namespace salvor::kit {
 
-class PostedCancel : public PostedRecord<abi::CancelObject> {
+class PostedCancel : public PostedRecord<salvor_sCancel> {
  public:
   explicit PostedCancel(const Cancel& cancel);
 };

@@ -3,7 +3,7 @@
 namespace salvor::kit {
 namespace {
 
-abi::BaseIDObject BaseIDObjectOf(const BaseID& id) {
+salvor_sBaseID BaseIDObjectOf(const BaseID& id) {
   return {PostedRecordTable(), id.id, id.root_id, id.sub_id, id.type, 0};
 }
 
@@ -11,7 +11,7 @@ abi::BaseIDObject BaseIDObjectOf(const BaseID& id) {
 
 ObjID TopLayerMarker() { return {{1, ~uint64_t{0}, 0, 0}, {}}; }
 
-abi::ObjIDObject ObjIDObjectOf(const ObjID& id) {
+salvor_sObjID ObjIDObjectOf(const ObjID& id) {
   return {BaseIDObjectOf(id.own), PostedRecordTable(), BaseIDObjectOf(id.parent)};
 }
 

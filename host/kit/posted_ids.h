@@ -10,9 +10,9 @@ namespace salvor::kit {
 ObjID TopLayerMarker();
 
 // The object form of an identifier, for records that hold a list of them.
-abi::ObjIDObject ObjIDObjectOf(const ObjID& id);
+salvor_sObjID ObjIDObjectOf(const ObjID& id);
 
-class PostedObjID : public PostedRecord<abi::ObjIDObject> {
+class PostedObjID : public PostedRecord<salvor_sObjID> {
  public:
   explicit PostedObjID(const ObjID& id);
 };

@@ -3,8 +3,8 @@
 namespace salvor::kit {
 
 PostedInit::PostedInit(const Init& init) {
-  view_.operations = PostedRecordTable();
-  view_.data = store_->Array(init.data);
+  view_.ops = PostedRecordTable();
+  view_.data = store_->Bytes(init.data);
   view_.fname = store_->Text(init.fname);
   view_.inContainer = init.inContainer;
   view_.openExisting = init.openExisting;

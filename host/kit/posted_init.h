@@ -5,7 +5,7 @@
 
 namespace salvor::kit {
 
-class PostedInit : public PostedRecord<abi::InitObject> {
+class PostedInit : public PostedRecord<salvor_sInit> {
  public:
   explicit PostedInit(const Init& init);
 };

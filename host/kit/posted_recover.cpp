@@ -5,13 +5,13 @@
 namespace salvor::kit {
 
 PostedRecover::PostedRecover(const Recover& recover) {
-  view_.operations = PostedRecordTable();
+  view_.ops = PostedRecordTable();
   view_.fname = store_->Text(recover.fname);
-  std::vector<abi::ObjIDObject> objects;
+  std::vector<salvor_sObjID> objects;
   objects.reserve(recover.objects.size());
   for (const ObjID& id : recover.objects) objects.push_back(ObjIDObjectOf(id));
-  view_.objects = store_->Array(std::move(objects));
-  view_.data = store_->Array(recover.data);
+  view_.objects = store_->ArrayOf<salvor_objid_array>(std::move(objects));
+  view_.data = store_->Bytes(recover.data);
 }
 
 }  // namespace salvor::kit

@@ -6,7 +6,7 @@
 
 namespace salvor::kit {
 
-class PostedRecover : public PostedRecord<abi::RecoverObject> {
+class PostedRecover : public PostedRecord<salvor_sRecover> {
  public:
   explicit PostedRecover(const Recover& recover);
 };

@@ -3,32 +3,32 @@
 namespace salvor::kit {
 namespace {
 
-abi::SimpleFieldObject FieldObject(PostedStore& store, const Field& field) {
-  abi::SimpleFieldObject object{};
-  object.operations = PostedRecordTable();
+salvor_sSimpleField FieldObject(PostedStore& store, const Field& field) {
+  salvor_sSimpleField object{};
+  object.ops = PostedRecordTable();
   object.value = field.value;
   object.text = store.Text(field.text);
   object.flags = field.flags;
   object.date = field.date;
   object.size = field.size;
-  object.kinds = store.Array(field.kinds);
+  object.kinds = store.ArrayOf<salvor_int32_array>(field.kinds);
   return object;
 }
 
-abi::TableExObject TableObject(PostedStore& store, const TableEx& table) {
-  abi::TableExObject object{};
-  object.operations = PostedRecordTable();
+salvor_sTableEx TableObject(PostedStore& store, const TableEx& table) {
+  salvor_sTableEx object{};
+  object.table.ops = PostedRecordTable();
   std::vector<char16_t*> header;
   for (const std::u16string& title : table.header) header.push_back(store.Text(title));
-  object.header = store.Array(std::move(header));
-  std::vector<abi::GrowableArray<abi::SimpleFieldObject>> rows;
+  object.table.header = store.ArrayOf<salvor_string_array>(std::move(header));
+  std::vector<salvor_simple_field_array> rows;
   for (const std::vector<Field>& row : table.rows) {
-    std::vector<abi::SimpleFieldObject> cells;
+    std::vector<salvor_sSimpleField> cells;
     for (const Field& cell : row) cells.push_back(FieldObject(store, cell));
-    rows.push_back(store.Array(std::move(cells)));
+    rows.push_back(store.ArrayOf<salvor_simple_field_array>(std::move(cells)));
   }
-  object.rows = store.Array(std::move(rows));
-  object.tableExOperations = PostedRecordTable();
+  object.table.rows = store.ArrayOf<salvor_field_rows>(std::move(rows));
+  object.tableExOps = PostedRecordTable();
   object.mark = table.mark;
   object.selection = table.selection;
   return object;
@@ -37,13 +37,13 @@ abi::TableExObject TableObject(PostedStore& store, const TableEx& table) {
 }  // namespace
 
 PostedUserForm::PostedUserForm(const UserForm& form) {
-  view_.operations = PostedRecordTable();
+  view_.ops = PostedRecordTable();
   view_.idDialog = form.idDialog;
   view_.auxValue = form.auxValue;
-  std::vector<abi::ControlObject> controls;
+  std::vector<salvor_sControl> controls;
   for (const Control& control : form.controls) {
-    abi::ControlObject object{};
-    object.operations = PostedRecordTable();
+    salvor_sControl object{};
+    object.ops = PostedRecordTable();
     object.table = TableObject(*store_, control.table);
     object.text = store_->Text(control.text);
     object.option = control.option;
@@ -53,7 +53,7 @@ PostedUserForm::PostedUserForm(const UserForm& form) {
     object.defaultButton = control.defaultButton;
     controls.push_back(object);
   }
-  view_.controls = store_->Array(std::move(controls));
+  view_.controls = store_->ArrayOf<salvor_control_array>(std::move(controls));
   view_.stringParam = store_->Text(form.stringParam);
   view_.numParam = form.numParam;
 }

@@ -6,7 +6,7 @@
 
 namespace salvor::kit {
 
-class PostedUserForm : public PostedRecord<abi::UserFormObject> {
+class PostedUserForm : public PostedRecord<salvor_sUserForm> {
  public:
   explicit PostedUserForm(const UserForm& form);
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "queries/base_query.h"
+#include "records/record_array.h"
 #include "records/s_obj_id.h"
 
 namespace salvor {
@@ -63,7 +64,7 @@ class qHierarchy : public xObjIDQuery {
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
 
   WString text;
-  std::vector<sObjID> list;
+  RecordArray<sObjID> list;
 };
 
 class xSubFoldersQuery : public qSubLayer {

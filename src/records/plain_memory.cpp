@@ -2,15 +2,15 @@
 
 namespace salvor {
 
-uint8_t* MarshalBytes(const std::vector<uint8_t>& bytes) {
+uint8_t* MarshalBytes(std::span<const uint8_t> bytes) {
   uint8_t* block = AllocPlainArray<uint8_t>(bytes.size());
   if (block != nullptr) std::memcpy(block, bytes.data(), bytes.size());
   return block;
 }
 
-std::vector<uint8_t> UnmarshalBytes(const uint8_t* data, int32_t length) {
+ByteBuffer UnmarshalBytes(const uint8_t* data, int32_t length) {
   const size_t n = PlainCount(data, length);
-  return std::vector<uint8_t>(data, data + n);
+  return ByteBuffer(data, n);
 }
 
 }  // namespace salvor

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <span>
+
+#include "records/byte_buffer.h"
 
 namespace salvor {
 
@@ -42,9 +44,9 @@ int32_t PlainSize(const Container& c) {
 }
 
 // A copy of a byte buffer into a new plain block (null when empty).
-uint8_t* MarshalBytes(const std::vector<uint8_t>& bytes);
+uint8_t* MarshalBytes(std::span<const uint8_t> bytes);
 // The bytes of a plain buffer; a null pointer or a length <= 0 gives none.
-std::vector<uint8_t> UnmarshalBytes(const uint8_t* data, int32_t length);
+ByteBuffer UnmarshalBytes(const uint8_t* data, int32_t length);
 
 // Marshals a record into a new structure; on failure frees what was filled so far.
 // `fill` writes the structure, `release` frees what it owns.

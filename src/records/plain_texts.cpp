@@ -5,9 +5,9 @@
 
 namespace salvor {
 
-void MarshalTextArray(const std::vector<WString>& texts, BSTR*& array, int32_t& count) {
+void MarshalTextArray(std::span<const WString> texts, BSTR*& array, int32_t& count) {
   array = AllocPlainArray<BSTR>(texts.size());
-  count = PlainSize(texts);
+  count = static_cast<int32_t>(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) array[i] = MarshalText(texts[i]);
 }
 
@@ -19,9 +19,9 @@ void FreeTextArray(BSTR*& array, int32_t& count) {
   count = 0;
 }
 
-std::vector<WString> UnmarshalResourceTextArray(const BSTR* array, int32_t count) {
+RecordArray<WString> UnmarshalResourceTextArray(const BSTR* array, int32_t count) {
   const size_t n = PlainCount(array, count);
-  std::vector<WString> texts;
+  RecordArray<WString> texts;
   texts.reserve(n);
   for (size_t i = 0; i < n; ++i) texts.push_back(UnmarshalResourceText(array[i]));
   return texts;

@@ -6,6 +6,7 @@
 #include "abi/m_data.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_file_info.h"
 #include "records/s_table.h"
 
@@ -26,7 +27,7 @@ class sData : public MarshalableRecord<sData, mData> {
   void UnmarshalFrom(const mData& plain);
 
   sFileInfo file;
-  std::vector<sFileInfo> files;
+  RecordArray<sFileInfo> files;
   sTable table;
   int32_t m_type = 0;
 };

@@ -5,6 +5,7 @@
 #include "abi/m_data.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_data.h"
 #include "records/s_object_info.h"
 
@@ -22,7 +23,7 @@ class sDataInfo : public MarshalableRecord<sDataInfo, mDataInfo> {
 
   WString ToString() const;
 
-  std::vector<sData> views;
+  RecordArray<sData> views;
   sObjectInfo info;
 };
 

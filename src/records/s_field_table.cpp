@@ -11,7 +11,7 @@ void sFieldTable::MarshalInto(mFieldTable& plain) {
   plain.rowLengths = AllocPlainArray<int32_t>(rows.size());
   plain.rowCount = PlainSize(rows);
   for (size_t r = 0; r < rows.size(); ++r) {
-    std::vector<sSimpleField>& row = rows[r];
+    RecordArray<sSimpleField>& row = rows[r];
     plain.rows[r] = AllocPlainArray<mSimpleField>(row.size());
     plain.rowLengths[r] = PlainSize(row);
     for (size_t c = 0; c < row.size(); ++c) row[c].MarshalInto(plain.rows[r][c]);
@@ -36,7 +36,8 @@ void sFieldTable::FreeContent(mFieldTable& plain) {
 void sFieldTable::UnmarshalFrom(const mFieldTable& plain) {
   header = UnmarshalResourceTextArray(plain.header, plain.headerCount);
   const size_t n = PlainCount(plain.rows, plain.rowCount);
-  rows.assign(n, {});
+  rows.clear();
+  rows.resize(n);
   for (size_t r = 0; r < n; ++r) {
     const size_t length = PlainCount(plain.rows[r], plain.rowLengths ? plain.rowLengths[r] : 0);
     rows[r].resize(length);

@@ -5,6 +5,7 @@
 #include "abi/m_table.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_simple_field.h"
 
 namespace salvor {
@@ -20,8 +21,8 @@ class sFieldTable : public MarshalableRecord<sFieldTable, mFieldTable> {
   static void FreeContent(mFieldTable& plain);
   void UnmarshalFrom(const mFieldTable& plain);
 
-  std::vector<WString> header;
-  std::vector<std::vector<sSimpleField>> rows;
+  RecordArray<WString> header;
+  RecordArray<RecordArray<sSimpleField>> rows;
 };
 
 }  // namespace salvor

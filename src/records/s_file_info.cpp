@@ -8,7 +8,7 @@
 
 namespace salvor {
 
-void sFileInfo::SetData(std::vector<uint8_t> bytes) {
+void sFileInfo::SetData(ByteBuffer bytes) {
   data = std::move(bytes);
   length = data.size();
 }
@@ -35,7 +35,7 @@ void sFileInfo::UnmarshalFrom(const mFileInfo& plain) {
   kind = plain.kind;
   name = UnmarshalText(plain.name);
   const uint32_t bytes = plain.data == nullptr ? 0 : static_cast<uint32_t>(plain.length);
-  data.assign(plain.data, plain.data + bytes);
+  data = ByteBuffer(plain.data, bytes);
   length = bytes;
   flag = plain.flag;
 }

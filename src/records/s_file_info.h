@@ -5,6 +5,7 @@
 
 #include "abi/m_file_info.h"
 #include "base/wstring.h"
+#include "records/byte_buffer.h"
 #include "records/marshalable_record.h"
 
 namespace salvor {
@@ -19,7 +20,7 @@ class sFileInfo : public MarshalableRecord<sFileInfo, mFileInfo> {
 
 
   // Replaces the content; `length` follows it.
-  void SetData(std::vector<uint8_t> bytes);
+  void SetData(ByteBuffer bytes);
 
   void MarshalInto(mFileInfo& plain) const;
   static void FreeContent(mFileInfo& plain);
@@ -28,7 +29,7 @@ class sFileInfo : public MarshalableRecord<sFileInfo, mFileInfo> {
   int32_t kind = kFileKindNotSet;
   WString name;
   uint64_t length = 0;
-  std::vector<uint8_t> data;
+  ByteBuffer data;
   uint8_t flag = 0;
 };
 

@@ -6,7 +6,7 @@
 namespace salvor {
 
 void sInit::MarshalInto(mInit& plain) {
-  plain.data = MarshalBytes(data);
+  plain.data = MarshalBytes(data.span());
   plain.length = PlainSize(data);
   plain.fname = MarshalText(fname);
   plain.inContainer = inContainer;

@@ -5,6 +5,7 @@
 
 #include "abi/m_init.h"
 #include "base/wstring.h"
+#include "records/byte_buffer.h"
 #include "records/marshalable_record.h"
 
 namespace salvor {
@@ -22,7 +23,7 @@ class sInit : public MarshalableRecord<sInit, mInit> {
 
   WString ToString() const;
 
-  std::vector<uint8_t> data;
+  ByteBuffer data;
   WString fname;
   uint8_t inContainer = 0;
   uint8_t openExisting = 0;

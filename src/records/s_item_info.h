@@ -5,6 +5,7 @@
 #include "abi/m_item_info.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_field.h"
 #include "records/s_object_info.h"
 
@@ -23,7 +24,7 @@ class sItemInfo : public MarshalableRecord<sItemInfo, mItemInfo> {
   WString ToString() const;
 
   sObjectInfo info;
-  std::vector<sField> fields;
+  RecordArray<sField> fields;
   WString text;
 };
 

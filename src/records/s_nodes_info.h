@@ -4,6 +4,7 @@
 
 #include "abi/m_node_info.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_node_info.h"
 
 namespace salvor {
@@ -18,7 +19,7 @@ class sNodesInfo : public MarshalableRecord<sNodesInfo, mNodesInfo> {
   static void FreeContent(mNodesInfo& plain);
   void UnmarshalFrom(const mNodesInfo& plain);
 
-  std::vector<sNodeInfo> nodes;
+  RecordArray<sNodeInfo> nodes;
 };
 
 }  // namespace salvor

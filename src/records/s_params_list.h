@@ -6,6 +6,7 @@
 #include "abi/m_params_list.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 
 namespace salvor {
 
@@ -22,7 +23,7 @@ class sParamsList : public MarshalableRecord<sParamsList, mParamsList> {
 
   void Add(const WString& name, const WString& value) { pairs.emplace_back(name, value); }
 
-  std::vector<std::pair<WString, WString>> pairs;
+  RecordArray<std::pair<WString, WString>> pairs;
 };
 
 }  // namespace salvor

@@ -6,6 +6,7 @@
 #include "abi/m_progress.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_report_row.h"
 
 namespace salvor {
@@ -27,7 +28,7 @@ class sProgressEx : public MarshalableRecord<sProgressEx, mProgressEx> {
   int32_t type = 0;
   int32_t k = 0;
   int32_t readAverage = 0;  // bytes per second
-  std::vector<sReportRow> rows;
+  RecordArray<sReportRow> rows;
 };
 
 }  // namespace salvor

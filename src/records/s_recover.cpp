@@ -10,7 +10,7 @@ void sRecover::MarshalInto(mRecover& plain) {
   plain.objects = AllocPlainArray<mObjID>(objects.size());
   plain.objectsCount = PlainSize(objects);
   for (size_t i = 0; i < objects.size(); ++i) objects[i].MarshalInto(plain.objects[i]);
-  plain.data = MarshalBytes(data);
+  plain.data = MarshalBytes(data.span());
   plain.length = PlainSize(data);
 }
 

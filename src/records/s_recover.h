@@ -5,7 +5,9 @@
 
 #include "abi/m_recover.h"
 #include "base/wstring.h"
+#include "records/byte_buffer.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_obj_id.h"
 
 namespace salvor {
@@ -23,8 +25,8 @@ class sRecover : public MarshalableRecord<sRecover, mRecover> {
   WString ToString() const;
 
   WString fname;
-  std::vector<sObjID> objects;
-  std::vector<uint8_t> data;
+  RecordArray<sObjID> objects;
+  ByteBuffer data;
 };
 
 }  // namespace salvor

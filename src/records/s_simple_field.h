@@ -6,6 +6,7 @@
 #include "abi/m_field.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 
 namespace salvor {
 
@@ -47,7 +48,7 @@ class sSimpleField : public MarshalableRecord<sSimpleField, mSimpleField> {
   uint32_t flags = 0;
   uint64_t date = 0;  // FILETIME
   uint32_t size = 0;
-  std::vector<int32_t> kinds;
+  RecordArray<int32_t> kinds;
 };
 
 }  // namespace salvor

@@ -5,6 +5,7 @@
 #include "abi/m_table.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 
 namespace salvor {
 
@@ -19,8 +20,8 @@ class sTable : public MarshalableRecord<sTable, mTable> {
   static void FreeContent(mTable& plain);
   void UnmarshalFrom(const mTable& plain);
 
-  std::vector<WString> header;
-  std::vector<std::vector<WString>> rows;
+  RecordArray<WString> header;
+  RecordArray<RecordArray<WString>> rows;
 };
 
 }  // namespace salvor

@@ -6,6 +6,7 @@
 #include "abi/m_user_form.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
+#include "records/record_array.h"
 #include "records/s_control.h"
 
 namespace salvor {
@@ -24,7 +25,7 @@ class sUserForm : public MarshalableRecord<sUserForm, mUserForm> {
 
   uint32_t idDialog = 0;
   uint32_t auxValue = 0;
-  std::vector<sControl> controls;
+  RecordArray<sControl> controls;
   WString stringParam;
   uint64_t numParam = 0;
 };

@@ -295,7 +295,7 @@ int32_t xBakDispetcher::OnDriveChosen(xBaseQuery* query) {
       if (control.type != kControlTable) continue;
       const int32_t row = control.table.selection;
       if (row < 0 || static_cast<size_t>(row) >= control.table.rows.size()) break;
-      const std::vector<sSimpleField>& cells = control.table.rows[static_cast<size_t>(row)];
+      const auto& cells = control.table.rows[static_cast<size_t>(row)];
       if (cells.empty()) break;
       SetChosenDriveWasCdRom(cells[0].value == static_cast<int32_t>(xRootInfo::kCdRomIcon));
       if (cells.size() < 2) break;

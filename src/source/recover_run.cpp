@@ -1,5 +1,6 @@
 #include "source/recover_run.h"
 
+#include <span>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -53,7 +54,7 @@ void PostMessageForm(const WString& text) {
   PostQueryInternal(37, &form);
 }
 
-bool SelectsRoot(const std::vector<sObjID>& objects) {
+bool SelectsRoot(std::span<const sObjID> objects) {
   if (objects.size() != 1) return false;
   return objects[0].EqualsWithParent(sObjID(kTopLayerMarker)) || objects[0].id == 0;
 }

@@ -1,14 +1,11 @@
 // The records a host posts (kit/posted_*.h) have the layout the plug-in's factory reads
-// when it copies a posted record: the plug-in's record classes and the exported object
-// layouts agree member by member on this target, and a copy made the factory's way
-// reads every value back.
+// when it copies a posted record (the build asserts the offsets): a copy made the
+// factory's way reads every value back.
 #include <gtest/gtest.h>
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "abi/posted_record_objects.h"
 #include "kit/drive_form_answer.h"
 #include "kit/posted_cancel.h"
 #include "kit/posted_ids.h"
@@ -23,91 +20,6 @@
 
 namespace salvor {
 namespace {
-
-template <typename Object, typename Member>
-std::ptrdiff_t OffsetIn(const Object& object, const Member& member) {
-  return reinterpret_cast<const char*>(&member) - reinterpret_cast<const char*>(&object);
-}
-
-struct Layout {
-  const char* member;
-  std::ptrdiff_t plugin;
-  std::ptrdiff_t posted;
-};
-
-void ExpectSame(const std::vector<Layout>& rows) {
-  for (const Layout& row : rows) EXPECT_EQ(row.plugin, row.posted) << row.member;
-}
-
-TEST(PostedRecords, LayoutsMatchThePluginsRecordClasses) {
-  const sObjID id;
-  const abi::ObjIDObject idView{};
-  const sInit init;
-  const abi::InitObject initView{};
-  const sCancel cancel;
-  const abi::CancelObject cancelView{};
-  const sRecover recover;
-  const abi::RecoverObject recoverView{};
-  const sSimpleField field;
-  const abi::SimpleFieldObject fieldView{};
-  const sControl control;
-  const abi::ControlObject controlView{};
-  const sUserForm form;
-  const abi::UserFormObject formView{};
-  ExpectSame({
-      {"sizeof sObjID", sizeof(sObjID), sizeof(abi::ObjIDObject)},
-      {"sObjID.id", OffsetIn(id, id.id), OffsetIn(idView, idView.own.id)},
-      {"sObjID.root_id", OffsetIn(id, id.root_id), OffsetIn(idView, idView.own.root_id)},
-      {"sObjID.sub_id", OffsetIn(id, id.sub_id), OffsetIn(idView, idView.own.sub_id)},
-      {"sObjID.type", OffsetIn(id, id.type), OffsetIn(idView, idView.own.type)},
-      {"sObjID second table", static_cast<std::ptrdiff_t>(abi::kObjIDSecondTableOffset),
-       OffsetIn(idView, idView.objIDOperations)},
-      {"sObjID.parent", OffsetIn(id, id.parent), OffsetIn(idView, idView.parent)},
-      {"sObjID.parent.id", OffsetIn(id, id.parent.id), OffsetIn(idView, idView.parent.id)},
-      {"sObjID.parent.type", OffsetIn(id, id.parent.type), OffsetIn(idView, idView.parent.type)},
-      {"sizeof sInit", sizeof(sInit), sizeof(abi::InitObject)},
-      {"sInit.data", OffsetIn(init, init.data), OffsetIn(initView, initView.data)},
-      {"sInit.fname", OffsetIn(init, init.fname), OffsetIn(initView, initView.fname)},
-      {"sInit.inContainer", OffsetIn(init, init.inContainer), OffsetIn(initView, initView.inContainer)},
-      {"sInit.passValue", OffsetIn(init, init.passValue), OffsetIn(initView, initView.passValue)},
-      {"sInit.lastFlag", OffsetIn(init, init.lastFlag), OffsetIn(initView, initView.lastFlag)},
-      {"sizeof sCancel", sizeof(sCancel), sizeof(abi::CancelObject)},
-      {"sCancel.stopParse", OffsetIn(cancel, cancel.stopParse), OffsetIn(cancelView, cancelView.stopParse)},
-      {"sizeof sRecover", sizeof(sRecover), sizeof(abi::RecoverObject)},
-      {"sRecover.fname", OffsetIn(recover, recover.fname), OffsetIn(recoverView, recoverView.fname)},
-      {"sRecover.objects", OffsetIn(recover, recover.objects), OffsetIn(recoverView, recoverView.objects)},
-      {"sRecover.data", OffsetIn(recover, recover.data), OffsetIn(recoverView, recoverView.data)},
-      {"sizeof sSimpleField", sizeof(sSimpleField), sizeof(abi::SimpleFieldObject)},
-      {"sSimpleField.value", OffsetIn(field, field.value), OffsetIn(fieldView, fieldView.value)},
-      {"sSimpleField.text", OffsetIn(field, field.text), OffsetIn(fieldView, fieldView.text)},
-      {"sSimpleField.flags", OffsetIn(field, field.flags), OffsetIn(fieldView, fieldView.flags)},
-      {"sSimpleField.date", OffsetIn(field, field.date), OffsetIn(fieldView, fieldView.date)},
-      {"sSimpleField.size", OffsetIn(field, field.size), OffsetIn(fieldView, fieldView.size)},
-      {"sSimpleField.kinds", OffsetIn(field, field.kinds), OffsetIn(fieldView, fieldView.kinds)},
-      {"sizeof sControl", sizeof(sControl), sizeof(abi::ControlObject)},
-      {"sControl.table", OffsetIn(control, control.table), OffsetIn(controlView, controlView.table)},
-      {"sControl.table.header", OffsetIn(control, control.table.header), OffsetIn(controlView, controlView.table.header)},
-      {"sControl.table.rows", OffsetIn(control, control.table.rows), OffsetIn(controlView, controlView.table.rows)},
-      {"sControl.table.mark", OffsetIn(control, control.table.mark), OffsetIn(controlView, controlView.table.mark)},
-      {"sControl.table.selection", OffsetIn(control, control.table.selection),
-       OffsetIn(controlView, controlView.table.selection)},
-      {"sControl.text", OffsetIn(control, control.text), OffsetIn(controlView, controlView.text)},
-      {"sControl.option", OffsetIn(control, control.option), OffsetIn(controlView, controlView.option)},
-      {"sControl.type", OffsetIn(control, control.type), OffsetIn(controlView, controlView.type)},
-      {"sControl.cmd", OffsetIn(control, control.cmd), OffsetIn(controlView, controlView.cmd)},
-      {"sControl.cmdGUI", OffsetIn(control, control.cmdGUI), OffsetIn(controlView, controlView.cmdGUI)},
-      {"sControl.defaultButton", OffsetIn(control, control.defaultButton),
-       OffsetIn(controlView, controlView.defaultButton)},
-      {"sizeof sUserForm", sizeof(sUserForm), sizeof(abi::UserFormObject)},
-      {"sUserForm.idDialog", OffsetIn(form, form.idDialog), OffsetIn(formView, formView.idDialog)},
-      {"sUserForm.auxValue", OffsetIn(form, form.auxValue), OffsetIn(formView, formView.auxValue)},
-      {"sUserForm.controls", OffsetIn(form, form.controls), OffsetIn(formView, formView.controls)},
-      {"sUserForm.stringParam", OffsetIn(form, form.stringParam), OffsetIn(formView, formView.stringParam)},
-      {"sUserForm.numParam", OffsetIn(form, form.numParam), OffsetIn(formView, formView.numParam)},
-      // A growable array is the plug-in's std::vector: its first and end pointers lead.
-      {"sizeof vector", sizeof(std::vector<uint8_t>), sizeof(abi::GrowableArray<uint8_t>)},
-  });
-}
 
 // The factory's copy: the record class assigned from the object PostQuery received.
 template <typename Record>
@@ -149,13 +61,13 @@ TEST(PostedRecords, ThePluginsCopyReadsEveryValue) {
   EXPECT_EQ(cancel.stopParse, 0);
 
   const sRecover recover =
-      CopiedByThePlugin<sRecover>(kit::PostedRecover({u"/out", {kit::TopLayerMarker(), file}, {}}));
+      CopiedByThePlugin<sRecover>(kit::PostedRecover({u"/out", {kit::TopLayerMarker(), file}, {5, 6}}));
   EXPECT_EQ(recover.fname, u"/out");
   ASSERT_EQ(recover.objects.size(), 2u);
   EXPECT_TRUE(recover.objects[0].EqualsWithParent(sObjID(kTopLayerMarker)));
   EXPECT_EQ(recover.objects[1].id, 7u);
   EXPECT_EQ(recover.objects[1].parent.id, 3u);
-  EXPECT_TRUE(recover.data.empty());
+  EXPECT_EQ(recover.data, (std::vector<uint8_t>{5, 6}));
 }
 
 TEST(PostedRecords, TheDriveFormAnswerSelectsTheChosenRow) {
@@ -196,7 +108,7 @@ TEST(PostedRecords, TheDriveFormAnswerSelectsTheChosenRow) {
   ASSERT_EQ(rows.rows[1].size(), 4u);
   EXPECT_EQ(rows.rows[1][0].value, 22);
   EXPECT_EQ(rows.rows[1][1].text, u"D");
-  EXPECT_EQ(rows.rows[1][1].kinds, (std::vector<int32_t>{1}));
+  EXPECT_EQ(rows.rows[1][1].kinds.ToVector(), (std::vector<int32_t>{1}));
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ Rows RowsOf(const sTable& table) {
 std::u16string TextOf(const sData& view) {
   EXPECT_EQ(view.m_type, 8);
   EXPECT_EQ(view.file.name, u"Pre&view");
-  const std::vector<uint8_t>& data = view.file.data;
+  const auto& data = view.file.data;
   EXPECT_GE(data.size(), 2u);
   EXPECT_EQ(data.size() % 2, 0u);
   std::u16string text(data.size() / 2, u'\0');
