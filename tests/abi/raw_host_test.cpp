@@ -1,7 +1,13 @@
-// The plug-in driven by a host that has none of its headers but the export signatures.
+// The plug-in driven by a host that knows it only through salvor/records.h: it reads
+// the query objects and records it is handed through the header's declarations, and
+// builds the records it posts (raw_host.c, plain C). Only loading the module goes
+// through the platform layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <condition_variable>
@@ -12,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "abi/plugin_exports.h"
 #include "platform/module.h"
-#include "raw_query.h"
+#include "raw_host.h"
+#include "salvor/records.h"
 
 namespace {
 
@@ -24,7 +30,8 @@ struct Seen {
   std::u16string name;
   std::u16string text;           // a notice's description
   std::vector<int64_t> numbers;  // the other values of the record, in reading order
-  std::vector<uint8_t> identifiers;  // a node's own and parent identifier words, as marshalled
+  salvor_mObjID identifiers{};   // a node's own and parent identifier, as marshalled
+  std::vector<std::u16string> controls;  // a form's control texts, read in the record object
 };
 
 std::mutex gMutex;
@@ -32,54 +39,70 @@ std::condition_variable gArrived;
 std::vector<Seen> gSeen;
 constexpr uint32_t kCookie = 0x5A17;
 
+std::u16string SharedText(salvor_string text) {
+  const int32_t length = raw_string_length(text);
+  return length <= 0 ? std::u16string() : std::u16string(text, static_cast<size_t>(length));
+}
+
+std::u16string BstrText(salvor_bstr text) {
+  return text == nullptr ? std::u16string() : std::u16string(text, static_cast<size_t>(raw_bstr_length(text)));
+}
+
 Seen Read(void* query) {
   Seen s;
-  s.type = raw::Int32At(query, raw::kType);
-  s.name = raw::SharedStringAt(query, raw::kName);
+  const auto* base = static_cast<const salvor_query*>(query);
+  s.type = base->type;
+  s.name = SharedText(base->name);
   switch (s.type) {
-    case 66: {  // a notice: the record after the follow-up fields, marshalled as {description, code, type}
-      void* record = static_cast<char*>(query) + raw::kGenerateRecord;
-      if (void* plain = raw::MarshalRecord(record)) {
-        s.text = raw::Bstr(raw::PointerAt(plain, 0));
-        s.numbers = {raw::Int32At(plain, raw::kNotifyCode), raw::Int32At(plain, raw::kNotifyType)};
-        raw::FreeMarshaledRecord(record, plain);
+    case 66: {  // a notice, after the follow-up fields
+      auto* notice = static_cast<salvor_notify_query*>(query);
+      if (auto* plain = static_cast<salvor_mNotify*>(raw_marshal(&notice->record))) {
+        s.text = BstrText(plain->description);
+        s.numbers = {plain->code, plain->type};
+        raw_free_marshaled(&notice->record, plain);
       }
       break;
     }
-    case 3: {  // cancel: {stopRecover, stopParse}
-      void* record = static_cast<char*>(query) + raw::kRecord;
-      if (void* plain = raw::MarshalRecord(record)) {
-        s.numbers = {raw::ByteAt(plain, 0), raw::ByteAt(plain, 1)};
-        raw::FreeMarshaledRecord(record, plain);
+    case 3: {
+      auto* cancel = static_cast<salvor_cancel_query*>(query);
+      if (auto* plain = static_cast<salvor_mCancel*>(raw_marshal(&cancel->record))) {
+        s.numbers = {plain->stopRecover, plain->stopParse};
+        raw_free_marshaled(&cancel->record, plain);
       }
       break;
     }
-    case 24: {  // a node: {own, parent, type_view, data_state, alias}, name, type, icon, list mode, count type
-      void* record = static_cast<char*>(query) + raw::kRecord;
-      if (void* plain = raw::MarshalRecord(record)) {
-        s.text = raw::Bstr(raw::PointerAt(plain, raw::kNodeName));
-        s.numbers = {raw::Int32At(plain, raw::kNodeType), raw::Int32At(plain, raw::kNodeListMode),
-                     raw::ByteAt(plain, raw::kNodeCountType), static_cast<int64_t>(raw::Int64At(plain, 0))};
-        const auto* words = static_cast<const uint8_t*>(plain);
-        s.identifiers.assign(words, words + 64);
-        raw::FreeMarshaledRecord(record, plain);
+    case 24: {
+      auto* node = static_cast<salvor_node_query*>(query);
+      if (auto* plain = static_cast<salvor_mNodeInfo*>(raw_marshal(&node->record))) {
+        s.text = BstrText(plain->name);
+        s.numbers = {plain->type, plain->list_mode, plain->count_type, static_cast<int64_t>(plain->info.own.id)};
+        s.identifiers = {plain->info.own, plain->info.parent};
+        raw_free_marshaled(&node->record, plain);
       }
       break;
     }
-    case 67:  // all sub-folders sent: the folder's identifier record, its own id after the table
-      s.numbers = {static_cast<int64_t>(raw::Int64At(query, raw::kRecord + 8))};
+    case 67:  // all sub-folders sent: the folder's identifier
+      s.numbers = {static_cast<int64_t>(static_cast<salvor_objid_query*>(query)->record.own.id)};
       break;
-    case 5:  // the folder filter: two words
-      s.numbers = {raw::Int32At(query, raw::kRecord), raw::Int32At(query, raw::kRecord + 4)};
+    case 5: {
+      const uint64_t filter = static_cast<salvor_filter_query*>(query)->filter;
+      s.numbers = {static_cast<int64_t>(filter & 0xFFFFFFFFu), static_cast<int64_t>(filter >> 32)};
       break;
-    case 43:  // the retry delay
-      s.numbers = {raw::Int32At(query, raw::kRecord)};
+    }
+    case 43:
+      s.numbers = {static_cast<salvor_timeout_query*>(query)->delay};
       break;
-    case 32: {  // icons: the array, then its count
-      const auto* icons = static_cast<const int32_t*>(raw::PointerAt(query, raw::kRecord));
-      const int32_t count = raw::Int32At(query, raw::kRecord + raw::kPointer);
-      s.numbers.push_back(count);
-      for (int32_t i = 0; icons != nullptr && i < count; ++i) s.numbers.push_back(icons[i]);
+    case 32: {
+      const auto* icons = static_cast<salvor_icons_query*>(query);
+      s.numbers.push_back(icons->count);
+      for (int32_t i = 0; icons->icons != nullptr && i < icons->count; ++i) s.numbers.push_back(icons->icons[i]);
+      break;
+    }
+    case 37: {  // a form: its controls straight from the record object's array
+      const salvor_sUserForm& form = static_cast<salvor_user_form_query*>(query)->record;
+      s.numbers = {form.idDialog, form.controls.count};
+      for (int32_t i = 0; form.controls.items != nullptr && i < form.controls.count; ++i)
+        s.controls.push_back(SharedText(form.controls.items[i].text));
       break;
     }
     default:
@@ -88,10 +111,10 @@ Seen Read(void* query) {
   return s;
 }
 
-void SALVOR_CDECL OnQuery(uint32_t cookie, void* query) {
+void SALVOR_H_CDECL OnQuery(uint32_t cookie, void* query) {
   if (cookie != kCookie) return;
   Seen seen = Read(query);
-  raw::SetState(query, raw::kDone);
+  raw_set_state(static_cast<salvor_query*>(query), SALVOR_QUERY_DONE);
   std::lock_guard<std::mutex> lock(gMutex);
   gSeen.push_back(std::move(seen));
   gArrived.notify_all();
@@ -105,10 +128,10 @@ class RawHost : public ::testing::Test {
     path += u"" SALVOR_PLUGIN_FILE;
     module_ = salvor::os::LoadModuleFromPath(path);
     ASSERT_NE(module_, nullptr);
-    init_ = Export<salvor::abi::DllInitializeFn>(salvor::abi::kExportDllInitialize);
-    register_ = Export<salvor::abi::RegisterServerFn>(salvor::abi::kExportRegisterServer);
-    post_ = Export<salvor::abi::PostQueryFn>(salvor::abi::kExportPostQuery);
-    unregister_ = Export<salvor::abi::UnRegisterServerFn>(salvor::abi::kExportUnRegisterServer);
+    init_ = Export<salvor_DllInitialize>("DllInitialize");
+    register_ = Export<salvor_RegisterServer>("RegisterServer");
+    post_ = Export<salvor_PostQuery>("PostQuery");
+    unregister_ = Export<salvor_UnRegisterServer>("UnRegisterServer");
     ASSERT_TRUE(init_ && register_ && post_ && unregister_);
     std::u16string directory = path.substr(0, path.find_last_of(u"/\\"));
     init_(directory.c_str(), nullptr, nullptr);
@@ -151,10 +174,10 @@ class RawHost : public ::testing::Test {
   }
 
   salvor::os::ModuleHandle module_ = nullptr;
-  salvor::abi::DllInitializeFn init_ = nullptr;
-  salvor::abi::RegisterServerFn register_ = nullptr;
-  salvor::abi::PostQueryFn post_ = nullptr;
-  salvor::abi::UnRegisterServerFn unregister_ = nullptr;
+  salvor_DllInitialize init_ = nullptr;
+  salvor_RegisterServer register_ = nullptr;
+  salvor_PostQuery post_ = nullptr;
+  salvor_UnRegisterServer unregister_ = nullptr;
 };
 
 TEST_F(RawHost, UnknownTypesComeBackAsNotices) {
@@ -210,28 +233,56 @@ std::u16string ScriptedEngine() {
   std::u16string path = salvor::os::ExecutablePath();
   path.erase(path.find_last_of(u"/\\"));
   path.erase(path.find_last_of(u"/\\") + 1);
-  return path + (raw::kI686 ? u"engines/scripted/kqdemo.dll" : u"engines/scripted/libkqdemo.so");
+  return path + (sizeof(void*) == 4 ? u"engines/scripted/kqdemo.dll" : u"engines/scripted/libkqdemo.so");
 }
 
-TEST_F(RawHost, OpensASourceAndListsTheRootLayerAndAFolder) {
+// A string of this host, released when it goes (the plug-in keeps its own references).
+class HostString {
+ public:
+  explicit HostString(const std::u16string& text) : text_(raw_string_new(text.data(), static_cast<int32_t>(text.size()))) {}
+  ~HostString() { raw_string_release(text_); }
+  HostString(const HostString&) = delete;
+  HostString& operator=(const HostString&) = delete;
+  salvor_string get() const { return text_; }
+
+ private:
+  salvor_string text_;
+};
+
+std::string Contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(RawHost, OpensASourceWithDataListsItAndRecoversTwoFolders) {
   // The plug-in finds the engine by its bare name: the one loaded first is the scripted one.
   ASSERT_NE(salvor::os::LoadModuleFromPath(ScriptedEngine()), nullptr);
-  const std::filesystem::path scenario =
-      std::filesystem::temp_directory_path() / ("raw-host-" + std::to_string(std::rand()) + ".scn");
+  const std::string tag = std::to_string(std::rand());
+  const std::filesystem::path scenario = std::filesystem::temp_directory_path() / ("raw-host-" + tag + ".scn");
+  const std::filesystem::path out = std::filesystem::temp_directory_path() / ("raw-host-out-" + tag);
+  std::filesystem::create_directories(out);
   {
-    std::ofstream out(scenario);
-    out << "result 1\n"
-           "element type=1 id=1 name=\"C:\"\n"
-           "element type=2 id=2 parent=0 volume=1 name=\"Docs\"\n"
-           "element type=4 id=3 parent=2 volume=1 size=11 name=\"a.txt\"\n"
-           "element type=4 id=4 parent=0 volume=1 size=7 name=\"b.bin\"\n";
+    std::ofstream file(scenario);
+    file << "result 1\n"
+            "element type=1 id=1 name=\"C:\"\n"
+            "element type=2 id=2 parent=0 volume=1 name=\"Docs\"\n"
+            "element type=4 id=3 parent=2 volume=1 size=11 name=\"a.txt\"\n"
+            "element type=2 id=5 parent=0 volume=1 name=\"Pics\"\n"
+            "element type=4 id=6 parent=5 volume=1 size=5 name=\"c.jpg\"\n"
+            "element type=4 id=4 parent=0 volume=1 size=7 name=\"b.bin\"\n"
+            "save name=\"a.txt\" pattern=text:hello\n"
+            "save name=\"c.jpg\" pattern=byte:41\n";
   }
-  const raw::SharedString path(scenario.u16string());
+  const HostString path(scenario.u16string());
   {
-    const raw::RecordBytes init = raw::InitRecord(path);
-    ASSERT_EQ(post_(1, init.get()), 0);
+    // Opaque data ahead of the path: the path must still be read where it is.
+    uint8_t data[] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01};
+    salvor_sInit init;
+    raw_init(&init, path.get(), data, sizeof data);
+    ASSERT_EQ(post_(1, &init), 0);
   }
-  Await(37, u"qUserForm");  // search for orphaned folders?
+  const Seen question = Await(37, u"qUserForm");  // search for orphaned folders?
+  EXPECT_FALSE(question.controls.empty());
   ASSERT_EQ(post_(132, nullptr), 0);
   Await(66, u"qParseCompleate");
 
@@ -244,19 +295,46 @@ TEST_F(RawHost, OpensASourceAndListsTheRootLayerAndAFolder) {
   EXPECT_EQ(volume.numbers[0], 0);  // node type of a volume
   EXPECT_EQ(volume.numbers[1], 1);  // it has sub-nodes
   EXPECT_EQ(volume.numbers[2], 2);  // and files
-  ASSERT_EQ(volume.identifiers.size(), 64u);
 
-  const raw::RecordBytes folder = raw::ObjIDFromNode(volume.identifiers.data());
-  ASSERT_EQ(post_(17, folder.get()), 0);
-  const Seen docs = Await(24, u"qNode");
-  EXPECT_EQ(docs.text, u"Docs");
-  ASSERT_EQ(docs.numbers.size(), 4u);
-  EXPECT_EQ(docs.numbers[0], 2);  // a folder
-  EXPECT_EQ(docs.numbers[2], 2);  // with files
+  salvor_sObjID folder;
+  raw_objid(&folder, &volume.identifiers);
+  ASSERT_EQ(post_(17, &folder), 0);
+  std::vector<Seen> folders = {Await(24, u"qNode"), Await(24, u"qNode")};
   EXPECT_EQ(Await(67, u"qNodesReaded").numbers, (std::vector<int64_t>{volume.numbers[3]}));
-  for (const Seen& s : Unclaimed()) EXPECT_NE(s.type, 24) << "one sub-folder only";
+  std::sort(folders.begin(), folders.end(), [](const Seen& a, const Seen& b) { return a.text < b.text; });
+  EXPECT_EQ(folders[0].text, u"Docs");
+  EXPECT_EQ(folders[1].text, u"Pics");
+  for (const Seen& f : folders) {
+    ASSERT_EQ(f.numbers.size(), 4u);
+    EXPECT_EQ(f.numbers[0], 2);  // a folder
+    EXPECT_EQ(f.numbers[2], 2);  // with files
+  }
+  for (const Seen& s : Unclaimed()) EXPECT_NE(s.type, 24) << "two sub-folders only";
+
+  {
+    salvor_sObjID objects[2];
+    raw_objid(&objects[0], &folders[0].identifiers);
+    raw_objid(&objects[1], &folders[1].identifiers);
+    uint8_t data[] = {7, 7, 7};
+    const HostString target(out.u16string());
+    salvor_sRecover recover;
+    raw_recover(&recover, target.get(), objects, 2, data, sizeof data);
+    ASSERT_EQ(post_(19, &recover), 0);
+  }  // the plug-in copied what it needs
+  const Seen done = Await(37, u"qUserForm", [](const Seen& s) {
+    return !s.controls.empty() && s.controls[0].rfind(u"Recovered ", 0) == 0;
+  });
+  ASSERT_FALSE(done.controls.empty());
+  EXPECT_NE(done.controls[0].find(u", 2 files into"), std::u16string::npos);
+
+  std::map<std::string, std::string> written;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
+    if (entry.is_regular_file()) written[entry.path().filename().string()] = Contents(entry.path());
+  EXPECT_EQ(written, (std::map<std::string, std::string>{{"a.txt", "hellohelloh"}, {"c.jpg", "AAAAA"}}));
+
   std::error_code ignored;
   std::filesystem::remove(scenario, ignored);
+  std::filesystem::remove_all(out, ignored);
 }
 
 }  // namespace
