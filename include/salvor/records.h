@@ -16,7 +16,8 @@
  * operations (salvor_record_ops); a record that extends another keeps the other's object
  * first and adds a second (or third) table pointer before its own members, one per form
  * it marshals to. Then its members in order:
- *   - text: a reference-counted wide-string handle (salvor_string), one pointer;
+ *   - text: a reference-counted wide-string handle (salvor_string), one pointer, never
+ *     null (an empty text is a handle to an empty block, such as a manager's nil string);
  *   - byte buffer (salvor_bytes): pointer and signed 32-bit length, the buffer holding
  *     exactly that many bytes; null and 0 when empty;
  *   - growable array (SALVOR_ARRAY): pointer to the first element, signed 32-bit count,
