@@ -1,6 +1,8 @@
-// Facts about record objects that a host needs besides their plain structures: where the
-// second table of an identifier sits, and how many bytes an identifier record takes in a
-// query (answer fields that follow one start after it).
+// Facts about record objects that the host kit needs besides their plain structures:
+// where the second table of an identifier sits, and how many bytes an identifier record
+// takes in a query (answer fields that follow one start after it). Every record object's
+// whole layout, for hosts, is include/salvor/records.h (byte buffers: pointer and 32-bit
+// length; growable arrays: pointer, 32-bit count, 32-bit capacity).
 #pragma once
 #include <cstddef>
 
