@@ -657,8 +657,20 @@ typedef struct salvor_nodes_query { salvor_query base; salvor_sNodesInfo record;
 typedef struct salvor_icons_query { salvor_query base; uint32_t *icons; int32_t count; } salvor_icons_query;
 /* 33: the posted path, then the node that names it. */
 typedef struct salvor_tree_root_query { salvor_query base; salvor_string path; salvor_sNodeInfo node; } salvor_tree_root_query;
-/* 19: the recovery request. */
-typedef struct salvor_recover_query { salvor_query base; salvor_sRecover record; } salvor_recover_query;
+/* 19: the recovery request, then the folders and files recovered once it has run. */
+typedef struct salvor_recover_query {
+  salvor_query base;
+  salvor_sRecover record;
+  uint32_t foldersRecovered;
+  uint32_t filesRecovered;
+} salvor_recover_query;
+/* 41: the identifier, then a text and a list that this plug-in never fills. */
+typedef struct salvor_hierarchy_query {
+  salvor_query base;
+  salvor_sObjID record;
+  salvor_string text;
+  salvor_objid_array list;
+} salvor_hierarchy_query;
 /* 37 and the form answers: the form. */
 typedef struct salvor_user_form_query { salvor_query base; salvor_sUserForm record; } salvor_user_form_query;
 typedef struct salvor_params_query { salvor_query base; salvor_sParamsList record; } salvor_params_query;
@@ -862,6 +874,9 @@ SALVOR_H_AT(salvor_count_query, count, 160);
 SALVOR_H_AT(salvor_data_query, answer, 160);
 SALVOR_H_AT(salvor_tree_root_query, node, 80);
 SALVOR_H_AT(salvor_icons_query, count, 76);
+SALVOR_H_AT(salvor_recover_query, foldersRecovered, 100);
+SALVOR_H_AT(salvor_recover_query, filesRecovered, 104);
+SALVOR_H_AT(salvor_hierarchy_query, list, 164);
 SALVOR_H_AT(salvor_notify_query, record, 80);
 SALVOR_H_AT(salvor_message_notice_query, message, 96);
 SALVOR_H_SIZE(salvor_account_event, 48);

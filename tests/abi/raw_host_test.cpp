@@ -98,6 +98,15 @@ Seen Read(void* query) {
       for (int32_t i = 0; icons->icons != nullptr && i < icons->count; ++i) s.numbers.push_back(icons->icons[i]);
       break;
     }
+    case 19: {  // the recovery, answered: the plug-in's copy of the request, then the counts
+      const auto* recover = static_cast<salvor_recover_query*>(query);
+      s.numbers = {recover->record.objects.count, recover->record.data.length, recover->foldersRecovered,
+                   recover->filesRecovered};
+      for (int32_t i = 0; recover->record.objects.items != nullptr && i < recover->record.objects.count; ++i)
+        s.numbers.push_back(static_cast<int64_t>(recover->record.objects.items[i].own.id));
+      s.text = SharedText(recover->record.fname);
+      break;
+    }
     case 37: {  // a form: its controls straight from the record object's array
       const salvor_sUserForm& form = static_cast<salvor_user_form_query*>(query)->record;
       s.numbers = {form.idDialog, form.controls.count};
@@ -324,8 +333,17 @@ TEST_F(RawHost, OpensASourceWithDataListsItAndRecoversTwoFolders) {
   const Seen done = Await(37, u"qUserForm", [](const Seen& s) {
     return !s.controls.empty() && s.controls[0].rfind(u"Recovered ", 0) == 0;
   });
+  const Seen answered = Await(19, u"qRecover");
+  ASSERT_EQ(answered.numbers.size(), 6u);
+  EXPECT_EQ(answered.numbers[0], 2);  // objects
+  EXPECT_EQ(answered.numbers[1], 3);  // data bytes
+  EXPECT_EQ(answered.numbers[3], 2);  // files recovered
+  EXPECT_EQ(answered.numbers[4], folders[0].numbers[3]);
+  EXPECT_EQ(answered.numbers[5], folders[1].numbers[3]);
+  EXPECT_EQ(answered.text, out.u16string());
+  const std::string counts = "Recovered " + std::to_string(answered.numbers[2]) + " folders, 2 files into";
   ASSERT_FALSE(done.controls.empty());
-  EXPECT_NE(done.controls[0].find(u", 2 files into"), std::u16string::npos);
+  EXPECT_EQ(done.controls[0].rfind(std::u16string(counts.begin(), counts.end()), 0), 0u) << counts;
 
   std::map<std::string, std::string> written;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(out))
