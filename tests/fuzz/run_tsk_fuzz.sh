@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the engine's fuzz target with clang and runs it: first the seed images of
-# tools/make_sample_image.sh, then a bounded mutation run. It fails only for a fault in
-# our own frames (engines/tsk/, src/); a crash whose faulting frame lies inside libtsk,
+# tools/make_sample_image.sh, then a bounded mutation run, leak checking on. It fails only
+# for a fault whose frame lies in our code (engines/, src/, the target); one inside libtsk,
 # which we cannot patch here, is listed and kept, but does not fail the run.
+# classify_finding.py says which frame decides (the faulting one, the one that asked for
+# the memory, the ones where the time goes).
 #
 #   run_tsk_fuzz.sh BUILD_DIR [SECONDS]
 set -euo pipefail
@@ -36,44 +38,33 @@ fi
 
 export TSK_FUZZ_WORK=$build/work
 rm -rf "$TSK_FUZZ_WORK" && mkdir -p "$TSK_FUZZ_WORK"
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:symbolize=1
+# libtsk's known leaks are suppressed by name; matching them needs whole allocation
+# stacks, and libtsk's libraries are built without frame pointers.
+export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:symbolize=1
+export LSAN_OPTIONS=suppressions=$root/tests/integration/tsk_engine/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# Ours when the first frame outside the sanitizer runtime is in our sources.
-classify() {  # classify CRASH_FILE -> "ours" | "libtsk" | "none"
-  local log
-  log=$("$fuzzer" -timeout=20 -rss_limit_mb=2048 -malloc_limit_mb=2048 "$1" 2>&1 || true)
-  if ! grep -qE 'ERROR: (Address|Undefined|Leak)Sanitizer|ERROR: libFuzzer|runtime error|deadly signal|written outside' <<<"$log"; then
-    echo none; return
-  fi
-  last_log=$log
-  if grep -q 'written outside' <<<"$log"; then echo ours; return; fi
-  local frame
-  frame=$(grep -E '^\s+#[0-9]+ ' <<<"$log" | grep -vE 'compiler-rt|sanitizer_common|/asan/|/ubsan/|__asan|__ubsan|__interceptor|libFuzzer|fuzzer::' | head -1)
-  if grep -qE "$root/(engines|src|tests)/" <<<"$frame"; then echo ours; else echo libtsk; fi
-}
-
 status=0
-last_log=""
-report() {  # report FILE
-  local kind
-  classify "$1" >"$build/kind"
-  kind=$(cat "$build/kind")
+report() {  # report FILE [seed]
+  local verdict kind
+  verdict=$("$here/classify_finding.py" "$fuzzer" "$1" "$root")
+  kind=$(head -1 <<<"$verdict")
   case $kind in
-    ours) echo "FAULT IN OUR CODE: $1"; echo "$last_log" | grep -E 'ERROR|^\s+#[0-9]+ ' | head -14; status=1 ;;
-    libtsk) echo "fault inside libtsk (not ours): $1"; echo "$last_log" | grep -E 'ERROR|^\s+#[0-3] ' | head -5 ;;
+    ours) echo "FAULT IN OUR CODE: $1"; tail -n +2 <<<"$verdict"; status=1 ;;
+    libtsk) echo "fault inside libtsk (not ours): $1"; tail -n +2 <<<"$verdict" ;;
+    none) [[ ${2:-} == seed ]] || echo "did not happen again: $1" ;;
   esac
 }
 
 echo "replaying seeds"
-for seed in "$seeds"/*.img; do report "$seed"; done
+for seed in "$seeds"/*.img; do report "$seed" seed; done
 
 echo "mutating for ${seconds}s"
 "$fuzzer" -fork=2 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=20 -rss_limit_mb=2048 \
   -max_len=1048576 -max_total_time="$seconds" -artifact_prefix="$findings/" \
   "$corpus" "$seeds" >"$build/fuzz.log" 2>&1 || true
 tail -3 "$build/fuzz.log"
-for finding in "$findings"/crash-* "$findings"/timeout-* "$findings"/oom-*; do
+for finding in "$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* "$findings"/oom-*; do
   [[ -e $finding ]] || continue
   report "$finding"
 done
