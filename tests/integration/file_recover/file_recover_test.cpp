@@ -201,6 +201,22 @@ TEST_F(FileRecoverTest, TheAccountIsToldOnTheCallersThread) {
   EXPECT_EQ(fs::file_size(account.Find(files, u"C/Docs/b.txt")->output), 20u);
 }
 
+// Without a host callback the path-length notice reaches nobody: the call fails as an
+// output failure and the account says why.
+TEST_F(FileRecoverTest, AnOutputPathTheSystemCannotTakeIsAnOutputFailure) {
+  testing_support::AccountEvents account;
+  ASSERT_TRUE(account.Listen(host_));
+  Initialize();
+  const std::u16string out = (dir_ / "out").u16string() + u"/" + std::u16string(5000, u'x');
+  const std::u16string argument = Scenario(kTwoFolders).u16string() + u'\u0001';
+  EXPECT_EQ(fileRecover_(argument.c_str(), out.c_str(), ""), -20);
+  EXPECT_TRUE(RecoveredFiles().empty());
+  const auto folders = account.OfKind(abi::kAccountFolder);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(folders[0].reason.starts_with(u"the output path is too long for this system: "));
+  EXPECT_NE(ReadLog(dir_ / "run.log").find("FileRecover - Unable to write files. Exit."), std::string::npos);
+}
+
 TEST_F(FileRecoverTest, AFailedWriteReturnsMinusTwentyAndKeepsEarlierFiles) {
   testing_support::AccountEvents account;
   ASSERT_TRUE(account.Listen(host_));
