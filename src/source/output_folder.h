@@ -19,4 +19,9 @@ enum class FolderOutcome { Made, Used, Refused };
 [[nodiscard]] FolderOutcome MakeOutputFolder(const WString& directory, const WString& parent, const xTree* folder,
                                              const xTree* filesBelow);
 
+// Makes a new folder for one run: `directory` itself, else "directory (2)", "(3)" … when
+// that name is taken, so every run has its own. Returns the one made; any refusal but a
+// name taken raises FileErrorException (told to the account).
+WString MakeNewOutputFolder(const WString& directory, const WString& parent);
+
 }  // namespace salvor

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "base/failures.h"
@@ -72,6 +73,30 @@ uint32_t FilesIn(const xTree* node) {
   return count;
 }
 
+// The selected nodes in list order; null for an identifier that matches no node, for a
+// node selected before and for one that lies inside another selected node.
+std::vector<xTree*> EachOnce(xTree* root, const std::vector<sObjID>& objects) {
+  std::vector<xTree*> nodes;
+  nodes.reserve(objects.size());
+  std::unordered_set<const xTree*> selected;
+  for (const sObjID& object : objects) {
+    xTree* node = FindSelected(root, object);
+    nodes.push_back(node != nullptr && selected.insert(node).second ? node : nullptr);
+  }
+  for (xTree*& node : nodes) {
+    if (node == nullptr) continue;
+    for (const xTree* p = node->parent(); p != nullptr; p = p->parent()) {
+      if (selected.count(p) != 0) {
+        xGlobal::WriteFormat(u"The selected object %s lies within another selected one: recovered with it",
+                             node->NameCopy());
+        node = nullptr;
+        break;
+      }
+    }
+  }
+  return nodes;
+}
+
 // The bytes of the files at or below the node.
 uint64_t FileBytesIn(const xTree* node) {
   uint64_t bytes = 0;
@@ -132,8 +157,12 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
     const os::SystemTime now = os::LocalNow();
     engine->ResetCancel();
     WString out = record.fname;
-    if (const std::optional<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace)
-      throw FileErrorException(out);
+    if (const std::optional<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace) {
+      const WString reason = account::NotEnoughSpaceReason(out, kMinimumFreeSpace, *space);
+      xGlobal::WriteError(reason);
+      account::FolderNotMade(nullptr, out.view(), reason.view());
+      throw FileErrorException(out, 0, reason);
+    }
     while (!out.empty() && out[out.length() - 1] == u'\\') out.Truncate(out.length() - 1);
     if (plugin::ExternStatusStrings())
       out += u"\\";
@@ -151,7 +180,10 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       return;
     }
     // Without the output folder nothing can be written: any refusal stops the recovery.
-    static_cast<void>(MakeOutputFolder(out, record.fname, nullptr, nullptr));
+    if (plugin::ExternStatusStrings())
+      static_cast<void>(MakeOutputFolder(out, record.fname, nullptr, nullptr));
+    else
+      out = MakeNewOutputFolder(out, record.fname);
     xGlobal::WriteFormat(u"Output directory is -> %s", out);
     uint32_t folders = 0, files = 0;
     xTree* root = engine->TreeRoot();
@@ -169,22 +201,24 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       for (xTree* volume : root->children()) engine->RecoverNode(volume, base, folders, files);
     } else {
       xGlobal::Write(u"Not root was selected for recover");
+      // Each object once: one selected twice, or inside another selected one, is
+      // recovered with the first or the outer one (null: skipped).
+      const std::vector<xTree*> nodes = EachOnce(root, record.objects);
       uint32_t total = 0;
       uint64_t bytes = 0;
-      for (const sObjID& object : record.objects) {
-        if (const xTree* node = FindSelected(root, object)) {
-          total += FilesIn(node);
-          const uint64_t more = FileBytesIn(node);
-          bytes = more > UINT64_MAX - bytes ? UINT64_MAX : bytes + more;
-        }
+      for (const xTree* node : nodes) {
+        if (node == nullptr) continue;
+        total += FilesIn(node);
+        const uint64_t more = FileBytesIn(node);
+        bytes = more > UINT64_MAX - bytes ? UINT64_MAX : bytes + more;
       }
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
       account::Totals(total, bytes);
-      for (uint32_t i = 0; i < record.objects.size(); ++i) {
+      for (uint32_t i = 0; i < nodes.size(); ++i) {
         xGlobal::WriteFormat(u"Recovering file number -> %u", i);
-        xTree* node = FindSelected(root, record.objects[i]);
+        xTree* node = nodes[i];
         if (node == nullptr) continue;
         const std::optional<WString> path = AncestorPath(out, node, root, folders);
         xGlobal::Write(u"Start recovering the item");
