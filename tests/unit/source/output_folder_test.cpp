@@ -111,7 +111,9 @@ TEST_P(RefusedFolder, StopsOrLeavesOutTheSubtreeWithItsReason) {
   for (const char16_t* lost : {u"C/Odd/odd1.txt", u"C/Odd/Sub/odd2.txt"}) {
     EXPECT_EQ(statusOf(lost), abi::kAccountNotRecovered) << WString(lost).ToUtf8();
     for (const AccountEntry& e : fileEvents)
-      if (e.source == lost) EXPECT_EQ(e.reason, refused.reason);
+      if (e.source == lost) {
+        EXPECT_EQ(e.reason, refused.reason);
+      }
   }
   EXPECT_FALSE(fs::exists(Dated() / "C" / "Odd"));
   EXPECT_EQ(fs::file_size(Dated() / "C" / "top.txt"), 2u);
