@@ -1,5 +1,6 @@
 // The delivery thread: serves the fast delivery list on the main engine.
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "dispatcher/dispetcher.h"
@@ -37,13 +38,21 @@ void xDispetcher::DeliveryLoop() {
           }
           std::this_thread::yield();
         }
-        try {
-          query->Execute(engine);
-        } catch (const UserCancelException&) {
+        auto endCancelled = [&] {
           OnUserCancel(query);
           std::lock_guard guard(deliveryLock_);
           engine->ResetCancel();
           query->Finish(engine, abi::kDone);
+        };
+        try {
+          query->Execute(engine);
+        } catch (const UserCancelException&) {
+          endCancelled();
+        } catch (const std::bad_alloc&) {
+          // As on the execution threads: the memory check first, then the query ends as
+          // cancelled. Escaping here would end the host's process.
+          CheckMemory(true);
+          endCancelled();
         } catch (const CommonException&) {
           query->Finish(engine, abi::kDone);
         }

@@ -3,6 +3,7 @@
 #include <span>
 #include <exception>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "base/failures.h"
@@ -20,6 +21,8 @@
 #include "source/long_path_break.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
+#include "source/output_folder.h"
+#include "source/recovery_account.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
 #include "tree/progress.h"
@@ -29,7 +32,6 @@ namespace salvor {
 namespace {
 
 constexpr uint64_t kMinimumFreeSpace = 1048576;
-constexpr int32_t kMaxOutputPath = 260;
 constexpr const char16_t* kLongPathPrefix = u"\\\\?\\";
 
 const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
@@ -72,18 +74,62 @@ uint32_t FilesIn(const xTree* node) {
   return count;
 }
 
-// The directories from the node's volume down to its parent, made where missing.
-WString AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_t& folders) {
+// The selected nodes in list order; null for an identifier that matches no node, for a
+// node selected before and for one that lies inside another selected node.
+std::vector<xTree*> EachOnce(xTree* root, const std::vector<sObjID>& objects) {
+  std::vector<xTree*> nodes;
+  nodes.reserve(objects.size());
+  std::unordered_set<const xTree*> selected;
+  for (const sObjID& object : objects) {
+    xTree* node = FindSelected(root, object);
+    nodes.push_back(node != nullptr && selected.insert(node).second ? node : nullptr);
+  }
+  for (xTree*& node : nodes) {
+    if (node == nullptr) continue;
+    for (const xTree* p = node->parent(); p != nullptr; p = p->parent()) {
+      if (selected.count(p) != 0) {
+        xGlobal::WriteFormat(u"The selected object %s lies within another selected one: recovered with it",
+                             node->NameCopy());
+        node = nullptr;
+        break;
+      }
+    }
+  }
+  return nodes;
+}
+
+// The bytes of the files at or below the node.
+uint64_t FileBytesIn(const xTree* node) {
+  uint64_t bytes = 0;
+  std::vector<const xTree*> pending{node};
+  while (!pending.empty()) {
+    const xTree* n = pending.back();
+    pending.pop_back();
+    if (n->kind() == kTreeFile) {
+      // A hostile size must not wrap the sum.
+      bytes = n->size() > UINT64_MAX - bytes ? UINT64_MAX : bytes + n->size();
+      continue;
+    }
+    for (const xTree* child : n->children()) pending.push_back(child);
+  }
+  return bytes;
+}
+
+// The directories from the node's volume down to its parent, made where missing; each
+// one made is counted. Nothing when one could not be made (the account has heard why).
+std::optional<WString> AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_t& folders) {
   std::vector<const xTree*> chain;
   for (const xTree* p = node->parent(); p != nullptr && p != root; p = p->parent()) chain.push_back(p);
   WString path = WString(kLongPathPrefix) + out.view();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     // A recovery on another engine may be renaming this folder meanwhile.
-    path = ChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
-    if (!os::IsDirectory(path.view())) {
-      os::CreateDirectory(path.view());
-      ++folders;
+    const WString directory = ChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
+    switch (MakeOutputFolder(directory, path, *it, node)) {
+      case FolderOutcome::Made: ++folders; break;
+      case FolderOutcome::Used: break;
+      case FolderOutcome::Refused: return std::nullopt;
     }
+    path = directory;
   }
   return path;
 }
@@ -112,20 +158,33 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
     const os::SystemTime now = os::LocalNow();
     engine->ResetCancel();
     WString out = record.fname;
-    if (const std::optional<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace)
-      throw FileErrorException(out);
+    if (const std::optional<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace) {
+      const WString reason = account::NotEnoughSpaceReason(out, kMinimumFreeSpace, *space);
+      xGlobal::WriteError(reason);
+      account::FolderNotMade(nullptr, out.view(), reason.view());
+      throw FileErrorException(out, 0, reason);
+    }
     while (!out.empty() && out[out.length() - 1] == u'\\') out.Truncate(out.length() - 1);
     if (plugin::ExternStatusStrings())
       out += u"\\";
     else
       out += DatedOutputFolder(engine->source, now.day, now.month, now.year, now.hour, now.minute, now.second).view();
-    if (out.length() > kMaxOutputPath) {
+    if (!os::PathFits(out.view())) {
       const WString text(engine->silent ? kSilentPathTooLongText : kPathTooLongText);
       PostQueryInternal(engine->silent ? 78 : 77, &text);
+      const WString reason = account::PathTooLongReason(out);
+      xGlobal::WriteError(reason);
+      account::FolderNotMade(nullptr, out.view(), reason.view());
+      // Without a host the notice reaches nobody: the caller hears of it as the file error.
+      if (passFailures) throw FileErrorException(out, 0, reason);
       query.Finish(engine, abi::kAnswered);
       return;
     }
-    os::CreateDirectory(out.view());
+    // Without the output folder nothing can be written: any refusal stops the recovery.
+    if (plugin::ExternStatusStrings())
+      static_cast<void>(MakeOutputFolder(out, record.fname, nullptr, nullptr));
+    else
+      out = MakeNewOutputFolder(out, record.fname);
     xGlobal::WriteFormat(u"Output directory is -> %s", out);
     uint32_t folders = 0, files = 0;
     xTree* root = engine->TreeRoot();
@@ -138,26 +197,38 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
+      account::Totals(total, FileBytesIn(root));
       const WString base = WString(kLongPathPrefix) + out.view();
       for (xTree* volume : root->children()) engine->RecoverNode(volume, base, folders, files);
     } else {
       xGlobal::Write(u"Not root was selected for recover");
+      // Each object once: one selected twice, or inside another selected one, is
+      // recovered with the first or the outer one (null: skipped).
+      const std::vector<xTree*> nodes = EachOnce(root, record.objects);
       uint32_t total = 0;
-      for (const sObjID& object : record.objects)
-        if (const xTree* node = FindSelected(root, object)) total += FilesIn(node);
+      uint64_t bytes = 0;
+      for (const xTree* node : nodes) {
+        if (node == nullptr) continue;
+        total += FilesIn(node);
+        const uint64_t more = FileBytesIn(node);
+        bytes = more > UINT64_MAX - bytes ? UINT64_MAX : bytes + more;
+      }
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
-      for (uint32_t i = 0; i < record.objects.size(); ++i) {
+      account::Totals(total, bytes);
+      for (uint32_t i = 0; i < nodes.size(); ++i) {
         xGlobal::WriteFormat(u"Recovering file number -> %u", i);
-        xTree* node = FindSelected(root, record.objects[i]);
+        xTree* node = nodes[i];
         if (node == nullptr) continue;
-        const WString path = AncestorPath(out, node, root, folders);
+        const std::optional<WString> path = AncestorPath(out, node, root, folders);
         xGlobal::Write(u"Start recovering the item");
-        if (node->kind() == kTreeFile) {
-          if (engine->RecoverItem(nullptr, node, path) > 0) ++files;
+        if (!path) {
+          // Its folder could not be made; the account has heard of it.
+        } else if (node->kind() == kTreeFile) {
+          if (engine->RecoverItem(nullptr, node, *path) > 0) ++files;
         } else {
-          engine->RecoverNode(node, path, folders, files);
+          engine->RecoverNode(node, *path, folders, files);
         }
         xGlobal::Write(u"Recovering the item finished");
       }

@@ -55,6 +55,23 @@ TEST_F(DispatcherThreads, TheFastPathRunsWaitingQueriesOnTheMainEngineAndRequeue
   EXPECT_EQ(host.CountOfType(210), 1u) << "handed over once";
 }
 
+// Out of memory in a query run on the delivery thread ends that query as on an
+// execution thread; the delivery thread goes on serving the fast path.
+TEST_F(DispatcherThreads, OutOfMemoryOnTheFastPathEndsOnlyThatQuery) {
+  StartWith(1);
+  const int destroyedBefore = g_destroyed;
+  auto* failing = new ScriptedRequest([](xEngine*) { throw std::bad_alloc(); }, abi::kAnswered, 211);
+  failing->priority = 255;
+  dispatcher->AddQuery(failing);
+  ASSERT_TRUE(Eventually([&] { return g_destroyed - destroyedBefore == 1; })) << "ended Done and freed";
+  auto* next = new ScriptedRequest(nullptr, abi::kAnswered, 212);
+  next->priority = 255;
+  dispatcher->AddQuery(next);
+  EXPECT_TRUE(host.WaitFor(212, 20000));
+  EXPECT_EQ(host.CountOfType(211), 0u);
+  EXPECT_TRUE(Eventually([&] { return dispatcher->mainEngine()->freeFlag.load() == 1; }));
+}
+
 TEST_F(DispatcherThreads, AtMostMaxRunningRunAndTheIdleEventTellsWhetherThereIsRoom) {
   StartWith(2);
   auto idle = os::Event::OpenNamed(xDispetcher::kIdleEventName);

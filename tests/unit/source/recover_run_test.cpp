@@ -8,20 +8,13 @@
 #include "records/s_obj_id.h"
 #include "source/long_path_break.h"
 #include "source/recover_run.h"
+#include "platform/path.h"
 #include "source_fixture.h"
 
 namespace salvor {
 namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-class FinishedQuery : public xBaseQuery {
- public:
-  FinishedQuery() : xBaseQuery(19) {}
-  void Finish(xEngine*, int32_t s) override { state = s; }
-  void Destroy(bool) override {}
-  int32_t state = -1;
-};
 
 TEST(DatedOutputFolder, NamesTheSourceAndTheLocalTime) {
   EXPECT_EQ(DatedOutputFolder(u"D:\\b\\Mail.bkf", 1, 12, 2010, 9, 5, 3).ToUtf8(), "\\Recovered Mail.bkf 1-Dec-10 09.05.03\\");
@@ -118,15 +111,50 @@ TEST_F(RecoverRun, IsPostponedWhileAParseRunsAndRunsAfterACancelledOne) {
   EXPECT_EQ(counts_.files, 2u);
 }
 
-TEST_F(RecoverRun, AnOutputPathBeyond260CharactersWritesNothing) {
+// A path the system cannot take writes nothing and tells the host; without a host
+// (command-line recovery) the caller hears of it as the file error, with the reason.
+TEST_F(RecoverRun, AnOutputPathTheSystemCannotTakeWritesNothing) {
+  AccountRecorder account;
+  const os::PathLimits limits = os::OutputPathLimits();
+  for (const bool passFailures : {false, true}) {
+    SCOPED_TRACE(passFailures);
+    sRecover r = Request({sObjID(kTopLayerMarker)});
+    r.fname = W(Out()) + u"\\" + std::u16string(limits.path, u'x');
+    if (passFailures) {
+      try {
+        RunRecovery(query_, r, counts_.folders, counts_.files, engine_.get(), true);
+        ADD_FAILURE() << "no file error";
+      } catch (const FileErrorException& e) {
+        EXPECT_EQ(e.reason().ToUtf8().rfind("the output path is too long for this system: ", 0), 0u);
+      }
+    } else {
+      RunRecovery(query_, r, counts_.folders, counts_.files, engine_.get(), false);
+      EXPECT_EQ(query_.state, abi::kAnswered);
+    }
+    EXPECT_TRUE(fs::is_empty(Out()));
+    bool told = false;
+    for (const PostedQuery& q : recorder_->Take()) told |= q.type == 77 && q.text.rfind("Length of the output path", 0) == 0;
+    EXPECT_TRUE(told);
+  }
+  const auto folders = account.OfKind(abi::kAccountFolder);
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0].reason.rfind(u"the output path is too long for this system: ", 0), 0u);
+}
+
+// The limit is the system's: where it takes more than 260 characters (POSIX: PATH_MAX
+// bytes a path, NAME_MAX a component), such a path is recovered into.
+TEST_F(RecoverRun, APathPast260CharactersIsUsedWhereTheSystemTakesIt) {
+  if (os::OutputPathLimits().path <= 400) GTEST_SKIP() << "this system takes 260 characters";
+  fs::path deep = Out();
+  while (deep.u16string().size() < 300) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
   sRecover r = Request({sObjID(kTopLayerMarker)});
-  r.fname = W(Out()) + u"\\" + std::u16string(250, u'x');
+  r.fname = W(deep);
   RunRecovery(query_, r, counts_.folders, counts_.files, engine_.get(), false);
-  EXPECT_EQ(query_.state, abi::kAnswered);
-  EXPECT_TRUE(fs::is_empty(Out()));
-  bool told = false;
-  for (const PostedQuery& q : recorder_->Take()) told |= q.type == 77 && q.text.rfind("Length of the output path", 0) == 0;
-  EXPECT_TRUE(told);
+  EXPECT_EQ(counts_.files, 2u);
+  fs::path dated;
+  for (const fs::directory_entry& e : fs::directory_iterator(deep)) dated = e.path();
+  EXPECT_EQ(fs::file_size(dated / "C" / "top.txt"), 2u);
 }
 
 // Less than 1 MiB free in the output folder ends the recovery before its folder is made;
@@ -163,6 +191,102 @@ TEST_F(RecoverRun, AFullDiskEndsWithTheFileErrorFormOrPassesItOn) {
   EXPECT_EQ(counts_.files, 0u);
   EXPECT_THROW(RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), true),
                FileErrorException);
+}
+
+sObjID IdOf(const xTree* node) {
+  sObjID id;
+  id.id = static_cast<uint64_t>(node->id());
+  id.type = static_cast<uint32_t>(node->kind());
+  id.parent.id = static_cast<uint64_t>(node->parentId());
+  return id;
+}
+
+const xTree* Named(const xTree* root, std::u16string_view name) {
+  for (std::vector<const xTree*> pending{root}; !pending.empty();) {
+    const xTree* n = pending.back();
+    pending.pop_back();
+    if (n->name() == name) return n;
+    for (const xTree* child : n->children()) pending.push_back(child);
+  }
+  return nullptr;
+}
+
+// A file selected again, or inside a selected folder, is recovered once, with the first
+// or the outer selection, and counted once.
+TEST_F(RecoverRun, EachSelectedObjectIsRecoveredOnce) {
+  AccountRecorder account;
+  const sObjID folderA = IdOf(Named(Root(), u"A"));
+  const sObjID deep = IdOf(Named(Root(), u"deep.txt"));
+  const sObjID top = IdOf(Named(Root(), u"top.txt"));
+  RunRecovery(query_, Request({deep, folderA, top, top, top, deep}), counts_.folders, counts_.files, engine_.get(),
+              false);
+  EXPECT_EQ(counts_.files, 2u);
+  const auto totals = account.OfKind(abi::kAccountTotals);
+  ASSERT_EQ(totals.size(), 1u);
+  EXPECT_EQ(totals[0].count, 2u);
+  EXPECT_EQ(totals[0].size, 5u);
+  EXPECT_EQ(account.OfKind(abi::kAccountFile).size(), 2u);
+  size_t written = 0;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(OnlyFolder())) written += e.is_regular_file();
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(fs::file_size(OnlyFolder() / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
+}
+
+// A run whose dated folder is taken (another run in the same second) makes its own,
+// "… (2)", and leaves the other as it was.
+TEST_F(RecoverRun, EachRunGetsAFolderOfItsOwn) {
+  // Every name this run may give its folder in the next seconds is taken already (in
+  // one minute, so the seconds simply count up).
+  os::SystemTime t = os::LocalNow();
+  if (t.second > 55) {
+    os::SleepMs((61 - t.second) * 1000u);
+    t = os::LocalNow();
+  }
+  std::vector<fs::path> taken;
+  for (uint16_t s = t.second; s < t.second + 4; ++s) {
+    const WString name = DatedOutputFolder(engine_->source, t.day, t.month, t.year, t.hour, t.minute, s);
+    taken.push_back(Out() / std::u16string(name.view().substr(1, name.view().size() - 2)));
+    ASSERT_TRUE(fs::create_directory(taken.back()));
+  }
+  RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
+  EXPECT_EQ(counts_.files, 2u);
+  size_t numbered = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(Out())) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > 4 && name.ends_with(" (2)")) {
+      ++numbered;
+      EXPECT_EQ(fs::file_size(e.path() / "C" / "top.txt"), 2u);
+    }
+  }
+  EXPECT_EQ(numbered, 1u);
+  for (const fs::path& t : taken) EXPECT_TRUE(fs::is_empty(t)) << t;
+}
+
+// Too little free space says how much is needed and how much there is: before the first
+// file (1 MiB for the output folder) and for a file (its size and 1 MiB).
+TEST_F(RecoverRun, TooLittleFreeSpaceSaysWhatIsNeededAndWhatIsFree) {
+  hierarchy_ = std::make_unique<xBakHierarchy>(CreateTreeRoot(connector_.kind));
+  engine_ = MakeEngine(false);
+  UseScenario("result 1\nelement type=1 id=1 name=\"V\"\nelement type=4 id=2 parent=0 volume=1 size=10485760 name=\"f\"\n");
+  ASSERT_EQ(engine_->RunParse(), 1);
+  struct Case {
+    uint64_t free;
+    int32_t kind;  // the event that tells why
+    const char16_t* numbers;
+  };
+  for (const Case& c : {Case{419430, abi::kAccountFolder, u": 1.0 MiB needed, 0.4 MiB free"},
+                        Case{11010048, abi::kAccountFile, u": 11.0 MiB needed, 10.5 MiB free"}}) {
+    SCOPED_TRACE(c.free);
+    AccountRecorder account;
+    FreeSpaceAnswered answer(c.free);
+    EXPECT_THROW(RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files,
+                             engine_.get(), true),
+                 FileErrorException);
+    const auto told = account.OfKind(c.kind);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].reason.starts_with(u"not enough free space in ")) << WString(told[0].reason).ToUtf8();
+    EXPECT_TRUE(told[0].reason.ends_with(c.numbers)) << WString(told[0].reason).ToUtf8();
+  }
 }
 
 }  // namespace
