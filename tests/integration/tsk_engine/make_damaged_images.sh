@@ -94,6 +94,7 @@ mkfs.ext2 -q -F -L "links ext2" -b 1024 -d "$links" "$out/links_ext2.img" 1024
 mkfs.ext4 -q -F -L "links ext4" -b 1024 -d "$links" "$out/links_ext4.img" 2048
 
 # A GPT whose first partition holds no file system (zeros), the second an ext2.
+rm -f "$out/no_fs_partition.img"
 truncate -s 4M "$out/no_fs_partition.img"
 sgdisk -n 1:2048:+1M -t 1:8300 -n 2:0:+1M -t 2:8300 "$out/no_fs_partition.img" >/dev/null
 dd if="$out/links_ext2.img" of="$out/no_fs_partition.img" bs=1M seek=2 conv=notrunc status=none
