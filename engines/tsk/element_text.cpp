@@ -40,6 +40,7 @@ std::u16string AttributeText(const AttributeFacts& facts) {
   add(facts.hidden, u"HIDDEN");
   add(facts.readOnly, u"READONLY");
   add(facts.system, u"SYSTEM");
+  add(facts.link, u"LINK");
   return out.empty() ? std::u16string(u"NORMAL") : out;
 }
 

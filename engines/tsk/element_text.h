@@ -14,9 +14,10 @@ struct AttributeFacts {
   bool hidden = false;
   bool readOnly = false;
   bool system = false;
+  bool link = false;  // a symbolic link: its content is its target
 };
 
-// "NORMAL", or the words that apply joined by "|" ("DELETED|HIDDEN").
+// "NORMAL", or the words that apply joined by "|" ("DELETED|HIDDEN", "LINK").
 std::u16string AttributeText(const AttributeFacts& facts);
 
 // Copies text into a fixed record field, cut to fit with its terminating zero.

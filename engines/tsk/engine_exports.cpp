@@ -1,11 +1,15 @@
-// The seven exports of the Sleuth Kit engine. No exception leaves them.
+// The seven exports of the Sleuth Kit engine and its two extensions (README). No
+// exception leaves them.
 #include <atomic>
 
 #include "associated_files.h"
 #include "contract/engine_exports.h"
+#include "contract/engine_extensions.h"
 #include "drive_list.h"
 #include "file_saver.h"
 #include "parse_run.h"
+#include "problem_sink.h"
+#include "save_account.h"
 #include "source_path.h"
 
 namespace {
@@ -45,9 +49,19 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
   try {
     return salvor::tsk::SaveFile(sourcePath, element, outputDirectory, cancel);
   } catch (...) {
+    try {
+      salvor::tsk::NoteSaveReason(u"the save failed inside the engine");
+    } catch (...) {
+    }
     return 0;
   }
 }
+
+int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars) {
+  return salvor::tsk::CopyLastSave(path, pathChars, reason, reasonChars);
+}
+
+void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::tsk::SetProblemSink(sink); }
 
 uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* /*hostData*/) {
   try {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -13,8 +14,13 @@
 
 #include "base/safe_component.h"
 #include "engine_data.h"
+#include "link_saver.h"
+#include "output_folder.h"
 #include "platform/utf8.h"
+#include "problem_sink.h"
+#include "save_account.h"
 #include "session_cache.h"
+#include "size_limits.h"
 #include "source_path.h"
 
 namespace salvor::tsk {
@@ -37,6 +43,8 @@ bool IsOutputFailure(int error) {
 
 int32_t ResultOfWriteError(int error) { return IsOutputFailure(error) ? kSaveCannotWrite : 0; }
 
+std::u16string ErrorWords(int error) { return Utf8ToUtf16(std::strerror(error)); }
+
 // "name (k).ext" for "name.ext".
 std::u16string NameVariant(std::u16string_view component, int k) {
   const auto dot = component.rfind(u'.');
@@ -49,17 +57,18 @@ std::u16string NameVariant(std::u16string_view component, int k) {
 
 // "name.ext", then "name (2).ext" …: two names that became the same safe component do
 // not overwrite each other, and nothing already there (a link included) is followed.
-// The descriptor, or -1 with the error.
-int CreateUnique(const std::string& directory, const std::u16string& component, std::string& path, int& error) {
+// `make` makes one name in the folder (false with errno set); true once one was made,
+// `name` then holds it, else `error` says why.
+template <typename Make>
+bool MakeUnique(const std::u16string& component, std::string& name, int& error, Make make) {
   for (int k = 1; k <= kMaxNameVariants; ++k) {
     // The first name is nearly always free: only a taken one costs a variant.
-    path = directory + Utf16ToUtf8(k == 1 ? component : NameVariant(component, k));
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
+    name = Utf16ToUtf8(k == 1 ? component : NameVariant(component, k));
+    if (make(name)) return true;
     error = errno;
-    if (error != EEXIST) return -1;
+    if (error != EEXIST) return false;
   }
-  return -1;
+  return false;
 }
 
 // 0, or the error that stopped the write.
@@ -85,48 +94,60 @@ void SetModified(int fd, int64_t seconds) {
   futimens(fd, times);
 }
 
-void Remove(const std::string& path) { unlink(path.c_str()); }
+void Remove(const OutputFolder& folder, const std::string& name) { unlinkat(folder.fd(), name.c_str(), 0); }
 
 // 0, or the error of the close (a file system that reports a failed write only there).
 int Close(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
-// The bytes a file can really hold: never more than its file system (a hostile size
-// must not fill the disk).
-uint64_t ReadableSize(const TSK_FS_INFO* fs, const TSK_FS_META* meta) {
-  if (meta->size <= 0) return 0;
-  const uint64_t size = static_cast<uint64_t>(meta->size);
-  const uint64_t fsBytes = static_cast<uint64_t>(fs->block_count) * fs->block_size;
-  return fsBytes != 0 && size > fsBytes ? fsBytes : size;
-}
+std::u16string Number(uint64_t n) { return Utf8ToUtf16(std::to_string(n)); }
 
-int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const std::string& directory,
+int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
                      const std::u16string& component, const uint8_t* cancel) {
-  std::string path;
+  std::string name;
   int error = 0;
-  const int out = CreateUnique(directory, component, path, error);
-  if (out < 0) return ResultOfWriteError(error);
+  int out = -1;
+  const bool made = MakeUnique(component, name, error, [&](const std::string& n) {
+    out = openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return out >= 0;
+  });
+  if (!made) {
+    NoteSaveReason(u"cannot create the file: " + ErrorWords(error));
+    return ResultOfWriteError(error);
+  }
 
-  // From the meta data, whether or not the walk's handle (which has a name) is used.
-  const bool deleted = !(file->meta->flags & TSK_FS_META_FLAG_ALLOC);
-  const uint64_t size = ReadableSize(fs, file->meta);
+  const uint64_t size = static_cast<uint64_t>(file->meta->size);  // bounded by the caller
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1);
   uint64_t done = 0;
+  // A read that fails is tried again block by block: what stands before a missing block
+  // (the end of a cut image) is still recovered.
+  size_t step = kChunk;
+  std::u16string stopped;
   while (done < size) {
     if (KqCancelRequested(cancel)) {
       Close(out);
-      Remove(path);  // no truncated file passes for a recovered one
+      Remove(folder, name);  // no truncated file passes for a recovered one
+      NoteSaveReason(u"cancelled");
       return 0;
     }
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, kChunk));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, step));
     const ssize_t got =
         where.attributeType != 0
             ? tsk_fs_file_read_type(file, static_cast<TSK_FS_ATTR_TYPE_ENUM>(where.attributeType), where.attributeId,
                                     static_cast<TSK_OFF_T>(done), buffer.data(), want, TSK_FS_FILE_READ_FLAG_NONE)
             : tsk_fs_file_read(file, static_cast<TSK_OFF_T>(done), buffer.data(), want, TSK_FS_FILE_READ_FLAG_NONE);
-    if (got <= 0) break;
+    if (got <= 0) {
+      if (step > fs->block_size && fs->block_size > 0) {
+        tsk_error_reset();
+        step = fs->block_size;
+        continue;
+      }
+      stopped = TakeLibtskError(u"libtsk read nothing more");
+      break;
+    }
     if (const int writeError = WriteAll(out, buffer.data(), static_cast<size_t>(got))) {
       Close(out);
-      Remove(path);
+      Remove(folder, name);
+      NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
       return ResultOfWriteError(writeError);
     }
     done += static_cast<uint64_t>(got);
@@ -135,17 +156,40 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   // The last write is done: nothing changes the time after this.
   SetModified(out, file->meta->mtime);
   if (const int closeError = Close(out)) {
-    Remove(path);
+    Remove(folder, name);
+    NoteSaveReason(u"cannot write the file: " + ErrorWords(closeError));
     return ResultOfWriteError(closeError);
   }
-  if (done == size) return 1;
-  if (done == 0) {
-    Remove(path);
+  if (done < size) {
+    NoteSaveReason(u"content stops at byte " + Number(done) + u" of " + Number(size) + u": " + stopped);
+    // Nothing read is nothing recovered; a part is kept under the file's name, said so.
+    if (done == 0) {
+      Remove(folder, name);
+      return 0;
+    }
+  }
+  NoteSavedPath(folder.path() + name);
+  return done == size ? 1 : kSavePartial;
+}
+
+// A link keeps its original target: untrusted text, stored as the link's content and
+// never followed here.
+int32_t SaveLink(TSK_FS_INFO* fs, TSK_FS_FILE* file, const OutputFolder& folder, const std::u16string& component) {
+  std::u16string unreadable;
+  const std::optional<std::string> target = LinkTarget(fs, file, unreadable);
+  if (!target) {
+    NoteSaveReason(u"the link's target cannot be read: " + unreadable);
     return 0;
   }
-  // What libtsk could still read of a deleted file is what there is to recover; a live
-  // file that stops short is damaged, and the plug-in hears of it.
-  return deleted ? 1 : 0;
+  std::string name;
+  int error = 0;
+  if (!MakeUnique(component, name, error,
+                  [&](const std::string& n) { return symlinkat(target->c_str(), folder.fd(), n.c_str()) == 0; })) {
+    NoteSaveReason(u"cannot create the symbolic link: " + ErrorWords(error));
+    return OutputRefusesLinks(error) ? 0 : ResultOfWriteError(error);
+  }
+  NoteSavedPath(folder.path() + name);
+  return 1;
 }
 
 // The saves of a recovery come folder by folder from one source: the mapped texts of
@@ -176,33 +220,63 @@ const std::string& DirectoryOf(MappedTexts& last, std::u16string_view directory)
 
 int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const char16_t* outputDirectory,
                  const uint8_t* cancel) {
+  ClearLastSave();
   if (sourcePath == nullptr || element == nullptr || element->name == nullptr || outputDirectory == nullptr) {
+    NoteSaveReason(u"the save was given no file");
     return 0;
   }
   const std::optional<FileLocation> where = DecodeLocation(*element);
-  if (!where) return 0;
+  if (!where) {
+    NoteSaveReason(u"the object carries no location of this engine");
+    return 0;
+  }
   thread_local MappedTexts last;
   const std::string& directory = DirectoryOf(last, BoundedText(outputDirectory));
-  if (directory.empty()) return 0;
+  if (directory.empty()) {
+    NoteSaveReason(u"the save was given no folder");
+    return 0;
+  }
   const std::u16string component = SafeComponent(BoundedText(element->name), ComponentRules::Posix);
 
   SessionCache::Access access = SessionCache::Instance().Acquire(SourceFileOf(last, BoundedText(sourcePath)));
   SourceSession* session = access.session();
-  if (session == nullptr) return 0;
+  if (session == nullptr) {
+    NoteSaveReason(u"the source cannot be opened");
+    return 0;
+  }
   TSK_FS_INFO* fs = session->FileSystemAt(where->fsOffset);
-  if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType) return 0;
-  if (where->metaAddress < fs->first_inum || where->metaAddress > fs->last_inum) return 0;
+  if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType ||
+      where->metaAddress < fs->first_inum || where->metaAddress > fs->last_inum) {
+    NoteSaveReason(u"the file's file system is no longer found in the source");
+    return 0;
+  }
   // The walk's handle when it kept one (a recovery saves each file once: the handle
   // goes with the save), else the meta data loaded now.
   TSK_FS_FILE* file = session->walkedFiles().Take(where->fsOffset, where->metaAddress);
   if (file == nullptr) file = tsk_fs_file_open_meta(fs, nullptr, where->metaAddress);
   if (file == nullptr) {
-    tsk_error_reset();
+    NoteSaveReason(u"the file's meta data cannot be read: " + TakeLibtskError(u"unknown error"));
     return 0;
   }
+  if (file->meta != nullptr) {
+    // libtsk maps a file's blocks up to its size at the first read: a garbage size would
+    // have it map billions of blocks the file system cannot have.
+    file->meta->size = static_cast<TSK_OFF_T>(HoldableSize(fs, file->meta->size));
+  }
   int32_t result = 0;
-  if (file->meta != nullptr && file->meta->type == TSK_FS_META_TYPE_REG) {
-    result = WriteContent(fs, file, *where, directory, component, cancel);
+  const OutputFolder folder(directory);
+  if (!folder.opened()) {
+    NoteSaveReason(u"cannot open the output folder: " + ErrorWords(folder.error()));
+    // A folder that is a link, or no folder, is this save's refusal alone.
+    result = folder.error() == ELOOP || folder.error() == ENOTDIR ? 0 : ResultOfWriteError(folder.error());
+  } else if (file->meta == nullptr) {
+    NoteSaveReason(u"the file has no meta data");
+  } else if (file->meta->type == TSK_FS_META_TYPE_REG) {
+    result = WriteContent(fs, file, *where, folder, component, cancel);
+  } else if (file->meta->type == TSK_FS_META_TYPE_LNK) {
+    result = SaveLink(fs, file, folder, component);
+  } else {
+    NoteSaveReason(u"the object is neither a file nor a link");
   }
   tsk_fs_file_close(file);
   return result;

@@ -8,7 +8,9 @@
 #include <unordered_map>
 
 #include "contract/engine_exports.h"
+#include "gpt_table.h"
 #include "platform/utf8.h"
+#include "problem_sink.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -130,37 +132,60 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset) {
   if (it != fileSystems_.end()) return it->second;
   if (offset >= static_cast<uint64_t>(image_->size)) return nullptr;
   TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
-  if (fs == nullptr) tsk_error_reset();
+  if (fs == nullptr) openFailures_[offset] = TakeLibtskError(u"no file system found");
   fileSystems_[offset] = fs;
   return fs;
 }
 
-std::vector<FoundVolume> SourceSession::FindVolumes() {
-  struct Candidate {
-    uint64_t offset, length;
-  };
+std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
   std::vector<Candidate> candidates;
-  if (TSK_VS_INFO* vs = tsk_vs_open(image_, 0, TSK_VS_TYPE_DETECT)) {
+  TSK_VS_INFO* vs = tsk_vs_open(image_, 0, TSK_VS_TYPE_DETECT);
+  // A protective MBR stands for a GPT: libtsk's reading of it, or, where libtsk refuses
+  // the table of a cut image, the engine's own.
+  if ((vs == nullptr || vs->vstype != TSK_VS_TYPE_GPT) && HasProtectiveMbr(image_)) {
+    if (TSK_VS_INFO* gpt = tsk_vs_open(image_, 0, TSK_VS_TYPE_GPT)) {
+      if (vs != nullptr) tsk_vs_close(vs);
+      vs = gpt;
+    } else if (const std::vector<GptPartition> parts = ReadGptPartitions(image_); !parts.empty()) {
+      if (vs != nullptr) tsk_vs_close(vs);
+      vs = nullptr;
+      for (const GptPartition& p : parts) candidates.push_back({static_cast<int>(candidates.size()) + 1, p.offset, p.length});
+    }
+  }
+  if (vs != nullptr) {
     for (TSK_PNUM_T i = 0; i < vs->part_count; ++i) {
       const TSK_VS_PART_INFO* part = tsk_vs_part_get(vs, i);
       if (part == nullptr || !(part->flags & TSK_VS_PART_FLAG_ALLOC)) continue;
-      const uint64_t offset = static_cast<uint64_t>(part->start) * vs->block_size;
-      const uint64_t length = static_cast<uint64_t>(part->len) * vs->block_size;
-      if (offset >= static_cast<uint64_t>(image_->size)) continue;  // beyond a truncated image
-      candidates.push_back({offset, length});
+      candidates.push_back({static_cast<int>(candidates.size()) + 1, static_cast<uint64_t>(part->start) * vs->block_size,
+                            static_cast<uint64_t>(part->len) * vs->block_size});
     }
     tsk_vs_close(vs);
   }
   tsk_error_reset();
+  return candidates;
+}
 
+std::vector<FoundVolume> SourceSession::FindVolumes() {
+  const std::vector<Candidate> candidates = PartitionCandidates();
   std::vector<FoundVolume> volumes;
+  std::vector<std::pair<std::u16string, std::u16string>> problems;  // where, why
   std::set<std::u16string> used;
   auto add = [&](const Candidate& c) {
+    const std::u16string where = u"Partition " + Utf8ToUtf16(std::to_string(c.number));
+    if (c.offset >= static_cast<uint64_t>(image_->size)) {
+      problems.emplace_back(where, u"starts at byte " + Utf8ToUtf16(std::to_string(c.offset)) +
+                                       u", past the end of the image (" + Utf8ToUtf16(std::to_string(image_->size)) +
+                                       u" bytes)");
+      return;
+    }
     for (const FoundVolume& v : volumes) {
       if (v.offset == c.offset) return;  // a table that lists one partition twice
     }
     TSK_FS_INFO* fs = FileSystemAt(c.offset);
-    if (fs == nullptr) return;
+    if (fs == nullptr) {
+      problems.emplace_back(where, u"no file system libtsk can open: " + openFailures_[c.offset]);
+      return;
+    }
     FoundVolume v;
     v.number = static_cast<int>(volumes.size()) + 1;
     v.offset = c.offset;
@@ -172,8 +197,12 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
   };
   for (const Candidate& c : candidates) add(c);
   // No table, or a table with no file system in it (a FAT boot sector can look like an
-  // MBR): the whole image may still be one file system.
-  if (volumes.empty()) add({0, static_cast<uint64_t>(image_->size)});
+  // MBR): the whole image may still be one file system, and then the table was none.
+  if (volumes.empty()) {
+    add({0, 0, static_cast<uint64_t>(image_->size)});
+    if (!volumes.empty()) problems.clear();
+  }
+  for (const auto& [where, why] : problems) ReportProblem(where, why);
   return volumes;
 }
 

@@ -34,7 +34,9 @@ class SourceSession {
   TSK_IMG_INFO* image() const { return image_; }
 
   // Finds the volumes: each allocated partition with a file system, or, without a
-  // partition table (or without any file system in it), the whole image.
+  // partition table (or without any file system in it), the whole image. A partition
+  // that starts past the image's end or holds no file system libtsk opens is reported
+  // as a problem of the parse; one that reaches past the end is read as far as it goes.
   std::vector<FoundVolume> FindVolumes();
 
   // The file system at a byte offset, opened once (null when none is there).
@@ -47,10 +49,16 @@ class SourceSession {
   WalkedFiles& walkedFiles() { return walkedFiles_; }
 
  private:
+  struct Candidate {
+    int number;  // 1-based, in the table's order
+    uint64_t offset, length;
+  };
   SourceSession() = default;
+  std::vector<Candidate> PartitionCandidates();
   std::string filePath_;
   TSK_IMG_INFO* image_ = nullptr;
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
+  std::map<uint64_t, std::u16string> openFailures_;  // libtsk's words for the null ones
   WalkedFiles walkedFiles_;
 };
 

@@ -1,6 +1,7 @@
 #include "volume_scan.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "element_text.h"
 #include "engine_data.h"
 #include "platform/utf8.h"
+#include "problem_sink.h"
+#include "size_limits.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -36,11 +39,12 @@ struct FolderTask {
   uint64_t elementId;  // 0: the volume's root folder
   int depth;
   double percentFrom, percentSpan;
+  std::u16string path;  // from the volume down, joined by '/': where a problem is
 };
 
 bool Cancelled(const ScanContext& c) { return KqCancelRequested(c.cancel); }
 
-// What the plug-in is shown: regular files and folders, without the dot entries,
+// What the plug-in is shown: regular files, symbolic links and folders, without the dot entries,
 // libtsk's virtual files and folders, FAT's label entry and NTFS's metadata files.
 // `f` holds the name as listed and the meta data (loaded apart when the listing had none).
 bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n, const TSK_FS_FILE* f) {
@@ -48,7 +52,10 @@ bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n
   const char* name = n->name;
   if (name[0] == 0 || TSK_FS_ISDOT(name)) return false;
   if (n->type == TSK_FS_NAME_TYPE_VIRT || n->type == TSK_FS_NAME_TYPE_VIRT_DIR) return false;
-  if (f->meta->type != TSK_FS_META_TYPE_REG && f->meta->type != TSK_FS_META_TYPE_DIR) return false;
+  if (f->meta->type != TSK_FS_META_TYPE_REG && f->meta->type != TSK_FS_META_TYPE_DIR &&
+      f->meta->type != TSK_FS_META_TYPE_LNK) {
+    return false;
+  }
   if (TSK_FS_TYPE_ISFAT(fs->ftype) && parent == fs->root_inum &&
       std::string_view(name).ends_with(kFatLabelEntrySuffix)) {
     return false;
@@ -58,9 +65,17 @@ bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n
   return true;
 }
 
+// A name of the folder's own that is in use, not a dot entry nor one of libtsk's making.
+bool IsLiveName(const TSK_FS_NAME* n) {
+  return n != nullptr && n->name != nullptr && n->name[0] != 0 && !TSK_FS_ISDOT(n->name) &&
+         (n->flags & TSK_FS_NAME_FLAG_ALLOC) && n->type != TSK_FS_NAME_TYPE_VIRT &&
+         n->type != TSK_FS_NAME_TYPE_VIRT_DIR;
+}
+
 AttributeFacts FactsOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   AttributeFacts facts;
   facts.deleted = !(n->flags & TSK_FS_NAME_FLAG_ALLOC);
+  facts.link = f->meta->type == TSK_FS_META_TYPE_LNK;
   const auto mode = static_cast<unsigned>(f->meta->mode);
   if (TSK_FS_TYPE_ISNTFS(fs->ftype)) {
     const TSK_FS_ATTR* si =
@@ -91,7 +106,7 @@ Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   e.meta = n->meta_addr;
   e.folder = f->meta->type == TSK_FS_META_TYPE_DIR;
   e.deleted = !(n->flags & TSK_FS_NAME_FLAG_ALLOC);
-  e.size = e.folder || f->meta->size < 0 ? 0 : static_cast<uint64_t>(f->meta->size);
+  e.size = e.folder ? 0 : HoldableSize(fs, f->meta->size);
   e.created = f->meta->crtime;
   e.modified = f->meta->mtime;
   e.facts = FactsOf(fs, n, f);
@@ -106,21 +121,43 @@ Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   return e;
 }
 
-// The reportable entries of a folder, the allocated ones first. `named`, when given,
-// collects the unallocated meta addresses that a name still points to.
-// Only FAT files are worth keeping for the saves: loading one again costs three time
+// `named`, when given, collects the unallocated meta addresses that a name still points
+// to. Only FAT files are worth keeping for the saves: loading one again costs three time
 // zone look-ups, while kept NTFS and ext4 files (some 3 KiB each with their attributes)
 // made the walk slower than the saves gained.
 bool WorthKeeping(const TSK_FS_INFO* fs, const TSK_FS_FILE* f) {
   return TSK_FS_TYPE_ISFAT(fs->ftype) && f->meta->type == TSK_FS_META_TYPE_REG;
 }
 
-std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const ScanContext& c, TSK_LIST** named) {
+// Why a folder cannot be listed, before libtsk reads any of it: its meta data cannot be
+// loaded or its size is one no listing can have.
+std::optional<std::u16string> FolderRefusal(TSK_FS_INFO* fs, TSK_INUM_T meta) {
+  TSK_FS_FILE* folder = tsk_fs_file_open_meta(fs, nullptr, meta);
+  if (folder == nullptr || folder->meta == nullptr) {
+    if (folder != nullptr) tsk_fs_file_close(folder);
+    return u"its meta data cannot be read: " + TakeLibtskError(u"unknown error");
+  }
+  std::optional<std::u16string> refusal = FolderSizeRefusal(fs, folder->meta);
+  tsk_fs_file_close(folder);
+  return refusal;
+}
+
+// The reportable entries of a folder, the allocated ones first; a folder that cannot be
+// read is reported as a problem at `where` and gives none.
+std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::u16string& where, const ScanContext& c,
+                              TSK_LIST** named) {
   TSK_FS_INFO* fs = v.fs;
   std::vector<Entry> entries;
+  // libtsk's orphan folder is its own making, with nothing on disk to check.
+  if (meta != TSK_FS_ORPHANDIR_INUM(fs)) {
+    if (const std::optional<std::u16string> refusal = FolderRefusal(fs, meta)) {
+      ReportProblem(where, u"folder not read: " + *refusal);
+      return entries;
+    }
+  }
   TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, meta);
   if (dir == nullptr) {
-    tsk_error_reset();
+    ReportProblem(where, u"folder not read: " + TakeLibtskError(u"libtsk cannot list it"));
     return entries;
   }
   const size_t n = tsk_fs_dir_getsize(dir);
@@ -134,11 +171,15 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const ScanC
     TSK_FS_FILE* withMeta = f;
     if (f->meta == nullptr && f->name != nullptr && f->name->meta_addr != 0) {
       withMeta = tsk_fs_file_open_meta(fs, nullptr, f->name->meta_addr);
-      if (withMeta == nullptr) {
-        tsk_error_reset();
-        withMeta = f;
-      }
+      if (withMeta == nullptr) withMeta = f;
     }
+    if (withMeta->meta == nullptr && IsLiveName(f->name)) {
+      // A live name whose file cannot be loaded (its inode lies past the end of a cut
+      // image): it is missing from the listing, and said so.
+      ReportProblem(where + u'/' + Utf8ToUtf16(f->name->name),
+                    u"not listed: its meta data cannot be read: " + TakeLibtskError(u"unknown error"));
+    }
+    tsk_error_reset();
     if (named != nullptr && withMeta->meta != nullptr && (withMeta->meta->flags & TSK_FS_META_FLAG_UNALLOC)) {
       tsk_list_add(named, withMeta->meta->addr);
     }
@@ -184,7 +225,7 @@ class VolumeWalk {
     const double walkSpan = c_.searchOrphans ? span * 0.9 : span;
     visited_.insert(v_.fs->root_inum);
     collectNamed_ = c_.searchOrphans;
-    if (!Walk({v_.fs->root_inum, 0, 0, from, walkSpan})) return false;
+    if (!Walk({v_.fs->root_inum, 0, 0, from, walkSpan, v_.name})) return false;
     if (c_.searchOrphans) {
       // libtsk finds orphans against the list of meta addresses that names point to and
       // walks the whole tree again to make it, unless a full walk left it behind: this
@@ -195,7 +236,9 @@ class VolumeWalk {
       }
       collectNamed_ = false;
       c_.progress->Status(u"Searching orphaned files in " + v_.name);
-      if (!Walk({TSK_FS_ORPHANDIR_INUM(v_.fs), 0, 0, from + walkSpan, span - walkSpan})) return false;
+      if (!Walk({TSK_FS_ORPHANDIR_INUM(v_.fs), 0, 0, from + walkSpan, span - walkSpan, v_.name + u"/$OrphanFiles"})) {
+        return false;
+      }
     }
     c_.progress->Percent(from + span);
     return true;
@@ -225,16 +268,16 @@ class VolumeWalk {
     std::vector<FolderTask> stack{first};
     while (!stack.empty()) {
       if (Cancelled(c_)) return false;
-      const FolderTask task = stack.back();
+      const FolderTask task = std::move(stack.back());
       stack.pop_back();
       c_.progress->Percent(task.percentFrom);
-      const std::vector<Entry> entries = ReadFolder(v_, task.meta, c_, collectNamed_ ? &named_ : nullptr);
+      const std::vector<Entry> entries = ReadFolder(v_, task.meta, task.path, c_, collectNamed_ ? &named_ : nullptr);
       std::vector<FolderTask> subfolders;
       for (const Entry& entry : entries) {
         if (Cancelled(c_)) return false;
         const uint64_t id = Report(entry, task.elementId);
         if (entry.folder && task.depth + 1 < kMaxDepth && visited_.insert(entry.meta).second) {
-          subfolders.push_back({entry.meta, id, task.depth + 1, 0, 0});
+          subfolders.push_back({entry.meta, id, task.depth + 1, 0, 0, task.path + u'/' + entry.name});
         }
       }
       const double share = task.percentSpan / static_cast<double>(subfolders.size() + 1);

@@ -35,6 +35,7 @@ TEST(TskElementText, AttributeWordsJoinedByBars) {
   EXPECT_EQ(AttributeText({.deleted = true}), u"DELETED");
   EXPECT_EQ(AttributeText({.deleted = true, .hidden = true, .readOnly = true, .system = true}),
             u"DELETED|HIDDEN|READONLY|SYSTEM");
+  EXPECT_EQ(AttributeText({.deleted = true, .link = true}), u"DELETED|LINK");
 }
 
 TEST(TskElementText, FieldsAreCutWithTheirTerminator) {

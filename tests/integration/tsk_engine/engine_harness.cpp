@@ -1,6 +1,11 @@
 #include "engine_harness.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
 #include <atomic>
+#include <filesystem>
 
 #include "platform/module.h"
 #include "platform/utf8.h"
@@ -37,6 +42,9 @@ int32_t SALVOR_CDECL OnElement(UGElement* e) {
   if (currentOptions.cancelAfter != 0 && current->elements.size() >= currentOptions.cancelAfter) cancelByte = 1;
   return 0;
 }
+void SALVOR_CDECL OnProblem(const char16_t* where, const char16_t* reason) {
+  current->problems.emplace_back(where, reason);
+}
 void SALVOR_CDECL OnPercent(double p) { current->percents.push_back(p); }
 void SALVOR_CDECL OnStatus(const char16_t* text) { current->statuses.emplace_back(text); }
 void SALVOR_CDECL OnRows(const char16_t* text, uint8_t, const ProgressRow* rows, uint8_t count,
@@ -63,6 +71,8 @@ const Engine& LoadEngine() {
     e.getAssociatedFiles = reinterpret_cast<GetAssociatedFilesFn>(sym(kExportGetAssociatedFiles));
     e.getProductCode = reinterpret_cast<GetProductCodeFn>(sym(kExportGetProductCode));
     e.getDrvList = reinterpret_cast<GetDrvListFn>(sym(kExportGetDrvList));
+    e.lastSave = reinterpret_cast<KqLastSaveFn>(sym(kExportKqLastSave));
+    e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(sym(kExportKqSetProblemSink));
     return e;
   }();
   return engine;
@@ -77,8 +87,10 @@ ParseLog Parse(const std::string& source, const ParseOptions& options) {
   engine.setSearchOrphanedFolders(options.searchOrphans ? 1 : 0);
   engine.useExternStatusStrings(0);
   const std::u16string path = U16(source);
+  engine.setProblemSink(OnProblem);
   log.result = engine.runUGParse(path.c_str(), u"key", OnElement, reinterpret_cast<const uint8_t*>(&cancelByte), 0,
                                  OnPercent, OnStatus, OnRows);
+  engine.setProblemSink(nullptr);
   current = nullptr;
   return log;
 }
@@ -94,6 +106,36 @@ SaveRecord::SaveRecord(const Recorded& r) : name(r.name), data(r.data) {
   element.engineValueC = r.valueC;
   element.engineData = data.empty() ? nullptr : data.data();
   element.engineDataLength = static_cast<uint32_t>(data.size());
+}
+
+int32_t SaveInto(const std::string& image, const Recorded& r, const std::string& folder, uint8_t cancel) {
+  SaveRecord record(r);
+  const std::u16string source = U16(image);
+  std::u16string directory = u"\\\\?\\" + U16(folder);
+  for (char16_t& c : directory) {
+    if (c == u'/') c = u'\\';
+  }
+  directory += u"\\";
+  return LoadEngine().saveUGFile(source.c_str(), &record.element, directory.c_str(), &cancel);
+}
+
+LastSave LastSaveOfThread() {
+  char16_t path[4096], reason[1024];
+  const int32_t length = LoadEngine().lastSave(path, 4096, reason, 1024);
+  LastSave last{path, reason};
+  EXPECT_EQ(static_cast<size_t>(length), last.path.size()) << "the full length, when it fits";
+  return last;
+}
+
+ScratchFolder::ScratchFolder(const std::string& name) {
+  path_ = (std::filesystem::temp_directory_path() / (name + "_" + std::to_string(getpid()))).string();
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
 std::string ImagePath(const std::string& name) { return std::string(SALVOR_TSK_IMAGES) + "/" + name; }

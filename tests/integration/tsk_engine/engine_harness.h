@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "contract/engine_exports.h"
+#include "contract/engine_extensions.h"
 
 namespace salvor::tsk_test {
 
@@ -25,6 +26,8 @@ struct Engine {
   GetAssociatedFilesFn getAssociatedFiles = nullptr;
   GetProductCodeFn getProductCode = nullptr;
   GetDrvListFn getDrvList = nullptr;
+  KqLastSaveFn lastSave = nullptr;
+  KqSetProblemSinkFn setProblemSink = nullptr;
 };
 
 // The engine, loaded once per process (null functions when it cannot be loaded).
@@ -41,6 +44,8 @@ struct ParseLog {
   uint64_t bytesDelta = 0;
   int rowCalls = 0;
   int32_t result = 0;
+  // What the problem sink heard: (where, reason).
+  std::vector<std::pair<std::u16string, std::u16string>> problems;
 };
 
 struct ParseOptions {
@@ -59,6 +64,29 @@ struct SaveRecord {
   UGElement element;
   std::u16string name;
   std::vector<uint8_t> data;
+};
+
+// SaveUGFile of a recorded element into a folder, given as the plug-in composes it
+// (Windows-style, with the long-path prefix).
+int32_t SaveInto(const std::string& image, const Recorded& r, const std::string& folder, uint8_t cancel = 0);
+
+// What KqLastSave tells after the thread's last save.
+struct LastSave {
+  std::u16string path, reason;
+};
+LastSave LastSaveOfThread();
+
+// A fresh folder below the temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
 };
 
 std::string ImagePath(const std::string& name);

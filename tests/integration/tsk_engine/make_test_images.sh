@@ -53,3 +53,5 @@ fi
 if command -v ewfacquire >/dev/null; then
   ewfacquire -u -q -c deflate:fast -S 1MiB -t "$out/formats/disk" "$out/sample.img" </dev/null >/dev/null
 fi
+# Cut, hostile and link images.
+"$(dirname "$0")/make_damaged_images.sh" "$out/damaged" "$ntfs_helper"

@@ -32,7 +32,7 @@ TEST(TskParse, ReportsVolumesThenTheirContentsByTheTreeRules) {
   std::map<std::pair<uint64_t, uint64_t>, bool> deletedSeen;  // (volume, parent) -> a deleted entry came
   uint64_t volume = 0;
   const std::regex date(R"(^(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d)?$)");
-  const std::set<std::string> words{"DELETED", "HIDDEN", "READONLY", "SYSTEM"};
+  const std::set<std::string> words{"DELETED", "HIDDEN", "READONLY", "SYSTEM", "LINK"};
   for (const Recorded& r : log.elements) {
     const std::string name = U8(r.name);
     SCOPED_TRACE(name);

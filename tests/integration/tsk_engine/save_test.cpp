@@ -50,20 +50,8 @@ class TskSave : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(out_); }
 
-  // The directory as the plug-in composes it: Windows-style, with the long-path prefix.
-  std::u16string WindowsStyle(const fs::path& dir) {
-    std::u16string s = u"\\\\?\\" + U16(dir.string());
-    for (char16_t& c : s) {
-      if (c == u'/') c = u'\\';
-    }
-    return s + u"\\";
-  }
-
   int32_t Save(const std::string& image, const Recorded& r, const fs::path& dir, uint8_t cancel = 0) {
-    SaveRecord record(r);
-    const std::u16string source = U16(image);
-    const std::u16string directory = WindowsStyle(dir);
-    return LoadEngine().saveUGFile(source.c_str(), &record.element, directory.c_str(), &cancel);
+    return SaveInto(image, r, dir.string(), cancel);
   }
 
   fs::path out_;
