@@ -206,7 +206,7 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       return 0;
     }
     const WriteResult written =
-        WriteContents(JoinPath(outputDirectory, name), rule, rule.size.value_or(element->size), cancel);
+        WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel);
     if (written == WriteResult::Failed) return kSaveCannotWrite;
   }
   if (rule.waitCancel) WaitForCancel(cancel, 60000);

@@ -13,6 +13,7 @@
 
 #include "base/safe_component.h"
 #include "engine_data.h"
+#include "output_entry.h"
 #include "platform/utf8.h"
 #include "session_cache.h"
 #include "source_path.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxTextChars = 32768;  // longer than any path the system composes
-constexpr int kMaxNameVariants = 1000;
 
 std::u16string_view BoundedText(const char16_t* text) {
   size_t n = 0;
@@ -37,29 +37,12 @@ bool IsOutputFailure(int error) {
 
 int32_t ResultOfWriteError(int error) { return IsOutputFailure(error) ? kSaveCannotWrite : 0; }
 
-// "name (k).ext" for "name.ext".
-std::u16string NameVariant(std::u16string_view component, int k) {
-  const auto dot = component.rfind(u'.');
-  const bool hasExtension = dot != std::u16string_view::npos && dot > 0;
-  std::u16string name(hasExtension ? component.substr(0, dot) : component);
-  name += u" (" + Utf8ToUtf16(std::to_string(k)) + u")";
-  if (hasExtension) name += component.substr(dot);
-  return SafeComponent(name, ComponentRules::Posix);
-}
-
-// "name.ext", then "name (2).ext" …: two names that became the same safe component do
-// not overwrite each other, and nothing already there (a link included) is followed.
 // The descriptor, or -1 with the error.
 int CreateUnique(const std::string& directory, const std::u16string& component, std::string& path, int& error) {
-  for (int k = 1; k <= kMaxNameVariants; ++k) {
-    // The first name is nearly always free: only a taken one costs a variant.
-    path = directory + Utf16ToUtf8(k == 1 ? component : NameVariant(component, k));
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    error = errno;
-    if (error != EEXIST) return -1;
-  }
-  return -1;
+  OutputEntry entry = CreateUniqueEntry(directory, component);
+  path = std::move(entry.path);
+  error = entry.error;
+  return entry.fd;
 }
 
 // 0, or the error that stopped the write.

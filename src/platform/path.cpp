@@ -1,5 +1,7 @@
 #include "platform/path.h"
 
+#include "platform/escaped_names.h"
+
 namespace salvor::os {
 
 bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -43,9 +45,17 @@ std::u16string_view WithoutLongPathPrefix(std::u16string_view path) {
 }
 
 std::u16string ToPosixPath(std::u16string_view path) {
-  std::u16string out(WithoutLongPathPrefix(path));
-  for (char16_t& c : out) {
-    if (c == u'\\') c = u'/';
+  path = WithoutLongPathPrefix(path);
+  std::u16string out;
+  out.reserve(path.size());
+  // Component by component: an escaped character never becomes a separator, nor makes
+  // a component "." or "..".
+  while (true) {
+    const size_t sep = path.find_first_of(u"\\/");
+    out += UnescapeComponent(path.substr(0, sep));
+    if (sep == std::u16string_view::npos) break;
+    out += u'/';
+    path.remove_prefix(sep + 1);
   }
   return out;
 }

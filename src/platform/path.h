@@ -29,7 +29,8 @@ std::u16string FileNameOf(std::u16string_view path);
 
 // The path without a leading "\\?\".
 std::u16string_view WithoutLongPathPrefix(std::u16string_view path);
-// The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/'.
+// The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/', and
+// the characters of source names escaped for Windows (escaped_names.h) turned back.
 std::u16string ToPosixPath(std::u16string_view path);
 
 }  // namespace salvor::os

@@ -18,4 +18,6 @@ std::u16string SystemErrorMessage(uint32_t code) {
   return out;
 }
 
+bool IsNameTooLongError(uint32_t code) { return code == ERROR_FILENAME_EXCED_RANGE; }
+
 }  // namespace salvor::os
