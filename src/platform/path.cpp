@@ -38,8 +38,16 @@ std::u16string FileNameOf(std::u16string_view path) {
   return std::u16string(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
 }
 
+namespace {
+constexpr std::u16string_view kLongPrefix = u"\\\\?\\";
+}  // namespace
+
+std::u16string WithLongPathPrefix(std::u16string_view path) {
+  const bool drivePath = path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+  return drivePath ? std::u16string(kLongPrefix) + std::u16string(path) : std::u16string(path);
+}
+
 std::u16string_view WithoutLongPathPrefix(std::u16string_view path) {
-  constexpr std::u16string_view kLongPrefix = u"\\\\?\\";
   if (path.substr(0, kLongPrefix.size()) == kLongPrefix) path.remove_prefix(kLongPrefix.size());
   return path;
 }

@@ -16,6 +16,7 @@
 #include "records/s_obj_id.h"
 #include "records/s_user_form.h"
 #include "source/bak_engine.h"
+#include "source/child_directory.h"
 #include "source/long_path_break.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
@@ -78,11 +79,9 @@ WString AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_
   WString path = WString(kLongPathPrefix) + out.view();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     // A recovery on another engine may be renaming this folder meanwhile.
-    path = ChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
-    if (!os::IsDirectory(path.view())) {
-      os::CreateDirectory(path.view());
-      ++folders;
-    }
+    const ChildDirectoryMade made = MakeChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
+    path = made.path;
+    if (made.made) ++folders;
   }
   return path;
 }

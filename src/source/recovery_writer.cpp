@@ -13,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/sync.h"
 #include "source/bak_engine.h"
+#include "source/child_directory.h"
 #include "source/dll_connector.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
@@ -133,8 +134,7 @@ int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint
       const WString name = node->NameCopy();
       const WString trimmed = WithoutEdgeColons(name);
       if (!(trimmed == name)) node->SetName(trimmed);
-      Frame frame{node, ChildDirectory(parent, trimmed)};
-      os::CreateDirectory(frame.directory.view());
+      Frame frame{node, MakeChildDirectory(parent, trimmed).path};
       ++folders;
       CountRecoveredFolder();
       stack.push_back(std::move(frame));

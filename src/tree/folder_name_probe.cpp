@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/safe_component.h"
-#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -56,16 +55,18 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
     // our directory gone.
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (dir_.empty()) return Answer::Valid;  // no probe directory: the lexical rules are all we have
-      // The name has no separator, so the joined path is one level inside our directory.
-      const std::u16string candidate = WithSeparator(dir_) + std::u16string(name);
+      // The name has no separator, so the joined path is one level inside our directory;
+      // in its long form, as a recovery writes, so that only the name itself can be too long.
+      const std::u16string candidate = os::WithLongPathPrefix(WithSeparator(dir_) + std::u16string(name));
       if (os::CreateDirectory(candidate)) {
         os::RemoveDirectory(candidate);
         return Answer::Valid;
       }
-      const uint32_t error = os::LastSystemError();
       if (!os::PathExists(candidate)) {
         if (os::IsDirectory(dir_)) {  // the file system refuses the name
-          return os::IsNameTooLongError(error) ? Answer::TooLong : Answer::Refused;
+          // Longer than a component may be: too long (ENAMETOOLONG on Linux; Wine says
+          // "not found"), whatever the system's code says.
+          return ComponentBytes(name) > kMaxComponentBytes ? Answer::TooLong : Answer::Refused;
         }
         // Removed under us (with the working directory it sat in): a new one, or the
         // lexical rules, rather than every folder refused from now on.

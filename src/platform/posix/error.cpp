@@ -17,6 +17,6 @@ std::u16string SystemErrorMessage(uint32_t code) {
   return text != nullptr ? Utf8ToUtf16(text) : std::u16string();
 }
 
-bool IsNameTooLongError(uint32_t code) { return code == ENAMETOOLONG; }
+bool IsNameRefusedError(uint32_t code) { return code == EINVAL || code == EILSEQ; }
 
 }  // namespace salvor::os

@@ -18,6 +18,6 @@ std::u16string SystemErrorMessage(uint32_t code) {
   return out;
 }
 
-bool IsNameTooLongError(uint32_t code) { return code == ERROR_FILENAME_EXCED_RANGE; }
+bool IsNameRefusedError(uint32_t code) { return code == ERROR_INVALID_NAME; }
 
 }  // namespace salvor::os

@@ -4,9 +4,10 @@
 #   check_names.sh CASE SALVOR ENGINE WORKDIR [NTFS_HELPER]
 # CASE: linux-names (ext4 names Windows cannot hold), same-name-entries (a damaged
 # folder with two entries of one name), long-ntfs-folders (folder names of more than
-# 255 UTF-8 bytes).
+# 255 UTF-8 bytes), refusing-output (an output that refuses those names: root only).
 set -euo pipefail
 case_name=$1 salvor=$2 engine=$3 work=$4 ntfs_helper=${5:-}
+umount "$work/stick" 2>/dev/null || true  # left mounted by a run that was killed
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -22,14 +23,20 @@ recover() {
   echo "$volume"
 }
 
+# An ext4 image of names legal on Linux that Windows names cannot hold, each file with
+# its own content.
+make_linux_names() {
+  mkdir -p src/'dir:colon' src/'dots..'
+  for name in 'q\same.txt' 'same.txt' 'a:b.txt' 'what?.txt' 'star*.txt' 'p|q.txt' 'trail.' 'sp ' \
+              '"quoted".txt' '<lt>gt.txt' $'ctl\x01x.txt' 'dir:colon/in?.txt' 'dots../x'; do
+    printf 'content of %s\n' "$name" >"src/$name"
+  done
+  mkfs.ext4 -q -F -d src names.ext4 4M
+}
+
 case $case_name in
   linux-names)
-    mkdir -p src/'dir:colon' src/'dots..'
-    for name in 'q\same.txt' 'same.txt' 'a:b.txt' 'what?.txt' 'star*.txt' 'p|q.txt' 'trail.' 'sp ' \
-                '"quoted".txt' '<lt>gt.txt' $'ctl\x01x.txt' 'dir:colon/in?.txt' 'dots../x'; do
-      printf 'content of %s\n' "$name" >"src/$name"
-    done
-    mkfs.ext4 -q -F -d src names.ext4 4M
+    make_linux_names
     volume=$(recover names.ext4)
     diff -r --exclude=lost+found src "$volume" || fail "the recovered names or contents differ from the source"
     # The listing shows the characters themselves, the control character escaped.
@@ -88,6 +95,41 @@ PY
       [[ $(cat "$folder/child.txt") == "${pair#*:}" ]] || fail "${pair%%:*}…/child.txt has the wrong content"
     done
     [[ $(find "$volume" -maxdepth 1 -type f | wc -l) -eq 0 ]] || { find "$volume"; fail "children landed in the volume"; }
+    ;;
+  refusing-output)
+    # An NTFS stick as Linux mounts it with Windows' naming rules (ntfs-3g windows_names):
+    # it refuses those names with EINVAL, so they are written in their safe spelling.
+    if [[ $(id -u) -ne 0 ]] || ! command -v ntfs-3g >/dev/null || [[ ! -e /dev/fuse ]]; then
+      echo "needs root, ntfs-3g and FUSE: skipped"
+      exit 0
+    fi
+    make_linux_names
+    truncate -s 16M stick.ntfs
+    mkntfs -q -F -Q stick.ntfs >/dev/null 2>&1
+    mkdir stick
+    ntfs-3g -o windows_names stick.ntfs stick || { echo "ntfs-3g cannot mount here: skipped"; exit 0; }
+    trap 'umount "$work/stick" 2>/dev/null || true' EXIT
+    "$salvor" recover names.ext4 stick --log "$work/run.log" --engine "$engine" >run.txt 2>&1 ||
+      { cat run.txt; fail "salvor recover failed"; }
+    volume=$(find stick -mindepth 2 -maxdepth 2 -type d -name 'Partition 1 *')
+    while IFS='|' read -r written source; do
+      [[ -f $volume/$written ]] || { find "$volume"; fail "no $written"; }
+      cmp -s "$volume/$written" "src/$source" || fail "$written does not hold the content of $source"
+    done <<'NAMES'
+q_same.txt|q\same.txt
+same.txt|same.txt
+a_b.txt|a:b.txt
+what_.txt|what?.txt
+star_.txt|star*.txt
+trail|trail.
+sp|sp 
+_quoted_.txt|"quoted".txt
+_lt_gt.txt|<lt>gt.txt
+dir_colon/in_.txt|dir:colon/in?.txt
+dots/x|dots../x
+NAMES
+    iconv -f UTF-16LE -t UTF-8 run.log | grep -q 'refuses the name dir:colon: the folder is written as dir_colon' ||
+      fail "the log does not say that the folder was renamed"
     ;;
   *) fail "unknown case" ;;
 esac
