@@ -38,7 +38,6 @@ std::size_t Utf8BytesAt(std::u16string_view text, std::size_t i, std::size_t& un
   return 3;  // BMP character, or a lone surrogate (U+FFFD once converted)
 }
 
-
 void TrimColons(std::u16string& s) {
   const auto first = s.find_first_not_of(u':');
   if (first == std::u16string::npos) {
