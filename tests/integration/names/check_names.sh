@@ -3,8 +3,8 @@
 # every file under its exact name, each with its own content.
 #   check_names.sh CASE SALVOR ENGINE WORKDIR [NTFS_HELPER]
 # CASE: linux-names (ext4 names Windows cannot hold), same-name-entries (a damaged
-# folder with two entries of one name), long-ntfs-folders (folder names of more than
-# 255 UTF-8 bytes), refusing-output (an output that refuses those names: root only).
+# folder with two entries of one name), long-ntfs-names (folder and file names of
+# more than 255 UTF-8 bytes), refusing-output (an output that refuses those names: root only).
 set -euo pipefail
 case_name=$1 salvor=$2 engine=$3 work=$4 ntfs_helper=${5:-}
 umount "$work/stick" 2>/dev/null || true  # left mounted by a run that was killed
@@ -75,7 +75,7 @@ PY
     sort src/d/report.doc src/d/repory.doc >want.txt
     diff want.txt got.txt || fail "the two entries' contents were not both recovered"
     ;;
-  long-ntfs-folders)
+  long-ntfs-names)
     [[ -x $ntfs_helper ]] || { echo "no NTFS helper: skipped"; exit 0; }
     # 201 UTF-16 units each, 401 UTF-8 bytes: legal on NTFS, too long for Linux.
     long=$(python3 -c "print('\u00e9' * 200)")
@@ -83,8 +83,11 @@ PY
     mkntfs -q -F -Q long.ntfs >/dev/null 2>&1
     echo 'first' >first.txt
     echo 'second' >second.txt
+    # And two file names that differ only past their first 255 UTF-8 bytes.
     printf 'mkdir\t/A%s\nmkdir\t/B%s\nfile\t/A%s/child.txt\t%s\nfile\t/B%s/child.txt\t%s\n' \
       "$long" "$long" "$long" "$work/first.txt" "$long" "$work/second.txt" | "$ntfs_helper" long.ntfs
+    printf 'mkdir\t/files\nfile\t/files/%s1.txt\t%s\nfile\t/files/%s2.txt\t%s\n' \
+      "$long" "$work/first.txt" "$long" "$work/second.txt" | "$ntfs_helper" long.ntfs
     volume=$(recover long.ntfs)
     # Each folder under its name cut to 255 bytes (one letter and 127 two-byte
     # characters), its child inside it.
@@ -95,6 +98,16 @@ PY
       [[ $(cat "$folder/child.txt") == "${pair#*:}" ]] || fail "${pair%%:*}…/child.txt has the wrong content"
     done
     [[ $(find "$volume" -maxdepth 1 -type f | wc -l) -eq 0 ]] || { find "$volume"; fail "children landed in the volume"; }
+    # Both long files, each under a name of at most 255 bytes that keeps ".txt".
+    [[ $(find "$volume/files" -type f -name '*.txt' | wc -l) -eq 2 ]] || { find "$volume/files"; fail "expected two files"; }
+    find "$volume/files" -type f -exec basename {} \; | while read -r name; do
+      (($(printf %s "$name" | wc -c) <= 255)) || fail "a name of more than 255 bytes"
+    done
+    # 125 two-byte characters and ".txt"; 123, " (2)" and ".txt".
+    first=$(python3 -c "print('\u00e9' * 125 + '.txt')") second=$(python3 -c "print('\u00e9' * 123 + ' (2).txt')")
+    [[ -f $volume/files/$first && -f $volume/files/$second ]] ||
+      { ls "$volume/files"; fail "not the shortened name and its variant"; }
+    cat "$volume/files"/* | sort | tr '\n' ' ' | grep -qx 'first second ' || fail "not both contents"
     ;;
   refusing-output)
     # An NTFS stick as Linux mounts it with Windows' naming rules (ntfs-3g windows_names):
