@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/name_variant.h"
 #include "contract/engine_exports.h"
+#include "engine_paths.h"
 #include "platform/file.h"
 
 namespace scripted {
@@ -26,11 +28,25 @@ void FillChunk(std::vector<uint8_t>& chunk, const SaveRule& rule, uint64_t offse
   }
 }
 
+constexpr int kMaxNameVariants = 1000;
+
+// As a real engine saves: a name already taken in the folder (two files of one name)
+// gets the next variant, and nothing there is overwritten.
+salvor::os::File CreateUnique(const std::u16string& directory, const std::u16string& name) {
+  for (int k = 1; k <= kMaxNameVariants; ++k) {
+    const std::u16string path = JoinPath(directory, k == 1 ? name : salvor::NameVariant(name, k));
+    salvor::os::File out =
+        salvor::os::File::Open(path, salvor::os::FileAccess::Write, salvor::os::FileCreation::CreateNew);
+    if (out.IsOpen() || !salvor::os::PathExists(path)) return out;
+  }
+  return {};
+}
+
 }  // namespace
 
-WriteResult WriteContents(const std::u16string& file, const SaveRule& rule, uint64_t size, const uint8_t* cancel) {
-  salvor::os::File out =
-      salvor::os::File::Open(file, salvor::os::FileAccess::Write, salvor::os::FileCreation::CreateAlways);
+WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
+                          uint64_t size, const uint8_t* cancel) {
+  salvor::os::File out = CreateUnique(directory, name);
   if (!out.IsOpen()) return WriteResult::Failed;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunk, size)), 0);
   if (rule.pattern == SaveRule::Byte) std::memset(chunk.data(), rule.byte, chunk.size());

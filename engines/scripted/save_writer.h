@@ -10,6 +10,9 @@ namespace scripted {
 
 enum class WriteResult { Written, Failed, Cancelled };
 
-WriteResult WriteContents(const std::u16string& file, const SaveRule& rule, uint64_t size, const uint8_t* cancel);
+// Into `directory` under `name` (one safe component), or under "name (k).ext" when the
+// name is taken.
+WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
+                          uint64_t size, const uint8_t* cancel);
 
 }  // namespace scripted

@@ -238,13 +238,13 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       SetLastSave(last);
       return 0;
     }
-    const std::u16string file = JoinPath(outputDirectory, name);
-    const WriteResult written = WriteContents(file, rule, rule.size.value_or(element->size), cancel);
+    const WriteResult written =
+        WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel);
     if (written == WriteResult::Failed) {
       SetLastSave(last);
       return kSaveCannotWrite;
     }
-    last.path = salvor::os::DisplayPath(file);
+    last.path = salvor::os::DisplayPath(JoinPath(outputDirectory, name));
   }
   if (rule.reportedPath) last.path = *rule.reportedPath;
   SetLastSave(std::move(last));

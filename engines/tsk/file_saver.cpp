@@ -15,6 +15,7 @@
 #include "base/safe_component.h"
 #include "engine_data.h"
 #include "link_saver.h"
+#include "output_entry.h"
 #include "output_folder.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr size_t kChunk = 1 << 20;
 constexpr size_t kMaxTextChars = 32768;  // longer than any path the system composes
-constexpr int kMaxNameVariants = 1000;
 
 std::u16string_view BoundedText(const char16_t* text) {
   size_t n = 0;
@@ -45,30 +45,9 @@ int32_t ResultOfWriteError(int error) { return IsOutputFailure(error) ? kSaveCan
 
 std::u16string ErrorWords(int error) { return Utf8ToUtf16(std::strerror(error)); }
 
-// "name (k).ext" for "name.ext".
-std::u16string NameVariant(std::u16string_view component, int k) {
-  const auto dot = component.rfind(u'.');
-  const bool hasExtension = dot != std::u16string_view::npos && dot > 0;
-  std::u16string name(hasExtension ? component.substr(0, dot) : component);
-  name += u" (" + Utf8ToUtf16(std::to_string(k)) + u")";
-  if (hasExtension) name += component.substr(dot);
-  return SafeComponent(name, ComponentRules::Posix);
-}
-
-// "name.ext", then "name (2).ext" …: two names that became the same safe component do
-// not overwrite each other, and nothing already there (a link included) is followed.
-// `make` makes one name in the folder (false with errno set); true once one was made,
-// `name` then holds it, else `error` says why.
-template <typename Make>
-bool MakeUnique(const std::u16string& component, std::string& name, int& error, Make make) {
-  for (int k = 1; k <= kMaxNameVariants; ++k) {
-    // The first name is nearly always free: only a taken one costs a variant.
-    name = Utf16ToUtf8(k == 1 ? component : NameVariant(component, k));
-    if (make(name)) return true;
-    error = errno;
-    if (error != EEXIST) return false;
-  }
-  return false;
+// A save's renaming (a name the output's file system refuses) is a fact the user hears of.
+void NoteRenaming() {
+  if (!LastRenaming().empty()) NoteSaveReason(LastRenaming());
 }
 
 // 0, or the error that stopped the write.
@@ -103,17 +82,15 @@ std::u16string Number(uint64_t n) { return Utf8ToUtf16(std::to_string(n)); }
 
 int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
                      const std::u16string& component, const uint8_t* cancel) {
-  std::string name;
-  int error = 0;
-  int out = -1;
-  const bool made = MakeUnique(component, name, error, [&](const std::string& n) {
-    out = openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    return out >= 0;
+  const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   });
-  if (!made) {
-    NoteSaveReason(u"cannot create the file: " + ErrorWords(error));
-    return ResultOfWriteError(error);
+  if (entry.fd < 0) {
+    NoteSaveReason(u"cannot create the file: " + ErrorWords(entry.error));
+    return ResultOfWriteError(entry.error);
   }
+  const int out = entry.fd;
+  const std::string& name = entry.name;
 
   const uint64_t size = static_cast<uint64_t>(file->meta->size);  // bounded by the caller
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1);
@@ -168,6 +145,7 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
       return 0;
     }
   }
+  if (done == size) NoteRenaming();
   NoteSavedPath(folder.path() + name);
   return done == size ? 1 : kSavePartial;
 }
@@ -181,14 +159,15 @@ int32_t SaveLink(TSK_FS_INFO* fs, TSK_FS_FILE* file, const OutputFolder& folder,
     NoteSaveReason(u"the link's target cannot be read: " + unreadable);
     return 0;
   }
-  std::string name;
-  int error = 0;
-  if (!MakeUnique(component, name, error,
-                  [&](const std::string& n) { return symlinkat(target->c_str(), folder.fd(), n.c_str()) == 0; })) {
-    NoteSaveReason(u"cannot create the symbolic link: " + ErrorWords(error));
-    return OutputRefusesLinks(error) ? 0 : ResultOfWriteError(error);
+  const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    return symlinkat(target->c_str(), folder.fd(), n.c_str()) == 0 ? 0 : -1;
+  });
+  if (entry.fd < 0) {
+    NoteSaveReason(u"cannot create the symbolic link: " + ErrorWords(entry.error));
+    return OutputRefusesLinks(entry.error) ? 0 : ResultOfWriteError(entry.error);
   }
-  NoteSavedPath(folder.path() + name);
+  NoteRenaming();
+  NoteSavedPath(folder.path() + entry.name);
   return 1;
 }
 

@@ -8,6 +8,7 @@
 
 #include "element_text.h"
 #include "engine_data.h"
+#include "platform/escaped_names.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "size_limits.h"
@@ -102,7 +103,8 @@ AttributeFacts FactsOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
 
 Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   Entry e;
-  e.name = Utf8ToUtf16(n->name);
+  // Kept whole on every output: what a Windows name cannot hold travels escaped.
+  e.name = os::EscapeForWindowsName(Utf8ToUtf16(n->name));
   e.meta = n->meta_addr;
   e.folder = f->meta->type == TSK_FS_META_TYPE_DIR;
   e.deleted = !(n->flags & TSK_FS_NAME_FLAG_ALLOC);

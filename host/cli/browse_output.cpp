@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/escaped_names.h"
 #include "plugin_session.h"
 
 namespace salvor::cli {
@@ -100,7 +101,7 @@ std::string Preview(const kit::Data& view) {
 std::string Shown(std::u16string_view text) {
   std::u16string clean;
   std::string out;
-  for (char16_t c : text) {
+  for (char16_t c : os::UnescapeText(text)) {
     if (c < 0x20 || c == 0x7F) {
       out += Utf8(clean) + "\\x" + Hex2(c);
       clean.clear();
@@ -118,7 +119,7 @@ std::string JsonString(std::u16string_view text) {
     out += Utf8(run);
     run.clear();
   };
-  for (char16_t c : text) {
+  for (char16_t c : os::UnescapeText(text)) {
     if (c == u'"' || c == u'\\') {
       flush();
       out += c == u'"' ? "\\\"" : "\\\\";

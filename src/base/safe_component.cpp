@@ -1,5 +1,7 @@
 #include "base/safe_component.h"
 
+#include "platform/escaped_names.h"
+
 namespace salvor {
 namespace {
 
@@ -26,31 +28,14 @@ bool IsForbidden(char16_t c, ComponentRules rules) {
 std::size_t Utf8BytesAt(std::u16string_view text, std::size_t i, std::size_t& units) {
   const char16_t c = text[i];
   units = 1;
-  if (c < 0x80) return 1;
+  // An escaped character reaches a POSIX file system as the one byte it stands for.
+  if (c < 0x80 || os::IsEscapedCharacter(c)) return 1;
   if (c < 0x800) return 2;
   if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
     units = 2;
     return 4;
   }
   return 3;  // BMP character, or a lone surrogate (U+FFFD once converted)
-}
-
-std::size_t Utf8Bytes(std::u16string_view text) {
-  std::size_t bytes = 0;
-  for (std::size_t i = 0, units = 0; i < text.size(); i += units) bytes += Utf8BytesAt(text, i, units);
-  return bytes;
-}
-
-// The longest prefix of text within `budget` UTF-8 bytes, never splitting a pair.
-std::u16string_view PrefixWithin(std::u16string_view text, std::size_t budget) {
-  std::size_t used = 0, i = 0, units = 0;
-  while (i < text.size()) {
-    const std::size_t bytes = Utf8BytesAt(text, i, units);
-    if (used + bytes > budget) break;
-    used += bytes;
-    i += units;
-  }
-  return text.substr(0, i);
 }
 
 void TrimColons(std::u16string& s) {
@@ -68,21 +53,46 @@ void TrimTrailingDotsAndBlanks(std::u16string& s) {
   s.erase(last == std::u16string::npos ? 0 : last + 1);
 }
 
-void LimitLength(std::u16string& s) {
-  if (Utf8Bytes(s) <= kMaxComponentBytes) return;
-  const auto dot = s.rfind(u'.');
-  std::u16string_view extension;
-  if (dot != std::u16string::npos && dot > 0) {
-    extension = std::u16string_view(s).substr(dot);
-    if (Utf8Bytes(extension) > kMaxKeptExtensionBytes) extension = {};
-  }
-  const std::u16string_view stem = std::u16string_view(s).substr(0, s.size() - extension.size());
-  std::u16string cut(PrefixWithin(stem, kMaxComponentBytes - Utf8Bytes(extension)));
-  cut += extension;
-  s = std::move(cut);
+}  // namespace
+
+std::size_t ComponentBytes(std::u16string_view text) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0, units = 0; i < text.size(); i += units) bytes += Utf8BytesAt(text, i, units);
+  return bytes;
 }
 
-}  // namespace
+std::u16string_view PrefixWithinBytes(std::u16string_view text, std::size_t budget) {
+  std::size_t used = 0, i = 0, units = 0;
+  while (i < text.size()) {
+    const std::size_t bytes = Utf8BytesAt(text, i, units);
+    if (used + bytes > budget) break;
+    used += bytes;
+    i += units;
+  }
+  return text.substr(0, i);
+}
+
+std::u16string WithinComponentLength(std::u16string_view name, std::u16string_view beforeExtension) {
+  const auto dot = name.rfind(u'.');
+  std::u16string_view extension = dot == std::u16string_view::npos || dot == 0 ? std::u16string_view() : name.substr(dot);
+  const std::size_t added = ComponentBytes(beforeExtension);
+  if (ComponentBytes(name) + added > kMaxComponentBytes) {
+    // Cut: the stem gives way; an extension is kept only when short, so that a name
+    // with a long dotted tail keeps its beginning.
+    if (ComponentBytes(extension) > kMaxKeptExtensionBytes || added + ComponentBytes(extension) >= kMaxComponentBytes) {
+      extension = {};
+    }
+    const std::u16string_view stem = name.substr(0, name.size() - extension.size());
+    const std::size_t tail = added + ComponentBytes(extension);
+    name = PrefixWithinBytes(stem, tail < kMaxComponentBytes ? kMaxComponentBytes - tail : 0);
+  } else {
+    name.remove_suffix(extension.size());
+  }
+  std::u16string out(name);
+  out += beforeExtension;
+  out += extension;
+  return out;
+}
 
 std::u16string SafeComponent(std::u16string_view name, ComponentRules rules) {
   std::u16string s;
@@ -94,7 +104,7 @@ std::u16string SafeComponent(std::u16string_view name, ComponentRules rules) {
     for (char16_t c : name) s += IsForbidden(c, rules) ? kReplacement : c;
   }
   if (rules == ComponentRules::Windows) TrimTrailingDotsAndBlanks(s);
-  LimitLength(s);
+  s = WithinComponentLength(s);
   // The cut may expose a colon, dot or blank at the end again.
   TrimColons(s);
   if (rules == ComponentRules::Windows) TrimTrailingDotsAndBlanks(s);

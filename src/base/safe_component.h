@@ -27,6 +27,17 @@ inline constexpr std::size_t kMaxComponentBytes = 255;
 //   short extension (the part from the last '.') whole;
 // - an empty result or "." becomes "_", ".." becomes "__".
 // Lone surrogates are kept as they are; they count as 3 bytes (U+FFFD once converted).
+// Escaped characters are kept too.
 std::u16string SafeComponent(std::u16string_view name, ComponentRules rules);
+
+// The bytes a component takes on the file system: its UTF-8 length, an escaped
+// character (escaped_names.h) counting as the one byte it stands for.
+std::size_t ComponentBytes(std::u16string_view text);
+// The longest prefix of text within `budget` such bytes, never splitting a pair.
+std::u16string_view PrefixWithinBytes(std::u16string_view text, std::size_t budget);
+// The name with `beforeExtension` put in front of its extension (the part from the last
+// '.'), within kMaxComponentBytes: when it is too long the stem is cut, keeping
+// `beforeExtension` and a short extension whole. SafeComponent cuts names so.
+std::u16string WithinComponentLength(std::u16string_view name, std::u16string_view beforeExtension = {});
 
 }  // namespace salvor

@@ -1,5 +1,7 @@
 #include "platform/path.h"
 
+#include "platform/escaped_names.h"
+
 namespace salvor::os {
 
 bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
@@ -36,16 +38,32 @@ std::u16string FileNameOf(std::u16string_view path) {
   return std::u16string(sep == std::u16string_view::npos ? path : path.substr(sep + 1));
 }
 
+namespace {
+constexpr std::u16string_view kLongPrefix = u"\\\\?\\";
+}  // namespace
+
+std::u16string WithLongPathPrefix(std::u16string_view path) {
+  const bool drivePath = path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+  return drivePath ? std::u16string(kLongPrefix) + std::u16string(path) : std::u16string(path);
+}
+
 std::u16string_view WithoutLongPathPrefix(std::u16string_view path) {
-  constexpr std::u16string_view kLongPrefix = u"\\\\?\\";
   if (path.substr(0, kLongPrefix.size()) == kLongPrefix) path.remove_prefix(kLongPrefix.size());
   return path;
 }
 
 std::u16string ToPosixPath(std::u16string_view path) {
-  std::u16string out(WithoutLongPathPrefix(path));
-  for (char16_t& c : out) {
-    if (c == u'\\') c = u'/';
+  path = WithoutLongPathPrefix(path);
+  std::u16string out;
+  out.reserve(path.size());
+  // Component by component: an escaped character never becomes a separator, nor makes
+  // a component "." or "..".
+  while (true) {
+    const size_t sep = path.find_first_of(u"\\/");
+    out += UnescapeComponent(path.substr(0, sep));
+    if (sep == std::u16string_view::npos) break;
+    out += u'/';
+    path.remove_prefix(sep + 1);
   }
   return out;
 }

@@ -27,9 +27,13 @@ std::u16string ParentPath(std::u16string_view path);
 // Everything after the last separator.
 std::u16string FileNameOf(std::u16string_view path);
 
+// An absolute drive path ("C:\dir") in its long form ("\\?\C:\dir"), which Windows
+// takes past 260 characters; any other path as it is.
+std::u16string WithLongPathPrefix(std::u16string_view path);
 // The path without a leading "\\?\".
 std::u16string_view WithoutLongPathPrefix(std::u16string_view path);
-// The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/'.
+// The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/', and
+// the characters of source names escaped for Windows (escaped_names.h) turned back.
 std::u16string ToPosixPath(std::u16string_view path);
 
 // The longest path, and path component, the system takes for a file it writes, in the

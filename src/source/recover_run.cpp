@@ -18,6 +18,7 @@
 #include "records/s_obj_id.h"
 #include "records/s_user_form.h"
 #include "source/bak_engine.h"
+#include "source/child_directory.h"
 #include "source/long_path_break.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
@@ -76,7 +77,7 @@ uint32_t FilesIn(const xTree* node) {
 
 // The selected nodes in list order; null for an identifier that matches no node, for a
 // node selected before and for one that lies inside another selected node.
-std::vector<xTree*> EachOnce(xTree* root, const std::vector<sObjID>& objects) {
+std::vector<xTree*> EachOnce(xTree* root, const RecordArray<sObjID>& objects) {
   std::vector<xTree*> nodes;
   nodes.reserve(objects.size());
   std::unordered_set<const xTree*> selected;
@@ -123,13 +124,13 @@ std::optional<WString> AncestorPath(const WString& out, const xTree* node, xTree
   WString path = WString(kLongPathPrefix) + out.view();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     // A recovery on another engine may be renaming this folder meanwhile.
-    const WString directory = ChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
-    switch (MakeOutputFolder(directory, path, *it, node)) {
+    const ChildDirectoryMade made = MakeChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()), *it, node);
+    switch (made.outcome) {
       case FolderOutcome::Made: ++folders; break;
       case FolderOutcome::Used: break;
       case FolderOutcome::Refused: return std::nullopt;
     }
-    path = directory;
+    path = made.path;
   }
   return path;
 }

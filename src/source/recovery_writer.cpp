@@ -14,6 +14,7 @@
 #include "platform/path.h"
 #include "platform/sync.h"
 #include "source/bak_engine.h"
+#include "source/child_directory.h"
 #include "source/dll_connector.h"
 #include "source/output_folder.h"
 #include "source/recovery_account.h"
@@ -182,8 +183,9 @@ int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint
       const WString name = node->NameCopy();
       const WString trimmed = WithoutEdgeColons(name);
       if (!(trimmed == name)) node->SetName(trimmed);
-      Frame frame{node, ChildDirectory(parent, trimmed)};
-      if (MakeOutputFolder(frame.directory, parent, node, node) == FolderOutcome::Refused) return false;
+      const ChildDirectoryMade made = MakeChildDirectory(parent, trimmed, node, node);
+      if (made.outcome == FolderOutcome::Refused) return false;
+      Frame frame{node, made.path};
       ++folders;
       CountRecoveredFolder();
       stack.push_back(std::move(frame));

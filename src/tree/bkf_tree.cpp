@@ -36,8 +36,8 @@ xTree* xBkfTree::DeepestFolder(xTree* volume, std::u16string_view path) const {
     const std::u16string_view component = path.substr(0, end);
     path.remove_prefix(end + 1);
     if (component.empty()) continue;
-    xTree* child = index().ChildNamed(folder, component);
-    if (child == nullptr || child->kind() != kTreeFolder) break;
+    xTree* child = index().FolderOrVolumeNamed(folder, component);
+    if (child == nullptr) break;
     folder = child;
   }
   return folder;
@@ -57,7 +57,7 @@ void xBkfTree::ExpandPath(UGElement* element) {
     const std::u16string_view component = path.substr(0, end);
     path.remove_prefix(end + 1);
     if (component.empty()) continue;
-    xTree* child = index().ChildNamed(folder, component);
+    xTree* child = index().FolderOrVolumeNamed(folder, component);
     if (child == nullptr) {
       const std::u16string name(component);
       UGElement synthetic{};
@@ -69,7 +69,6 @@ void xBkfTree::ExpandPath(UGElement* element) {
       child = AttachChild(folder, &synthetic);
       if (child == nullptr) break;  // a name no directory can have: the path ends here
     }
-    if (child->kind() != kTreeFolder) break;  // a file of that name: no folder below it
     folder = child;
   }
   if (folder != volume) element->parentId = static_cast<uint64_t>(folder->id());

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "base/safe_component.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/system.h"
@@ -33,18 +34,40 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
   bool IsValidFolderName(std::u16string_view name) override {
     if (!IsLexicallyValidFolderName(name)) return false;
     std::lock_guard<std::mutex> hold(lock_);
+    switch (Probe(name)) {
+      case Answer::Valid: return true;
+      case Answer::Refused: return false;
+      case Answer::TooLong: break;
+    }
+    // A name longer than the file system takes (NTFS allows 255 UTF-16 units, Linux 255
+    // bytes) is recovered shortened, as every path component is: that is what to try.
+    const std::u16string shortened = WithinComponentLength(name);
+    return shortened != name && Probe(shortened) == Answer::Valid;
+  }
+
+  const std::u16string& directory() const { return dir_; }
+
+ private:
+  enum class Answer { Valid, Refused, TooLong };
+
+  Answer Probe(std::u16string_view name) {
     // Two attempts: the first may meet something a failed removal left behind, or find
     // our directory gone.
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (dir_.empty()) return true;  // no probe directory: the lexical rules are all we have
-      // The name has no separator, so the joined path is one level inside our directory.
-      const std::u16string candidate = WithSeparator(dir_) + std::u16string(name);
+      if (dir_.empty()) return Answer::Valid;  // no probe directory: the lexical rules are all we have
+      // The name has no separator, so the joined path is one level inside our directory;
+      // in its long form, as a recovery writes, so that only the name itself can be too long.
+      const std::u16string candidate = os::WithLongPathPrefix(WithSeparator(dir_) + std::u16string(name));
       if (os::CreateDirectory(candidate)) {
         os::RemoveDirectory(candidate);
-        return true;
+        return Answer::Valid;
       }
       if (!os::PathExists(candidate)) {
-        if (os::IsDirectory(dir_)) return false;  // the file system refuses the name
+        if (os::IsDirectory(dir_)) {  // the file system refuses the name
+          // Longer than a component may be: too long (ENAMETOOLONG on Linux; Wine says
+          // "not found"), whatever the system's code says.
+          return ComponentBytes(name) > kMaxComponentBytes ? Answer::TooLong : Answer::Refused;
+        }
         // Removed under us (with the working directory it sat in): a new one, or the
         // lexical rules, rather than every folder refused from now on.
         dir_.clear();
@@ -55,16 +78,13 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
       // else there is cleared and the name tried again.
       if (os::IsDirectory(candidate)) {
         os::RemoveDirectory(candidate);
-        return true;
+        return Answer::Valid;
       }
-      if (!os::RemoveFile(candidate)) return false;
+      if (!os::RemoveFile(candidate)) return Answer::Refused;
     }
-    return false;
+    return Answer::Refused;
   }
 
-  const std::u16string& directory() const { return dir_; }
-
- private:
   void MakeDirectory() {
     const std::u16string& base = base_;
     if (base.empty()) return;

@@ -9,7 +9,7 @@ void xKqxTree::AddElement(UGElement* element) {
     try {
       auto volume = MakeVolume(element, false);
       // A volume named again becomes current; the repeat adds no node.
-      if (xTree* same = index().ChildNamed(this, volume->name().view())) {
+      if (xTree* same = index().FolderOrVolumeNamed(this, volume->name().view())) {
         currentVolume_ = same;
         return;
       }

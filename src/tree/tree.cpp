@@ -196,7 +196,10 @@ xTree* xTree::AttachChild(xTree* parent, UGElement* element) {
   if (kind == kTreeFolder && !probe_->IsValidFolderName(name)) return nullptr;
 
   const uint64_t nameHash = idx.NameHash(parent, name);
-  if (xTree* same = idx.ChildNamed(parent, name, nameHash)) {
+  // Only a folder merges, into a folder of its name: a file is always a node of its own,
+  // so two files of one name (a live and a deleted one) are both recovered.
+  xTree* same = kind == kTreeFolder ? idx.FolderOrVolumeNamed(parent, name, nameHash) : nullptr;
+  if (same != nullptr) {
     element->id = static_cast<uint64_t>(same->id_);
     element->parentId = static_cast<uint64_t>(same->parentId_);
     return same;

@@ -49,9 +49,9 @@ class xTree {
   // itself is never tested), or null.
   virtual xTree* FindFolderById(int64_t id, xTree* subtreeRoot);
   virtual xTree* FindVolume(UGElement* element);
-  // Attaches a node made from element below parent, or merges it into a child of the
-  // same name (writing that child's id and parent id into the element). Returns the
-  // node the element ended in, or null when it was dropped.
+  // Attaches a node made from element below parent, or merges a folder into a folder of
+  // the same name (writing that folder's id and parent id into the element); a file is
+  // never merged. Returns the node the element ended in, or null when it was dropped.
   virtual xTree* AttachChild(xTree* parent, UGElement* element);
   virtual void RemapIds(UGElement* element);
   // Gives every node below this one a fresh id from the process-wide counter.

@@ -84,6 +84,7 @@ void TreeIndex::Add(xTree* node) {
 }
 
 void TreeIndex::AddName(xTree* node) {
+  if (node->kind() == kTreeFile) return;  // never looked up by name
   // Names never change while the tree is built, so a child keeps its place here; a
   // second child of the same name (volumes of the base rule) comes later in the list
   // and is never the first match, so it is not kept.
@@ -224,16 +225,19 @@ void TreeIndex::RebuildIds() {
   renumbered_ = false;
 }
 
-xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name) const {
-  return ChildNamed(parent, name, NameHash(parent, name));
+xTree* TreeIndex::FolderOrVolumeNamed(const xTree* parent, std::u16string_view name) const {
+  return FolderOrVolumeNamed(parent, name, NameHash(parent, name));
 }
 
-xTree* TreeIndex::ChildNamed(const xTree* parent, std::u16string_view name, uint64_t nameHash) const {
+xTree* TreeIndex::FolderOrVolumeNamed(const xTree* parent, std::u16string_view name, uint64_t nameHash) const {
   const xTree* scope = ScopeOf(parent);
   const xTreeChildren& children = (scope == nullptr ? root_ : scope)->children();
   if (children.size() <= kScanLimit) {
     for (uint32_t i = 0; i < children.size(); ++i) {
-      if (children.nameHash(i) == nameHash && children[i]->name().view() == name) return children[i];
+      const xTree* child = children[i];
+      if (children.nameHash(i) == nameHash && child->kind() != kTreeFile && child->name().view() == name) {
+        return children[i];
+      }
     }
     return nullptr;
   }

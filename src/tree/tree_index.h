@@ -47,9 +47,10 @@ class TreeIndex {
   // The hash of a child's name under parent (the root object or null for volumes), as
   // kept beside the child in its parent's list.
   uint64_t NameHash(const xTree* parent, std::u16string_view name) const;
-  // The first child of parent, in list order, with exactly this name.
-  xTree* ChildNamed(const xTree* parent, std::u16string_view name) const;
-  xTree* ChildNamed(const xTree* parent, std::u16string_view name, uint64_t nameHash) const;
+  // The first child of parent, in list order, that is a folder or a volume with exactly
+  // this name. Files are never found by name: a file never merges with another node.
+  xTree* FolderOrVolumeNamed(const xTree* parent, std::u16string_view name) const;
+  xTree* FolderOrVolumeNamed(const xTree* parent, std::u16string_view name, uint64_t nameHash) const;
   // The first container with this id inside subtreeRoot's subtree (excluding it).
   xTree* FirstContainer(int64_t id, const xTree* subtreeRoot) const;
   // The first volume with this id in the root's list.
@@ -77,8 +78,8 @@ class TreeIndex {
   // Every node of the tree in pre-order.
   std::vector<xTree*> PreOrder() const;
 
-  // Children of parents with many children by (scope, name): the first of a name only,
-  // as later ones never match first.
+  // Folders and volumes of parents with many children by (scope, name): the first of a
+  // name only, as later ones never match first.
   struct NameEntry {
     uint64_t hash = 0;
     xTree* node = nullptr;

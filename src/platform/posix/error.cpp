@@ -37,4 +37,6 @@ FsResult LastFsError() {
   return {kind, static_cast<uint32_t>(code), SystemErrorMessage(static_cast<uint32_t>(code))};
 }
 
+bool IsNameRefusedError(uint32_t code) { return code == EINVAL || code == EILSEQ; }
+
 }  // namespace salvor::os

@@ -44,4 +44,6 @@ FsResult LastFsError() {
   return {kind, code, SystemErrorMessage(code)};
 }
 
+bool IsNameRefusedError(uint32_t code) { return code == ERROR_INVALID_NAME; }
+
 }  // namespace salvor::os

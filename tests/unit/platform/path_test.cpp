@@ -40,5 +40,13 @@ TEST(Path, PosixFormDropsTheLongPrefixAndTurnsBackslashes) {
   EXPECT_EQ(ToPosixPath(u"a\\\\?\\b"), u"a//?/b") << "only a leading prefix is dropped";
 }
 
+TEST(Path, OnlyAnAbsoluteDrivePathGetsTheLongForm) {
+  EXPECT_EQ(WithLongPathPrefix(u"C:\\tmp\\x"), u"\\\\?\\C:\\tmp\\x");
+  EXPECT_EQ(WithLongPathPrefix(u"C:rel"), u"C:rel");
+  EXPECT_EQ(WithLongPathPrefix(u"/tmp/x"), u"/tmp/x");
+  EXPECT_EQ(WithLongPathPrefix(u"\\\\?\\C:\\x"), u"\\\\?\\C:\\x");
+  EXPECT_EQ(ToPosixPath(WithLongPathPrefix(u"/tmp/x")), u"/tmp/x");
+}
+
 }  // namespace
 }  // namespace salvor::os

@@ -72,6 +72,19 @@ TEST(SafeComponent, CountsUtf8BytesAndNeverSplitsACharacter) {
   }
 }
 
+TEST(SafeComponent, KeepsEscapedCharactersAndCountsEachAsOneByte) {
+  // A name escaped for Windows is already a Windows name: both rules keep it.
+  const std::u16string escaped = u"a\uF03Ab\uF05Cc\uF02E";
+  EXPECT_EQ(SafeComponent(escaped, ComponentRules::Posix), escaped);
+  EXPECT_EQ(SafeComponent(escaped, ComponentRules::Windows), escaped);
+  // 255 of them are 255 bytes once turned back: not cut.
+  const std::u16string full(kMaxComponentBytes, u'\uF03A');
+  EXPECT_EQ(SafeComponent(full, ComponentRules::Posix), full);
+  EXPECT_EQ(SafeComponent(full + u"\uF03A", ComponentRules::Posix), full);
+  // '/' and NUL never come back, so they count as the three bytes they are.
+  EXPECT_EQ(ComponentBytes(u"\uF02F"), 3u);
+}
+
 TEST(SafeComponent, ACutNeverLeavesAForbiddenEnd) {
   // The cut lands right after a dot or a colon: neither may end the result.
   const std::u16string dots = std::u16string(254, u'x') + u"." + std::u16string(40, u'y');

@@ -89,7 +89,8 @@ TEST_F(FolderNameProbeTest, ADirectoryRemovedUnderTheProbeIsMadeAgainOrLeavesThe
   ASSERT_FALSE(remade.empty());
   EXPECT_TRUE(fs::is_directory(remade));
   EXPECT_EQ(remade.parent_path(), inner);
-  EXPECT_FALSE(probe->IsValidFolderName(std::u16string(300, u'n')));  // still asks the file system
+  const bool windows = fs::path::preferred_separator == L'\\';
+  EXPECT_EQ(probe->IsValidFolderName(u"x<y"), !windows);  // still asks the file system
 
   fs::remove_all(inner);  // nowhere left to probe
   EXPECT_TRUE(probe->IsValidFolderName(u"ordinary"));
@@ -105,8 +106,29 @@ TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
     SCOPED_TRACE(WString(name).ToUtf8());
     EXPECT_EQ(probe->IsValidFolderName(name), !windows);
   }
-  EXPECT_FALSE(probe->IsValidFolderName(std::u16string(300, u'n')));  // too long for a name
   EXPECT_TRUE(probe->IsValidFolderName(std::u16string(200, u'n')));
+  EXPECT_EQ(EntriesIn(ProbeDirectory(*probe)), 0u);
+}
+
+TEST_F(FolderNameProbeTest, ANameTooLongForTheFileSystemIsValidWhenItsShortenedFormIs) {
+  auto probe = MakeFolderNameProbe(base_.u16string());
+  const bool windows = fs::path::preferred_separator == L'\\';
+  struct Case {
+    const char* what;
+    std::u16string name;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"300 ASCII characters", std::u16string(300, u'n'), true},
+      // 255 UTF-16 units, as NTFS allows: 510 UTF-8 bytes, more than Linux takes.
+      {"255 two-byte characters", std::u16string(255, u'\u00E9'), true},
+      {"a character Windows refuses, beyond the cut", std::u16string(300, u'n') + u"*", true},
+      {"a character Windows refuses, within the cut", u"*" + std::u16string(300, u'n'), !windows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(probe->IsValidFolderName(c.name), c.valid);
+  }
   EXPECT_EQ(EntriesIn(ProbeDirectory(*probe)), 0u);
 }
 

@@ -13,7 +13,8 @@
 namespace salvor::treetest {
 namespace {
 
-// The kq rules exactly as the design words them: linear walks and recursion.
+// The kq rules as linear walks and recursion, the design's words and the duplicate rule
+// for files (a file never merges).
 struct Model {
   struct Node {
     std::u16string name;
@@ -69,8 +70,9 @@ struct Model {
     if (auto cut = name.rfind(u'\\'); cut != std::u16string::npos) name = name.substr(cut + 1);
     const int32_t kind = el.type == UGFolder ? kTreeFolder : kTreeFile;
     if (kind == kTreeFolder && !probe.IsValidFolderName(name)) return;
+    // A folder merges into a folder of its name; a file never merges.
     for (auto& c : parent->children) {
-      if (c->name == name) {
+      if (kind == kTreeFolder && c->kind == kTreeFolder && c->name == name) {
         el.idAfter = c->id;
         el.parentIdAfter = c->parentId;
         return;
@@ -238,6 +240,29 @@ TEST(TreeIndex, FindNodeFromSeveralThreadsAtOnce) {
   }
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong, std::vector<size_t>(4, 0));
+}
+
+// Past the few children read in a row, names are found through the index: files of a
+// name are not in it, so a folder of that name is a node of its own and the next folder
+// of that name merges into it.
+TEST(TreeIndex, ManyFilesOfOneNameLeaveTheFolderOfThatNameToBeFound) {
+  std::vector<Elem> stream{Vol(1, u"V"), Dir(2, 0, u"d")};
+  for (int64_t i = 0; i < 40; ++i) stream.push_back(File(100 + i, 2, u"x"));
+  stream.push_back(Dir(3, 2, u"x"));
+  stream.push_back(Dir(4, 2, u"x"));
+  stream.push_back(File(5, 3, u"inner"));  // the id the merge wrote back
+  auto tree = CreateTreeRoot(1);
+  FeedAll(*tree, stream);
+  const size_t folderX = stream.size() - 3;
+  EXPECT_EQ(stream[folderX].idAfter, 3);
+  EXPECT_EQ(stream[folderX + 1].idAfter, 3) << "merged into the first folder x";
+  const xTree* d = tree->children()[0]->children()[0];
+  ASSERT_EQ(d->children().size(), 41u);
+  EXPECT_EQ(d->fileCount(), 40u);
+  const xTree* x = d->children()[0];
+  EXPECT_EQ(x->kind(), kTreeFolder);
+  ASSERT_EQ(x->children().size(), 1u);
+  EXPECT_EQ(x->children()[0]->name().ToUtf8(), "inner");
 }
 
 TEST(TreeIndex, OrderLabelsStayOrderedUnderHostileInsertion) {

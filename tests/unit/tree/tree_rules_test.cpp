@@ -38,8 +38,15 @@ std::vector<RuleCase> Cases() {
        kKq,
        {Vol(1, u"V"), Dir(2, 0, u"a"), File(3, 0, u"x"), Dir(4, 0, u"b"), File(5, 0, u"y")},
        "[V]{b/ a/ x y}"},
-      {"kq: a folder merges into a file of the same name", kKq, {Vol(1, u"V"), File(2, 0, u"n"), Dir(3, 0, u"n")},
-       "[V]{n}"},
+      {"kq: a file and a folder of one name are two nodes, in either order",
+       kKq,
+       {Vol(1, u"V"), File(2, 0, u"n"), Dir(3, 0, u"n"), Dir(4, 0, u"m"), File(5, 0, u"m")},
+       "[V]{m/ n/ n m}"},
+      {"kq: two files of one name (a live and a deleted one) are two nodes",
+       kKq,
+       {Vol(1, u"V"), Dir(2, 0, u"d"), File(3, 2, u"report.doc"), File(4, 2, u"report.doc"), Dir(5, 0, u"d"),
+        File(6, 2, u"report.doc")},
+       "[V]{d/{report.doc report.doc report.doc}}"},
       {"kq: names differing in case are two nodes", kKq, {Vol(1, u"V"), Dir(2, 0, u"Docs"), Dir(3, 0, u"docs")},
        "[V]{docs/ Docs/}"},
       {"kq: separators cut from the ends, then the last component",
@@ -77,6 +84,10 @@ std::vector<RuleCase> Cases() {
        kBkf,
        {Vol(1, u"C"), File(2, 0, u"a", 1), File(3, 0, u"g", 9), File(4, 0, u"h", 9)},
        "[C]{a} [Orphaned_volume]{g h}"},
+      {"bkf: a path through a file's name makes a folder beside the file",
+       kBkf,
+       {Vol(1, u"C"), File(2, 0, u"dir", 1), File(3, 0, u"dir\\g.txt", 1)},
+       "[C]{dir/{g.txt} dir}"},
       {"bkf: a name that is just the separator is ignored", kBkf, {Vol(1, u"C"), File(2, 0, u"\\", 1)}, "[C]"},
       {"zip: a volume Root comes first; '/' separates", kZip, {File(1, 0, u"a/b.txt"), File(2, 0, u"c.txt")},
        "[Root]{a/{b.txt} c.txt}"},
@@ -104,16 +115,18 @@ TEST(TreeRules, FolderNamesTheFileSystemRefuses) {
 
 TEST(TreeRules, MergesWriteBackTheNodesIdAndParentId) {
   auto root = CreateTreeRoot(kKq);
-  std::vector<Elem> elems{Vol(1, u"V"), Dir(2, 0, u"d"), File(3, 2, u"n"), Dir(8, 2, u"n"), Dir(9, 0, u"d"),
-                          Dir(10, 0, u"*dropped/")};
+  std::vector<Elem> elems{Vol(1, u"V"),      Dir(2, 0, u"d"),  Dir(3, 2, u"n"),          Dir(8, 2, u"n"),
+                          Dir(9, 0, u"d"),     File(11, 2, u"f"), File(12, 2, u"f"),        Dir(10, 0, u"*dropped/")};
   FeedAll(*root, elems);
-  EXPECT_EQ(elems[3].idAfter, 3);  // merged into the file n below d
+  EXPECT_EQ(elems[3].idAfter, 3);  // merged into the folder n below d
   EXPECT_EQ(elems[3].parentIdAfter, 2);
   EXPECT_EQ(elems[4].idAfter, 2);  // merged into d, whose parent is the volume
   EXPECT_EQ(elems[4].parentIdAfter, 1);
-  EXPECT_EQ(elems[5].idAfter, 10);  // dropped: nothing written back
-  EXPECT_EQ(elems[5].parentIdAfter, 0);
-  EXPECT_EQ(Dump(*root, true), "[V]#1^-100{d/#2^1{n#3^2}}");
+  EXPECT_EQ(elems[6].idAfter, 12);  // a file of a taken name: a node of its own, nothing written back
+  EXPECT_EQ(elems[6].parentIdAfter, 2);
+  EXPECT_EQ(elems[7].idAfter, 10);  // dropped: nothing written back
+  EXPECT_EQ(elems[7].parentIdAfter, 0);
+  EXPECT_EQ(Dump(*root, true), "[V]#1^-100{d/#2^1{n/#3^2 f#11^2 f#12^2}}");
 }
 
 TEST(TreeRules, AttributeAndDateTexts) {

@@ -1,0 +1,34 @@
+#include "source/child_directory.h"
+
+#include "base/safe_component.h"
+#include "platform/error.h"
+#include "platform/escaped_names.h"
+#include "platform/file.h"
+#include "source/recovery_paths.h"
+#include "support/xglobal.h"
+
+namespace salvor {
+
+ChildDirectoryMade MakeChildDirectory(const WString& parent, const WString& name, const xTree* folder,
+                                      const xTree* filesBelow) {
+  ChildDirectoryMade result{ChildDirectory(parent, name)};
+  const os::DirectoryUse use = os::UseOrCreateDirectory(result.path.view());
+  if (use.ok()) {
+    result.outcome = use.made ? FolderOutcome::Made : FolderOutcome::Used;
+    return result;
+  }
+  if (os::IsNameRefusedError(use.result.systemCode)) {
+    const std::u16string spelled = os::UnescapeText(SafeNodeComponent(name).view());
+    const std::u16string safe = SafeComponent(spelled, ComponentRules::Windows);
+    if (safe != spelled) {
+      result.path = parent + std::u16string_view(safe) + u"\\";
+      xGlobal::WriteFormat(u"The output folder refuses the name %s: the folder is written as %s", WString(spelled),
+                           WString(safe));
+    }
+  }
+  // Tried again under the name it now has: made, used, or refused with the account told.
+  result.outcome = MakeOutputFolder(result.path, parent, folder, filesBelow);
+  return result;
+}
+
+}  // namespace salvor
