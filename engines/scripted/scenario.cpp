@@ -210,7 +210,10 @@ bool ParseRows(LineReader& r, RowsStep& rows) {
 }
 
 bool ParseSave(LineReader& r, SaveRule& s, bool named) {
-  if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel"})) return false;
+  if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel", "reason", "reported-path"}))
+    return false;
+  r.Text("reason", s.reason);
+  if (const Token* p = r.Get("reported-path")) s.reportedPath = Wide(p->value);
   if (named) {
     const Token* n = r.Get("name");
     if (n == nullptr) {
@@ -310,6 +313,13 @@ bool ParseLine(const std::vector<Token>& tokens, Scenario& s, std::string& error
     step.ms = 60000;
     if (!r.OnlyKeys({"timeout"}) || !r.Num("timeout", step.ms)) ok = false;
     s.steps.push_back(step);
+  } else if (keyword == "problem") {
+    Step step;
+    step.kind = Step::Problem;
+    ok = r.OnlyKeys({"where", "reason"});
+    r.Text("where", step.text);
+    r.Text("reason", step.reason);
+    s.steps.push_back(std::move(step));
   } else if (keyword == "result") {
     if (!positionalNumber(n)) return false;
     s.result = static_cast<int32_t>(n);

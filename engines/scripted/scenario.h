@@ -33,10 +33,11 @@ struct RowsStep {
 };
 
 struct Step {
-  enum Kind { Element, Percent, Status, Rows, Delay, WaitCancel } kind = Element;
+  enum Kind { Element, Percent, Status, Rows, Delay, WaitCancel, Problem } kind = Element;
   ElementStep element;
   double percent = 0;
-  std::u16string text;
+  std::u16string text;    // Status; Problem's place
+  std::u16string reason;  // Problem
   RowsStep rows;
   uint32_t ms = 0;  // Delay; WaitCancel's longest wait
 };
@@ -52,6 +53,9 @@ struct SaveRule {
   bool write = true;
   uint32_t delayMs = 0;
   bool waitCancel = false;
+  // What KqLastSave tells of this save: the reason, and a path in place of the one written.
+  std::u16string reason;
+  std::optional<std::u16string> reportedPath;
 };
 
 struct DriveSpec {

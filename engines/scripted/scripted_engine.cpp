@@ -2,6 +2,7 @@
 // the scenario says. RunUGParse and SaveUGFile read the scenario named by their source
 // path; the exports that receive no path read the one named by SALVOR_SCRIPTED_ENV.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "call_log.h"
 #include "contract/engine_exports.h"
+#include "contract/engine_extensions.h"
 #include "engine_paths.h"
+#include "platform/path.h"
 #include "platform/utf8.h"
 #include "save_timing.h"
 #include "save_writer.h"
@@ -30,6 +34,29 @@ std::shared_ptr<const Scenario> g_cached;
 std::deque<std::vector<ProgressRow>> g_rows;
 std::deque<std::u16string> g_rowNames;
 std::deque<uint64_t> g_rowBytes;
+
+// What the last save on this thread did, for KqLastSave.
+struct LastSave {
+  std::u16string path;
+  std::u16string reason;
+};
+// Kept per thread in a map, not in a thread_local: a thread_local with a destructor
+// would keep the module from being unloaded, and the save timings are written at unload.
+std::mutex g_lastSaveLock;
+std::unordered_map<std::thread::id, LastSave> g_lastSaves;
+
+void SetLastSave(LastSave save) {
+  std::lock_guard<std::mutex> hold(g_lastSaveLock);
+  g_lastSaves[std::this_thread::get_id()] = std::move(save);
+}
+
+LastSave LastSaveOfThisThread() {
+  std::lock_guard<std::mutex> hold(g_lastSaveLock);
+  const auto it = g_lastSaves.find(std::this_thread::get_id());
+  return it == g_lastSaves.end() ? LastSave{} : it->second;
+}
+
+std::atomic<KqProblemFn> g_problemSink{nullptr};
 
 std::string Utf8(const char16_t* text) { return text ? salvor::Utf16ToUtf8(text) : std::string("(null)"); }
 
@@ -176,6 +203,9 @@ int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* prod
       }
       case Step::Delay: std::this_thread::sleep_for(std::chrono::milliseconds(step.ms)); break;
       case Step::WaitCancel: WaitForCancel(cancel, step.ms); break;
+      case Step::Problem:
+        if (const KqProblemFn sink = g_problemSink.load()) sink(step.text.c_str(), step.reason.c_str());
+        break;
     }
   }
   LogCall(log, "RunUGParse returns " + std::to_string(scenario->result));
@@ -185,6 +215,7 @@ int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* prod
 int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, const char16_t* outputDirectory,
                                 const uint8_t* cancel) {
   const SaveTimer timer;
+  SetLastSave(LastSave{});
   if (element == nullptr || outputDirectory == nullptr) return 0;
   const std::shared_ptr<const Scenario> scenario = ScenarioFor(sourcePath ? sourcePath : u"", false);
   const std::u16string log = scenario ? CallLogOf(*scenario) : EnvironmentScenario().callLog;
@@ -199,16 +230,24 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
   const SaveRule* found = scenario->SaveRuleFor(name);
   const SaveRule rule = found ? *found : SaveRule{};
   if (rule.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+  LastSave last{{}, rule.reason};
   if (rule.write) {
     // Only one component inside the given directory, whatever the element says.
     if (!IsOneSafeComponent(name)) {
       LogCall(log, "SaveUGFile refused " + Utf8(element->name));
+      SetLastSave(last);
       return 0;
     }
-    const WriteResult written =
-        WriteContents(JoinPath(outputDirectory, name), rule, rule.size.value_or(element->size), cancel);
-    if (written == WriteResult::Failed) return kSaveCannotWrite;
+    const std::u16string file = JoinPath(outputDirectory, name);
+    const WriteResult written = WriteContents(file, rule, rule.size.value_or(element->size), cancel);
+    if (written == WriteResult::Failed) {
+      SetLastSave(last);
+      return kSaveCannotWrite;
+    }
+    last.path = salvor::os::DisplayPath(file);
   }
+  if (rule.reportedPath) last.path = *rule.reportedPath;
+  SetLastSave(std::move(last));
   if (rule.waitCancel) WaitForCancel(cancel, 60000);
   return rule.result;
 }
@@ -242,5 +281,20 @@ void SALVOR_CDECL GetDrvList(int32_t* driveCount, DriveEntry* firstEntry) {
   }
   *driveCount = env.driveCount.value_or(static_cast<int32_t>(filled));
 }
+
+int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars) {
+  auto copy = [](const std::u16string& text, char16_t* out, int32_t chars) {
+    if (out == nullptr || chars <= 0) return;
+    const size_t n = std::min(text.size(), static_cast<size_t>(chars - 1));
+    std::copy_n(text.data(), n, out);
+    out[n] = 0;
+  };
+  const LastSave last = LastSaveOfThisThread();
+  copy(last.path, path, pathChars);
+  copy(last.reason, reason, reasonChars);
+  return static_cast<int32_t>(last.path.size());
+}
+
+void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { g_problemSink.store(sink); }
 
 }  // extern "C"

@@ -17,15 +17,18 @@ class UserCancelException : public std::exception {
 // A file could not be written (full disk, unwritable file).
 class FileErrorException : public std::exception {
  public:
-  explicit FileErrorException(WString path = WString(), uint32_t osError = 0)
-      : path_(std::move(path)), osError_(osError) {}
+  explicit FileErrorException(WString path = WString(), uint32_t osError = 0, WString reason = WString())
+      : path_(std::move(path)), osError_(osError), reason_(std::move(reason)) {}
   const char* what() const noexcept override { return "file error"; }
   const WString& path() const { return path_; }
   uint32_t osError() const { return osError_; }
+  // Why, in words for the user ("cannot write into /out: permission denied"); may be empty.
+  const WString& reason() const { return reason_; }
 
  private:
   WString path_;
   uint32_t osError_;
+  WString reason_;
 };
 
 // Every other failure: one common type with a text.

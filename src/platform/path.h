@@ -32,4 +32,8 @@ std::u16string_view WithoutLongPathPrefix(std::u16string_view path);
 // The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/'.
 std::u16string ToPosixPath(std::u16string_view path);
 
+// A system path as this system's user would write it (POSIX: the mapped path; Windows:
+// without a "\\?\" prefix), for texts that show where something was written.
+std::u16string DisplayPath(std::u16string_view path);
+
 }  // namespace salvor::os

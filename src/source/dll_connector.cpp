@@ -47,6 +47,9 @@ bool xDllConnector::Load(const WString& /*path*/) {
     UseExternStatusStrings = Resolve<UseExternStatusStringsFn>(module, kExportUseExternStatusStrings);
   xGlobal::Write(u"UseExternStatusStrings was initialized");
 
+  KqLastSave = Resolve<KqLastSaveFn>(module, kExportKqLastSave);
+  KqSetProblemSink = Resolve<KqSetProblemSinkFn>(module, kExportKqSetProblemSink);
+
   SetSearchOrphanedFolders = Resolve<SetSearchOrphanedFoldersFn>(module, kExportSetSearchOrphanedFolders);
   if (SetSearchOrphanedFolders == nullptr)
     xGlobal::WriteError(u"Unable to find SetSearchOrphanedFolders export function");

@@ -7,6 +7,7 @@
 
 #include "base/wstring.h"
 #include "contract/engine_exports.h"
+#include "contract/engine_extensions.h"
 #include "platform/module.h"
 
 namespace salvor {
@@ -37,6 +38,10 @@ class xDllConnector {
   SetSearchOrphanedFoldersFn SetSearchOrphanedFolders = nullptr;
   GetAssociatedFilesFn GetAssociatedFiles = nullptr;
   UseExternStatusStringsFn UseExternStatusStrings = nullptr;
+  // Optional extensions of the engine's own (contract/engine_extensions.h); null when the
+  // engine lacks them, which changes nothing but the detail of the account.
+  KqLastSaveFn KqLastSave = nullptr;
+  KqSetProblemSinkFn KqSetProblemSink = nullptr;
 };
 
 }  // namespace salvor

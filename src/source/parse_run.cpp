@@ -11,6 +11,7 @@
 #include "source/dll_connector.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
+#include "source/recovery_account.h"
 #include "source/status_text.h"
 #include "support/product_code.h"
 #include "support/xglobal.h"
@@ -38,6 +39,34 @@ int32_t SALVOR_CDECL ElementAdded(UGElement* element) {
   if (engine == nullptr || engine->hierarchy == nullptr || element == nullptr) return 0;
   return engine->hierarchy->AddElement(element);
 }
+
+// A part of the source the engine could not read: logged, and told to the host's account.
+void SALVOR_CDECL ParseProblem(const char16_t* where, const char16_t* reason) {
+  try {
+    const WString place(where);
+    const WString why(reason);
+    xGlobal::WriteFormat(u"Parse problem: %s was left out: %s", place, why);
+    account::Problem(place.view(), why.view());
+  } catch (...) {
+    // Nothing may cross back into the engine.
+  }
+}
+
+// The problem sink is set for the run of one parse only.
+class ProblemSinkScope {
+ public:
+  explicit ProblemSinkScope(const xDllConnector& connector) : set_(connector.KqSetProblemSink) {
+    if (set_ != nullptr) set_(&ParseProblem);
+  }
+  ~ProblemSinkScope() {
+    if (set_ != nullptr) set_(nullptr);
+  }
+  ProblemSinkScope(const ProblemSinkScope&) = delete;
+  ProblemSinkScope& operator=(const ProblemSinkScope&) = delete;
+
+ private:
+  KqSetProblemSinkFn set_;
+};
 
 void PostText(uint32_t type, const WString& text) { PostQueryInternal(type, &text); }
 
@@ -79,6 +108,7 @@ int32_t xBakEngine::RunParse() {
     int32_t result = 0;
     {
       ParsingEngineScope scope(this);
+      ProblemSinkScope problems(*connector);
       SetStatusTextForwarded(silent != 0);
       ForgetProgressRows();
       const WString key = xGlobal::LogHandle();

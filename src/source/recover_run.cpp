@@ -19,6 +19,7 @@
 #include "source/long_path_break.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
+#include "source/recovery_account.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
 #include "tree/progress.h"
@@ -69,6 +70,23 @@ uint32_t FilesIn(const xTree* node) {
   uint32_t count = 0;
   node->CountDescendants(count, kTreeFile);
   return count;
+}
+
+// The bytes of the files at or below the node.
+uint64_t FileBytesIn(const xTree* node) {
+  uint64_t bytes = 0;
+  std::vector<const xTree*> pending{node};
+  while (!pending.empty()) {
+    const xTree* n = pending.back();
+    pending.pop_back();
+    if (n->kind() == kTreeFile) {
+      // A hostile size must not wrap the sum.
+      bytes = n->size() > UINT64_MAX - bytes ? UINT64_MAX : bytes + n->size();
+      continue;
+    }
+    for (const xTree* child : n->children()) pending.push_back(child);
+  }
+  return bytes;
 }
 
 // The directories from the node's volume down to its parent, made where missing.
@@ -137,16 +155,24 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
+      account::Totals(total, FileBytesIn(root));
       const WString base = WString(kLongPathPrefix) + out.view();
       for (xTree* volume : root->children()) engine->RecoverNode(volume, base, folders, files);
     } else {
       xGlobal::Write(u"Not root was selected for recover");
       uint32_t total = 0;
-      for (const sObjID& object : record.objects)
-        if (const xTree* node = FindSelected(root, object)) total += FilesIn(node);
+      uint64_t bytes = 0;
+      for (const sObjID& object : record.objects) {
+        if (const xTree* node = FindSelected(root, object)) {
+          total += FilesIn(node);
+          const uint64_t more = FileBytesIn(node);
+          bytes = more > UINT64_MAX - bytes ? UINT64_MAX : bytes + more;
+        }
+      }
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
+      account::Totals(total, bytes);
       for (uint32_t i = 0; i < record.objects.size(); ++i) {
         xGlobal::WriteFormat(u"Recovering file number -> %u", i);
         xTree* node = FindSelected(root, record.objects[i]);

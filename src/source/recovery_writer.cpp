@@ -11,9 +11,11 @@
 #include "base/failures.h"
 #include "base/wformat.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "platform/sync.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
+#include "source/recovery_account.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
 #include "tree/progress.h"
@@ -70,6 +72,29 @@ uint32_t SavePercent(uint32_t recovered, uint32_t toRecover) {
   return static_cast<uint32_t>(recovered * 100u) / toRecover;
 }
 
+// What a save wrote, as the engine tells it when it can (it may have chosen another
+// name), else where the save was asked to write.
+struct SaveOutcome {
+  WString path;
+  WString reason;
+};
+
+constexpr int32_t kLastSaveChars = 1024;
+constexpr int32_t kLongestLastSave = 1 << 16;  // an engine's length is bounded before use
+
+SaveOutcome LastSave(const xDllConnector& saver, const WString& directory, const WString& name) {
+  if (saver.KqLastSave == nullptr) return {WString(std::u16string_view(os::DisplayPath((directory + name.view()).view()))), {}};
+  std::vector<char16_t> path(kLastSaveChars), reason(kLastSaveChars);
+  const int32_t length = saver.KqLastSave(path.data(), kLastSaveChars, reason.data(), kLastSaveChars);
+  if (length >= kLastSaveChars && length < kLongestLastSave) {
+    path.assign(static_cast<size_t>(length) + 1, 0);
+    saver.KqLastSave(path.data(), length + 1, reason.data(), kLastSaveChars);
+  }
+  path.back() = 0;
+  reason.back() = 0;
+  return {WString(path.data()), WString(reason.data())};
+}
+
 }  // namespace
 
 int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString& outputDirectory) {
@@ -77,13 +102,19 @@ int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString
   std::lock_guard guard(RecoveryLock());
   xGlobal::Write(u"After lock");
   uint64_t freeSpace = 0;
+  // A preview (a connector of its own) is no part of the recovery's account.
+  const bool accounted = given == nullptr && account::Listening();
+  const WString directory(WithoutLeadingPrefixChars(outputDirectory.view()));
+  std::optional<int32_t> saved;
+  SaveOutcome outcome;
   try {
-    const WString directory(WithoutLeadingPrefixChars(outputDirectory.view()));
     if (const std::optional<uint64_t> space = os::FreeSpace(directory.view())) {
       freeSpace = *space;
       // Unsigned and without wrap-around, whatever size the source claims.
-      if (node->size() > UINT64_MAX - kFreeSpaceReserve || freeSpace < node->size() + kFreeSpaceReserve)
-        throw FileErrorException(directory);
+      if (node->size() > UINT64_MAX - kFreeSpaceReserve || freeSpace < node->size() + kFreeSpaceReserve) {
+        const uint64_t needed = node->size() > UINT64_MAX - kFreeSpaceReserve ? UINT64_MAX : node->size() + kFreeSpaceReserve;
+        throw FileErrorException(directory, 0, account::NotEnoughSpaceReason(directory, needed, freeSpace));
+      }
     }
     SaveElement save(*node);
     if (IsCancelled()) throw UserCancelException();
@@ -93,26 +124,42 @@ int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString
     xDllConnector* saver = given != nullptr ? given : connector;
     if (saver == nullptr || saver->SaveUGFile == nullptr) throw CommonException(u"no save function");
     const int32_t r = saver->SaveUGFile(source.c_str(), &save.element, directory.c_str(), CancelByteAddress());
+    saved = r;
+    if (accounted) outcome = LastSave(*saver, directory, save.name);
     if (r <= 0) {
       xGlobal::WriteFormat(
           u"An error occured during file recovering process. File name is -> %s, return code is -> %d",
           node->name(), r);
-      if (r == kSaveCannotWrite) throw FileErrorException(directory);
+      if (r == kSaveCannotWrite) {
+        const WString reason = outcome.reason.empty()
+                                   ? account::CannotWriteReason(directory, {})
+                                   : outcome.reason;
+        throw FileErrorException(directory, 0, reason);
+      }
     }
+    // Told before a cancellation is looked at: the file is on the disk either way.
+    if (accounted) account::FileSaved(*node, r, outcome.path.view(), outcome.reason.view());
     xGlobal::Write(u"Recovering file finished");
     if (IsCancelled()) throw UserCancelException();
     // Only a save the engine reports as done is a recovered file.
     if (r > 0) filesRecovered.fetch_add(1);
     return r;
-  } catch (const FileErrorException&) {
+  } catch (const FileErrorException& error) {
     xGlobal::WriteFormat(u"Unable to write file %s, file size is %llu, free space is %llu", node->name(),
                          node->size(), freeSpace);
+    if (accounted) {
+      if (saved)
+        account::FileSaved(*node, *saved, outcome.path.view(), error.reason().view());
+      else
+        account::FileNotSaved(*node, {}, error.reason().view());
+    }
     throw;
   } catch (const UserCancelException&) {
     xGlobal::WriteException(u"RecoverItem - User exception was thrown");
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& failure) {
     xGlobal::WriteException(u"RecoverItem - Exception was thrown");
+    if (accounted && !saved) account::FileNotSaved(*node, {}, WString::FromUtf8(failure.what()).view());
     return 0;
   }
 }

@@ -38,8 +38,10 @@ inline size_t FormsStartingWith(const std::vector<kit::QuerySnapshot>& all, std:
 
 class PluginHostTest : public ::testing::Test {
  protected:
+  // The scripted engine's variant this test loads ("" for the full engine).
+  virtual std::string EngineVariant() const { return ""; }
   void SetUp() override {
-    ASSERT_TRUE(host_.LoadEngine(ScriptedEngineFile("").u16string()));
+    ASSERT_TRUE(host_.LoadEngine(ScriptedEngineFile(EngineVariant()).u16string()));
     ASSERT_TRUE(host_.LoadPlugin(BesideTheTest(u"" SALVOR_PLUGIN_FILE))) << WString(host_.lastError()).ToUtf8();
     kit::InstallRecordDecoders(host_);
     host_.DllInitialize(folder_.path().u16string());

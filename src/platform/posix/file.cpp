@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/path.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/unix_time.h"
 
@@ -163,6 +164,8 @@ uint32_t FileAttributes(std::u16string_view path) {
   if ((st.st_mode & S_IWUSR) == 0) attributes |= kAttributeReadOnly;
   return attributes == 0 ? kAttributeNormal : attributes;
 }
+
+std::u16string DisplayPath(std::u16string_view path) { return Utf8ToUtf16(posix::NativePath(path)); }
 
 bool CreateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0777) == 0; }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/path.h"
 #include "platform/win32/filetime.h"
 #include "platform/win32/wide.h"
 
@@ -105,6 +106,8 @@ uint32_t FileAttributes(std::u16string_view path) {
   const std::wstring wide = win32::ToWide(path);
   return GetFileAttributesW(wide.c_str());
 }
+
+std::u16string DisplayPath(std::u16string_view path) { return std::u16string(WithoutLongPathPrefix(path)); }
 
 bool CreateDirectory(std::u16string_view path) {
   const std::wstring wide = win32::ToWide(path);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "../../beside_the_test.h"
+#include "../account_events.h"
 #include "abi/plugin_exports.h"
 #include "abi/product_exports.h"
 #include "base/wstring.h"
@@ -175,9 +176,43 @@ TEST_F(FileRecoverTest, AParseWithoutElementsReturnsMinusThree) {
   EXPECT_TRUE(RecoveredFiles().empty());
 }
 
+// FileRecover tells the account on the caller's thread: the totals, every file, and
+// what the parse left out.
+TEST_F(FileRecoverTest, TheAccountIsToldOnTheCallersThread) {
+  testing_support::AccountEvents account;
+  ASSERT_TRUE(account.Listen(host_));
+  Initialize();
+  ASSERT_EQ(Recover(Scenario(std::string(kTwoFolders) +
+                             "problem where=\"C:/Docs/old\" reason=\"the folder cannot be read\"\n"
+                             "save name=\"b.txt\" result=2 size=20\n")),
+            0);
+  const auto all = account.All();
+  ASSERT_EQ(all.size(), 5u);
+  for (const auto& e : all) EXPECT_EQ(e.thread, std::this_thread::get_id());
+  EXPECT_EQ(all[0].kind, abi::kAccountProblem);
+  EXPECT_EQ(all[0].source, u"C:/Docs/old");
+  EXPECT_EQ(all[1].kind, abi::kAccountTotals);
+  EXPECT_EQ(all[1].count, 3u);
+  EXPECT_EQ(all[1].size, 600u);
+  const auto files = account.OfKind(abi::kAccountFile);
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(account.Find(files, u"C/Docs/b.txt")->status, abi::kAccountPartial);
+  EXPECT_EQ(account.Find(files, u"C/Pics/c.jpg")->status, abi::kAccountRecovered);
+  EXPECT_EQ(fs::file_size(account.Find(files, u"C/Docs/b.txt")->output), 20u);
+}
+
 TEST_F(FileRecoverTest, AFailedWriteReturnsMinusTwentyAndKeepsEarlierFiles) {
+  testing_support::AccountEvents account;
+  ASSERT_TRUE(account.Listen(host_));
   Initialize();
   EXPECT_EQ(Recover(Scenario(std::string(kTwoFolders) + "save name=\"a.txt\" result=-5\n")), -20);
+  // The account's last word is why the recovery stopped.
+  const auto all = account.All();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().source, u"C/Docs/a.txt");
+  EXPECT_EQ(all.back().status, abi::kAccountNotRecovered);
+  EXPECT_EQ(all.back().saveResult, -5);
+  EXPECT_TRUE(all.back().reason.starts_with(u"cannot write into ")) << WString(all.back().reason).ToUtf8();
   const std::string log = ReadLog(dir_ / "run.log");
   EXPECT_NE(log.find("FileRecover - Unable to write files. Exit."), std::string::npos);
   // Every file saved before the failing one is still there.

@@ -1,0 +1,188 @@
+#include "source/recovery_account.h"
+
+#include <mutex>
+#include <vector>
+
+#include "base/wformat.h"
+#include "contract/engine_extensions.h"
+#include "platform/path.h"
+#include "source/recovery_paths.h"
+#include "tree/tree.h"
+
+namespace salvor::account {
+namespace {
+
+// One call at a time, and Set waits for a call under way: a host that stops the calls
+// may free its cookie as soon as Set returns. Recursive, so the host may call Set from
+// inside its own function.
+std::recursive_mutex& Lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+abi::AccountFn g_fn = nullptr;
+void* g_cookie = nullptr;
+
+struct Event {
+  abi::AccountKind kind = abi::kAccountFile;
+  abi::AccountStatus status = abi::kAccountRecovered;
+  int32_t saveResult = 0;
+  WString sourcePath;
+  std::u16string_view outputPath;
+  std::u16string_view reason;
+  uint64_t size = 0;
+  uint32_t count = 0;
+  bool deleted = false;
+};
+
+void Tell(const Event& e) {
+  std::lock_guard guard(Lock());
+  if (g_fn == nullptr) return;
+  // The texts must be zero-terminated for the call.
+  const WString output(e.outputPath);
+  const WString reason(e.reason);
+  abi::AccountEvent event{};
+  event.structSize = sizeof event;
+  event.kind = e.kind;
+  event.status = e.status;
+  event.saveResult = e.saveResult;
+  event.sourcePath = e.sourcePath.c_str();
+  event.outputPath = output.c_str();
+  event.reason = reason.c_str();
+  event.size = e.size;
+  event.count = e.count;
+  event.deleted = e.deleted ? 1 : 0;
+  g_fn(g_cookie, &event);
+}
+
+WString ReasonOfSave(int32_t result) {
+  if (result == kSavePartial) return WString(u"its content stops short");
+  if (result > 0) return WString();
+  if (result == 0) return WString(u"the engine could not save it");
+  return WFormat(u"the engine could not save it (result %d)", result);
+}
+
+// Tenths of a MiB, rounded: "10.5".
+WString MiBText(uint64_t bytes) {
+  constexpr uint64_t kMiB = 1048576;
+  const uint64_t tenths = bytes / kMiB * 10 + ((bytes % kMiB) * 10 + kMiB / 2) / kMiB;
+  return WFormat(u"%llu.%u", tenths / 10, static_cast<uint32_t>(tenths % 10));
+}
+
+WString Shown(const WString& directory) { return WString(std::u16string_view(os::DisplayPath(directory.view()))); }
+
+}  // namespace
+
+WString NotEnoughSpaceReason(const WString& directory, uint64_t needed, uint64_t free) {
+  return WFormat(u"not enough free space in %s: %s MiB needed, %s MiB free", Shown(directory), MiBText(needed),
+                 MiBText(free));
+}
+
+WString CannotWriteReason(const WString& directory, std::u16string_view systemText) {
+  if (systemText.empty()) return WFormat(u"cannot write into %s", Shown(directory));
+  return WFormat(u"cannot write into %s: %s", Shown(directory), WString(systemText));
+}
+
+void Set(abi::AccountFn fn, void* cookie) {
+  std::lock_guard guard(Lock());
+  g_fn = fn;
+  g_cookie = fn == nullptr ? nullptr : cookie;
+}
+
+bool Listening() {
+  std::lock_guard guard(Lock());
+  return g_fn != nullptr;
+}
+
+abi::AccountStatus StatusOfSave(int32_t result) {
+  if (result == kSavePartial) return abi::kAccountPartial;
+  return result > 0 ? abi::kAccountRecovered : abi::kAccountNotRecovered;
+}
+
+WString SourcePathOf(const xTree& node) {
+  std::vector<const xTree*> chain;
+  // Volumes have no parent node: the chain ends with the volume.
+  for (const xTree* p = &node; p != nullptr; p = p->parent()) chain.push_back(p);
+  WString path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!path.empty()) path += u'/';
+    // Another recovery may be renaming a volume meanwhile: each name as one whole value.
+    const WString name = (*it)->NameCopy();
+    path += it == chain.rbegin() ? WithoutEdgeColons(name).view() : name.view();
+  }
+  return path;
+}
+
+bool IsDeleted(const xTree& node) {
+  std::u16string_view rest = node.attributes().view();
+  while (!rest.empty()) {
+    const size_t bar = rest.find(u'|');
+    std::u16string_view word = rest.substr(0, bar);
+    while (!word.empty() && word.front() == u' ') word.remove_prefix(1);
+    while (!word.empty() && word.back() == u' ') word.remove_suffix(1);
+    if (word == u"DELETED") return true;
+    if (bar == std::u16string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  return false;
+}
+
+void Totals(uint32_t files, uint64_t bytes) {
+  if (!Listening()) return;
+  Event e;
+  e.kind = abi::kAccountTotals;
+  e.size = bytes;
+  e.count = files;
+  Tell(e);
+}
+
+void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason) {
+  if (!Listening()) return;
+  Event e;
+  e.status = StatusOfSave(result);
+  e.saveResult = result;
+  e.sourcePath = SourcePathOf(file);
+  e.outputPath = outputPath;
+  const WString fallback = reason.empty() ? ReasonOfSave(result) : WString();
+  e.reason = reason.empty() ? fallback.view() : reason;
+  e.size = file.size();
+  e.deleted = IsDeleted(file);
+  Tell(e);
+}
+
+void FileNotSaved(const xTree& file, std::u16string_view outputPath, std::u16string_view reason) {
+  if (!Listening()) return;
+  Event e;
+  e.status = abi::kAccountNotRecovered;
+  e.sourcePath = SourcePathOf(file);
+  e.outputPath = outputPath;
+  e.reason = reason;
+  e.size = file.size();
+  e.deleted = IsDeleted(file);
+  Tell(e);
+}
+
+void FolderNotMade(const xTree* folder, std::u16string_view outputPath, std::u16string_view reason) {
+  if (!Listening()) return;
+  Event e;
+  e.kind = abi::kAccountFolder;
+  e.status = abi::kAccountNotRecovered;
+  if (folder != nullptr) {
+    e.sourcePath = SourcePathOf(*folder);
+    e.deleted = IsDeleted(*folder);
+  }
+  e.outputPath = outputPath;
+  e.reason = reason;
+  Tell(e);
+}
+
+void Problem(std::u16string_view where, std::u16string_view reason) {
+  if (!Listening()) return;
+  Event e;
+  e.kind = abi::kAccountProblem;
+  e.status = abi::kAccountSkipped;
+  e.sourcePath = WString(where);
+  e.reason = reason;
+  Tell(e);
+}
+
+}  // namespace salvor::account

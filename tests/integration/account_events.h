@@ -1,0 +1,79 @@
+// A host's side of the recovery account: the plug-in's SetRecoveryAccount given a
+// function that keeps a copy of every event.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "abi/recovery_account.h"
+#include "kit/plugin_host.h"
+
+namespace salvor::testing_support {
+
+struct AccountRecord {
+  int32_t kind = 0;
+  int32_t status = 0;
+  int32_t saveResult = 0;
+  std::u16string source, output, reason;
+  uint64_t size = 0;
+  uint32_t count = 0;
+  bool deleted = false;
+  std::thread::id thread;  // the one the plug-in called on
+};
+
+class AccountEvents {
+ public:
+  // False when the plug-in lacks the export.
+  bool Listen(const kit::PluginHost& host) {
+    set_ = host.ExportAs<abi::SetRecoveryAccountFn>(abi::kExportSetRecoveryAccount);
+    if (set_ == nullptr) return false;
+    set_(&OnEvent, this);
+    return true;
+  }
+  ~AccountEvents() {
+    if (set_ != nullptr) set_(nullptr, nullptr);
+  }
+
+  std::vector<AccountRecord> All() const {
+    std::lock_guard guard(lock_);
+    return events_;
+  }
+  std::vector<AccountRecord> OfKind(int32_t kind) const {
+    std::vector<AccountRecord> out;
+    for (const AccountRecord& e : All())
+      if (e.kind == kind) out.push_back(e);
+    return out;
+  }
+  // The file or folder event whose source path ends with `tail`.
+  const AccountRecord* Find(const std::vector<AccountRecord>& events, std::u16string_view tail) const {
+    for (const AccountRecord& e : events)
+      if (e.source.ends_with(tail)) return &e;
+    return nullptr;
+  }
+
+ private:
+  static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* e) {
+    auto* self = static_cast<AccountEvents*>(cookie);
+    AccountRecord r;
+    r.kind = e->kind;
+    r.status = e->status;
+    r.saveResult = e->saveResult;
+    r.source = e->sourcePath;
+    r.output = e->outputPath;
+    r.reason = e->reason;
+    r.size = e->size;
+    r.count = e->count;
+    r.deleted = e->deleted != 0;
+    r.thread = std::this_thread::get_id();
+    std::lock_guard guard(self->lock_);
+    self->events_.push_back(std::move(r));
+  }
+
+  abi::SetRecoveryAccountFn set_ = nullptr;
+  mutable std::mutex lock_;
+  std::vector<AccountRecord> events_;
+};
+
+}  // namespace salvor::testing_support
