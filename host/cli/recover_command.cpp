@@ -60,9 +60,15 @@ void SALVOR_CDECL OnProgress(const char16_t* text, uint32_t percent) {
 }
 
 // Why the log cannot be written there, or nothing: asked before the plug-in is loaded,
-// which would only say that it could not start.
-std::optional<std::string> CannotWriteLog(const fs::path& log) {
+// which would only say that it could not start. The output folder counts as there: the
+// command makes it.
+std::optional<std::string> CannotWriteLog(const fs::path& log, const fs::path& outDir) {
   std::error_code ec;
+  const auto folderOf = [](const fs::path& path) {
+    const fs::path normal = path.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  if (folderOf(log.parent_path()) == folderOf(outDir)) return std::nullopt;
   if (!fs::is_directory(log.parent_path(), ec))
     return "cannot write the log " + PathText(log) + ": " + (ec ? ErrorWords(ec) : "no such folder");
   const bool existed = fs::exists(log, ec);
@@ -99,11 +105,11 @@ int RunRecover(const std::vector<std::string>& words) {
   const auto line = StartCommand({"recover", kHelp, {{"log", true}, {"no-hash"}}, 0, 2}, words, &status);
   if (!line) return status;
   if (line->positional.size() != 2) return Fail(kUsageError, "'recover' needs SOURCE and OUTDIR (see salvor recover --help)");
-  if (line->Value("log"))
-    if (const auto why = CannotWriteLog(fs::path(AbsolutePath(*line->Value("log"))))) return Fail(kOutputFailure, *why);
-
   const fs::path source(AbsolutePath(line->positional[0]));
   const fs::path outDir(AbsolutePath(line->positional[1]));
+  if (line->Value("log"))
+    if (const auto why = CannotWriteLog(fs::path(AbsolutePath(*line->Value("log"))), outDir))
+      return Fail(kOutputFailure, *why);
   std::error_code ec;
   if (!fs::exists(source, ec)) return Fail(kUsageError, "the source " + PathText(source) + " does not exist");
   // Before the session: the plug-in may call into the account until it is unloaded.

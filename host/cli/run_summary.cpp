@@ -57,8 +57,13 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
       break;
   }
   std::string& out = outcome.text;
+  std::map<std::string, uint64_t> notRecovered = tally.notRecoveredReasons;
+  // The object that stopped the run is said in the first line already.
+  if (const auto stop = notRecovered.find(tally.lastFailureReason);
+      ending == RunEnding::OutputFailed && stop != notRecovered.end() && --stop->second == 0)
+    notRecovered.erase(stop);
   ReasonLines(tally.partialReasons, "partial", out);
-  ReasonLines(tally.notRecoveredReasons, "not recovered", out);
+  ReasonLines(notRecovered, "not recovered", out);
   ReasonLines(tally.folderReasons, "folders not made", out);
   out += SkippedLines(tally);
   if (tally.Unaccounted() != 0 && ending == RunEnding::Finished)

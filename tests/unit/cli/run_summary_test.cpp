@@ -27,8 +27,9 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
   AccountTally lost = Whole(3);
   lost.recovered = 1;
   lost.notRecovered = 2;
-  lost.notRecoveredReasons["no space left on device"] = 2;
+  lost.notRecoveredReasons["no space left on device"] = 1;
   lost.lastFailureWhere = "/out/Recovered s 1-Jan-20 00.00.00/C_";
+  lost.notRecoveredReasons["not enough free space in /out: 10.5 MiB needed, 0.4 MiB free"] = 1;
   lost.lastFailureReason = "not enough free space in /out: 10.5 MiB needed, 0.4 MiB free";
   AccountTally skipped = Whole(2);
   skipped.skipped.emplace_back("Partition 2", "cannot determine file system type");
@@ -55,7 +56,8 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
       {"partial", partial, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 3 files whole into /out/.*\n  1 partial: the image ends inside it\n"},
       {"not recovered", lost, RunEnding::Finished, "", kIncomplete,
-       "incomplete: recovered 1 of 3 files whole .*\n  2 not recovered: no space left on device\n"},
+       "incomplete: recovered 1 of 3 files whole .*\n  1 not recovered: no space left on device\n"
+       "  1 not recovered: not enough free space in /out: 10.5 MiB needed, 0.4 MiB free\n"},
       {"skipped", skipped, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 2 files whole .*\n  skipped Partition 2: cannot determine file system type\n"},
       {"unaccounted", unaccounted, RunEnding::Finished, "", kIncomplete,
@@ -63,7 +65,8 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
       {"folder", folder, RunEnding::Finished, "", kIncomplete, "incomplete: .*\n  1 folders not made: name too long\n"},
       {"stopped", lost, RunEnding::OutputFailed, "", kOutputFailure,
        "stopped: not enough free space in /out: 10.5 MiB needed, 0.4 MiB free\n"
-       "  recovered 1 of 3 files whole before it stopped; what was written is kept\n"},
+       "  recovered 1 of 3 files whole before it stopped; what was written is kept\n"
+       "  1 not recovered: no space left on device\n$"},
       {"stopped unexplained", nothing, RunEnding::OutputFailed, "", kOutputFailure,
        "stopped: cannot write into /o: the disk is full or read-only, or the folder is not open to this user\n"},
       {"cancelled", lost, RunEnding::Cancelled, "", kCancelled,
