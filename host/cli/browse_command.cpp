@@ -137,11 +137,13 @@ int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& prog
     return finished ? kComplete : cannotWrite ? kCannotWrite : kPluginError;
   }
   if (!form) return EndRecovery(account, RunEnding::Cancelled, Utf8(outDir.u16string()));
-  if (!finished && !cannotWrite) {
-    std::fputs(texts.c_str(), stdout);
-    return Fail(kPluginError, "the recovery ended in a way this command does not know");
-  }
-  return EndRecovery(account, finished ? RunEnding::Finished : RunEnding::OutputFailed, Utf8(outDir.u16string()));
+  // Any other form ends a recovery that did not start (an output path too long, for one).
+  std::string said = texts;
+  for (char& c : said)
+    if (c == '\n') c = ' ';
+  while (!said.empty() && said.back() == ' ') said.pop_back();
+  return EndRecovery(account, cannotWrite ? RunEnding::OutputFailed : RunEnding::Finished, Utf8(outDir.u16string()),
+                     finished ? std::string() : said);
 }
 
 }  // namespace

@@ -208,4 +208,9 @@ std::optional<fs::path> RunAccount::FinishReport(std::string* why) {
   return report_.Place(tally_.outputFolder.empty() ? outDir_ : tally_.outputFolder, why);
 }
 
+void RunAccount::DiscardReport() {
+  std::lock_guard lock(mutex_);
+  report_.Discard();
+}
+
 }  // namespace salvor::cli

@@ -64,6 +64,7 @@ class RunAccount {
   AccountTally Tally() const;
   // Moves the report into the run's dated folder (the output folder when none was told).
   [[nodiscard]] std::optional<std::filesystem::path> FinishReport(std::string* why);
+  void DiscardReport();
 
  private:
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);

@@ -28,7 +28,7 @@ std::string Counted(uint64_t count, const char* one, const char* many) {
 }
 
 RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::string& outDir,
-                        const std::string& reportFailure) {
+                        const std::string& reportFailure, const std::string& pluginWords) {
   const std::string into = tally.outputFolder.empty() ? outDir : Utf8(tally.outputFolder.u16string());
   const uint64_t total = tally.FilesTold() + tally.Unaccounted();
   const std::string ofTotal = std::to_string(tally.recovered) + " of " + Counted(total, "file", "files");
@@ -50,7 +50,11 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
       break;
     }
     case RunEnding::Finished:
-      if (tally.AllWhole())
+      if (!tally.filesToRecover)
+        outcome = {"stopped: the recovery did not start: " +
+                       (pluginWords.empty() ? std::string("nothing was written (see the log)") : pluginWords) + "\n",
+                   kOutputFailure};
+      else if (tally.AllWhole())
         outcome = {"done: recovered " + Counted(tally.recovered, "file", "files") + " into " + into + "\n", kComplete};
       else
         outcome = {"incomplete: recovered " + ofTotal + " whole into " + into + "\n", kIncomplete};
@@ -82,10 +86,13 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
 
 namespace salvor::cli {
 
-int EndRecovery(RunAccount& account, RunEnding ending, const std::string& outDir) {
+int EndRecovery(RunAccount& account, RunEnding ending, const std::string& outDir, const std::string& pluginWords) {
   std::string reportFailure;
-  const auto report = account.FinishReport(&reportFailure);
-  const RunOutcome outcome = SummarizeRun(account.Tally(), ending, outDir, reportFailure);
+  std::optional<std::filesystem::path> report;
+  // A recovery that never started writing has nothing to report.
+  if (account.Tally().filesToRecover) report = account.FinishReport(&reportFailure);
+  else account.DiscardReport();
+  const RunOutcome outcome = SummarizeRun(account.Tally(), ending, outDir, reportFailure, pluginWords);
   std::fputs(outcome.text.c_str(), stdout);
   if (report) std::printf("report: %s\n", Utf8(report->u16string()).c_str());
   return outcome.exitStatus;

@@ -16,9 +16,11 @@ struct RunOutcome {
 };
 
 // `outDir` is the folder the user named (shown when the account named no dated folder);
-// `reportFailure` says why the report could not be written, or is empty.
+// `reportFailure` says why the report could not be written, or is empty. A run that ended
+// without telling its totals never started writing: `pluginWords` are what the plug-in
+// said instead, if it said anything.
 RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::string& outDir,
-                        const std::string& reportFailure);
+                        const std::string& reportFailure, const std::string& pluginWords = {});
 
 // "  skipped WHERE: WHY" for each part of the source the parse left out.
 std::string SkippedLines(const AccountTally& tally);
@@ -32,6 +34,6 @@ namespace salvor::cli {
 
 // The end of a recovery that ran: the report moved into place, the summary and the
 // report's path printed. Returns the exit status.
-int EndRecovery(RunAccount& account, RunEnding ending, const std::string& outDir);
+int EndRecovery(RunAccount& account, RunEnding ending, const std::string& outDir, const std::string& pluginWords = {});
 
 }  // namespace salvor::cli

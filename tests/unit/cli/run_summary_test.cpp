@@ -40,6 +40,8 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
   folder.folderReasons["name too long"] = 1;
   AccountTally nothing;
   nothing.heard = true;
+  nothing.filesToRecover = 0;
+  const AccountTally notStarted;
 
   struct Case {
     const char* name;
@@ -71,6 +73,8 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
        "stopped: cannot write into /o: the disk is full or read-only, or the folder is not open to this user\n"},
       {"cancelled", lost, RunEnding::Cancelled, "", kCancelled,
        "cancelled: recovered 1 of 3 files whole before Ctrl-C; what was written is kept\n"},
+      {"not started", notStarted, RunEnding::Finished, "", kOutputFailure,
+       "stopped: the recovery did not start: nothing was written \\(see the log\\)\n$"},
       {"no report", Whole(1), RunEnding::Finished, "no space left on device", kOutputFailure,
        "done: recovered 1 file into .*\n  no report: no space left on device\n"},
   };
