@@ -22,7 +22,28 @@ File::~File() { Close(); }
 
 namespace {
 std::atomic<FreeSpaceAnswer> freeSpaceAnswer{nullptr};
+std::atomic<CreateDirectoryAnswer> createDirectoryAnswer{nullptr};
 }  // namespace
+
+FsResult CreateDirectory(std::u16string_view path) {
+  if (const CreateDirectoryAnswer answer = createDirectoryAnswer.load()) {
+    FsResult refused = answer(path);
+    if (!refused.ok()) return refused;
+  }
+  return MakeDirectory(path, false);
+}
+
+FsResult CreatePrivateDirectory(std::u16string_view path) { return MakeDirectory(path, true); }
+
+void OverrideCreateDirectory(CreateDirectoryAnswer answer) { createDirectoryAnswer.store(answer); }
+
+DirectoryUse UseOrCreateDirectory(std::u16string_view path) {
+  FsResult made = CreateDirectory(path);
+  if (made.ok()) return {std::move(made), true};
+  if (made.error != FsErrorKind::Exists) return {std::move(made), false};
+  if (IsPlainDirectory(path)) return {FsResult{}, false};
+  return {FsResult{FsErrorKind::InTheWay, made.systemCode, u"a file or link of that name is in the way"}, false};
+}
 
 std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
   if (const FreeSpaceAnswer answer = freeSpaceAnswer.load()) return answer(directory);
@@ -47,11 +68,12 @@ bool CreateDirectories(std::u16string_view path) {
   for (size_t i = first; i < path.size(); ++i) {
     if (IsPathSeparator(path[i]) && !IsPathSeparator(path[i - 1])) {
       const std::u16string_view ancestor = path.substr(0, i);
-      if (!IsDirectory(ancestor)) CreateDirectory(ancestor);
+      // A drive or a share cannot be made and need not be: the end decides.
+      if (!IsDirectory(ancestor) && !CreateDirectory(ancestor)) continue;
     }
   }
-  if (!IsDirectory(path)) CreateDirectory(path);
-  return IsDirectory(path);
+  if (IsDirectory(path)) return true;
+  return CreateDirectory(path).ok() || IsDirectory(path);
 }
 
 }  // namespace salvor::os

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
+#include "platform/fs_result.h"
 
 namespace salvor::os {
 
@@ -77,12 +78,29 @@ uint32_t FileAttributes(std::u16string_view path);  // kInvalidAttributes when m
 bool PathExists(std::u16string_view path);
 bool IsDirectory(std::u16string_view path);
 
-// One level, as CreateDirectoryW: false when it exists already or the parent is missing.
-bool CreateDirectory(std::u16string_view path);
+// One level, as CreateDirectoryW: fails (Exists) when something of that name is there,
+// and when the parent is missing.
+[[nodiscard]] FsResult CreateDirectory(std::u16string_view path);
 // The same for a directory of this process's own (previews, probes): only this user may
 // read or enter it (mode 0700 on POSIX; on Windows the user's temporary directory
 // already gives that to what is made in it).
-bool CreatePrivateDirectory(std::u16string_view path);
+[[nodiscard]] FsResult CreatePrivateDirectory(std::u16string_view path);
+
+// A directory to write into, made when missing: `made` tells whether this call made it.
+// One already there is used only when it is a directory itself, not a link to one (a
+// link below an output folder could lead out of it) nor a file: those are InTheWay.
+struct [[nodiscard]] DirectoryUse {
+  FsResult result;
+  bool made = false;
+  bool ok() const { return result.ok(); }
+};
+[[nodiscard]] DirectoryUse UseOrCreateDirectory(std::u16string_view path);
+// Whether the path is a directory itself, not reached through a link at its last part.
+bool IsPlainDirectory(std::u16string_view path);
+// Tests answer directory creation themselves (a result other than None refuses);
+// null makes directories again.
+using CreateDirectoryAnswer = FsResult (*)(std::u16string_view path);
+void OverrideCreateDirectory(CreateDirectoryAnswer answer);
 // Every missing level; true when the path is a directory at the end.
 bool CreateDirectories(std::u16string_view path);
 bool RemoveDirectory(std::u16string_view path);  // an empty one

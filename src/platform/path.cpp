@@ -50,4 +50,17 @@ std::u16string ToPosixPath(std::u16string_view path) {
   return out;
 }
 
+bool PathFits(std::u16string_view path) {
+  const PathLimits limits = OutputPathLimits();
+  if (PathUnits(path) > limits.path) return false;
+  path = WithoutLongPathPrefix(path);
+  while (!path.empty()) {
+    const size_t sep = path.find_first_of(u"\\/");
+    if (PathUnits(path.substr(0, sep)) > limits.component) return false;
+    if (sep == std::u16string_view::npos) break;
+    path.remove_prefix(sep + 1);
+  }
+  return true;
+}
+
 }  // namespace salvor::os

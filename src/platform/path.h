@@ -32,6 +32,20 @@ std::u16string_view WithoutLongPathPrefix(std::u16string_view path);
 // The POSIX form of a system path: a leading "\\?\" dropped, every '\' made '/'.
 std::u16string ToPosixPath(std::u16string_view path);
 
+// The longest path, and path component, the system takes for a file it writes, in the
+// units of PathUnits. Windows: 260 characters a path (MAX_PATH), nothing more for a
+// component; POSIX: the system's PATH_MAX - 1 bytes a path, NAME_MAX bytes a component.
+struct PathLimits {
+  size_t path;
+  size_t component;
+};
+PathLimits OutputPathLimits();
+// A text's length as the system counts it: Windows UTF-16 characters; POSIX bytes of
+// the mapped text in UTF-8.
+size_t PathUnits(std::u16string_view text);
+// Whether the path and each of its components are within the limits.
+bool PathFits(std::u16string_view path);
+
 // A system path as this system's user would write it (POSIX: the mapped path; Windows:
 // without a "\\?\" prefix), for texts that show where something was written.
 std::u16string DisplayPath(std::u16string_view path);

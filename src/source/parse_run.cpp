@@ -6,11 +6,13 @@
 #include "base/wformat.h"
 #include "dispatcher/plugin_state.h"
 #include "dispatcher/post_query_internal.h"
+#include "platform/clock.h"
 #include "platform/path.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
+#include "source/recover_run.h"
 #include "source/recovery_account.h"
 #include "source/status_text.h"
 #include "support/product_code.h"
@@ -71,13 +73,17 @@ class ProblemSinkScope {
 void PostText(uint32_t type, const WString& text) { PostQueryInternal(type, &text); }
 
 // "d:Recovered  dd-mmm-yy hh.mm.ss": what the dated output folder adds to the name.
-constexpr int32_t kOutputPatternLength = 31;
-constexpr int32_t kMaxOutputPath = 260;
+constexpr size_t kOutputPatternLength = 31;
 
+// Whether the dated folder for this source passes the system's limits: as a path (on
+// Windows the binding one) or as one component (on POSIX a name of NAME_MAX bytes).
 bool OutputPathTooLong(const WString& source) {
   const os::PathParts parts = os::SplitPath(source.view());
-  return static_cast<int64_t>(parts.name.size()) + static_cast<int64_t>(parts.extension.size()) +
-             kOutputPatternLength > kMaxOutputPath;
+  const os::PathLimits limits = os::OutputPathLimits();
+  if (os::PathUnits(parts.name + parts.extension) + kOutputPatternLength > limits.path) return true;
+  // The longest the date and time can be; without the two '\' around the name.
+  const WString dated = DatedOutputFolder(source, 28, 12, 2099, 23, 59, 59);
+  return os::PathUnits(dated.view().substr(1, dated.view().size() - 2)) > limits.component;
 }
 
 }  // namespace
@@ -100,6 +106,11 @@ int32_t xBakEngine::RunParse() {
 
     if (OutputPathTooLong(source)) {
       PostText(silent ? 78 : 77, silent ? WString(kSilentPathTooLongText) : WString(kPathTooLongText));
+      const os::SystemTime now = os::LocalNow();
+      const WString dated = DatedOutputFolder(source, now.day, now.month, now.year, now.hour, now.minute, now.second);
+      const WString reason = account::PathTooLongReason(WString(dated.view().substr(1)));
+      xGlobal::WriteError(reason);
+      account::FolderNotMade(nullptr, {}, reason.view());
       EndParse(false);
       return 0;
     }

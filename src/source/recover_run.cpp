@@ -19,6 +19,7 @@
 #include "source/long_path_break.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
+#include "source/output_folder.h"
 #include "source/recovery_account.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
@@ -29,7 +30,6 @@ namespace salvor {
 namespace {
 
 constexpr uint64_t kMinimumFreeSpace = 1048576;
-constexpr int32_t kMaxOutputPath = 260;
 constexpr const char16_t* kLongPathPrefix = u"\\\\?\\";
 
 const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
@@ -89,18 +89,21 @@ uint64_t FileBytesIn(const xTree* node) {
   return bytes;
 }
 
-// The directories from the node's volume down to its parent, made where missing.
-WString AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_t& folders) {
+// The directories from the node's volume down to its parent, made where missing; each
+// one made is counted. Nothing when one could not be made (the account has heard why).
+std::optional<WString> AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_t& folders) {
   std::vector<const xTree*> chain;
   for (const xTree* p = node->parent(); p != nullptr && p != root; p = p->parent()) chain.push_back(p);
   WString path = WString(kLongPathPrefix) + out.view();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     // A recovery on another engine may be renaming this folder meanwhile.
-    path = ChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
-    if (!os::IsDirectory(path.view())) {
-      os::CreateDirectory(path.view());
-      ++folders;
+    const WString directory = ChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()));
+    switch (MakeOutputFolder(directory, path, *it, node)) {
+      case FolderOutcome::Made: ++folders; break;
+      case FolderOutcome::Used: break;
+      case FolderOutcome::Refused: return std::nullopt;
     }
+    path = directory;
   }
   return path;
 }
@@ -136,13 +139,19 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       out += u"\\";
     else
       out += DatedOutputFolder(engine->source, now.day, now.month, now.year, now.hour, now.minute, now.second).view();
-    if (out.length() > kMaxOutputPath) {
+    if (!os::PathFits(out.view())) {
       const WString text(engine->silent ? kSilentPathTooLongText : kPathTooLongText);
       PostQueryInternal(engine->silent ? 78 : 77, &text);
+      const WString reason = account::PathTooLongReason(out);
+      xGlobal::WriteError(reason);
+      account::FolderNotMade(nullptr, out.view(), reason.view());
+      // Without a host the notice reaches nobody: the caller hears of it as the file error.
+      if (passFailures) throw FileErrorException(out, 0, reason);
       query.Finish(engine, abi::kAnswered);
       return;
     }
-    os::CreateDirectory(out.view());
+    // Without the output folder nothing can be written: any refusal stops the recovery.
+    static_cast<void>(MakeOutputFolder(out, record.fname, nullptr, nullptr));
     xGlobal::WriteFormat(u"Output directory is -> %s", out);
     uint32_t folders = 0, files = 0;
     xTree* root = engine->TreeRoot();
@@ -177,12 +186,14 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
         xGlobal::WriteFormat(u"Recovering file number -> %u", i);
         xTree* node = FindSelected(root, record.objects[i]);
         if (node == nullptr) continue;
-        const WString path = AncestorPath(out, node, root, folders);
+        const std::optional<WString> path = AncestorPath(out, node, root, folders);
         xGlobal::Write(u"Start recovering the item");
-        if (node->kind() == kTreeFile) {
-          if (engine->RecoverItem(nullptr, node, path) > 0) ++files;
+        if (!path) {
+          // Its folder could not be made; the account has heard of it.
+        } else if (node->kind() == kTreeFile) {
+          if (engine->RecoverItem(nullptr, node, *path) > 0) ++files;
         } else {
-          engine->RecoverNode(node, path, folders, files);
+          engine->RecoverNode(node, *path, folders, files);
         }
         xGlobal::Write(u"Recovering the item finished");
       }

@@ -68,7 +68,22 @@ WString MiBText(uint64_t bytes) {
   return WFormat(u"%llu.%u", tenths / 10, static_cast<uint32_t>(tenths % 10));
 }
 
-WString Shown(const WString& directory) { return WString(std::u16string_view(os::DisplayPath(directory.view()))); }
+// A directory as the user knows it, without the '\' that ends it.
+WString Shown(const WString& directory) {
+  std::u16string shown = os::DisplayPath(directory.view());
+  while (shown.size() > 1 && (shown.back() == u'/' || shown.back() == u'\\')) shown.pop_back();
+  return WString(std::u16string_view(shown));
+}
+
+// The system's words as the end of a sentence: "Permission denied" becomes "permission
+// denied", Windows' "Access is denied." loses its full stop.
+WString SystemWords(std::u16string_view text) {
+  std::u16string words(text);
+  while (!words.empty() && (words.back() == u'.' || words.back() == u' ')) words.pop_back();
+  if (words.size() > 1 && words[0] >= u'A' && words[0] <= u'Z' && !(words[1] >= u'A' && words[1] <= u'Z'))
+    words[0] = static_cast<char16_t>(words[0] - u'A' + u'a');
+  return WString(std::u16string_view(words));
+}
 
 }  // namespace
 
@@ -79,7 +94,16 @@ WString NotEnoughSpaceReason(const WString& directory, uint64_t needed, uint64_t
 
 WString CannotWriteReason(const WString& directory, std::u16string_view systemText) {
   if (systemText.empty()) return WFormat(u"cannot write into %s", Shown(directory));
-  return WFormat(u"cannot write into %s: %s", Shown(directory), WString(systemText));
+  return WFormat(u"cannot write into %s: %s", Shown(directory), SystemWords(systemText));
+}
+
+WString CannotMakeFolderReason(const WString& directory, std::u16string_view systemText) {
+  if (systemText.empty()) return WFormat(u"cannot make the folder %s", Shown(directory));
+  return WFormat(u"cannot make the folder %s: %s", Shown(directory), SystemWords(systemText));
+}
+
+WString PathTooLongReason(const WString& path) {
+  return WFormat(u"the output path is too long for this system: %s", Shown(path));
 }
 
 void Set(abi::AccountFn fn, void* cookie) {
@@ -161,6 +185,22 @@ void FileNotSaved(const xTree& file, std::u16string_view outputPath, std::u16str
   Tell(e);
 }
 
+void FilesNotSaved(const xTree& node, std::u16string_view reason) {
+  if (!Listening()) return;
+  std::vector<const xTree*> pending{&node};
+  while (!pending.empty()) {
+    const xTree* n = pending.back();
+    pending.pop_back();
+    if (n->kind() == kTreeFile) {
+      FileNotSaved(*n, {}, reason);
+      continue;
+    }
+    // Reversed onto the stack, so the files are told in tree order.
+    const xTreeChildren& children = n->children();
+    for (size_t i = children.size(); i-- > 0;) pending.push_back(children[i]);
+  }
+}
+
 void FolderNotMade(const xTree* folder, std::u16string_view outputPath, std::u16string_view reason) {
   if (!Listening()) return;
   Event e;
@@ -170,7 +210,8 @@ void FolderNotMade(const xTree* folder, std::u16string_view outputPath, std::u16
     e.sourcePath = SourcePathOf(*folder);
     e.deleted = IsDeleted(*folder);
   }
-  e.outputPath = outputPath;
+  const WString shown = outputPath.empty() ? WString() : Shown(WString(outputPath));
+  e.outputPath = shown.view();
   e.reason = reason;
   Tell(e);
 }

@@ -26,6 +26,8 @@ void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath
 // A file the recovery did not get to save (its folder could not be made, the output
 // refused it).
 void FileNotSaved(const xTree& file, std::u16string_view outputPath, std::u16string_view reason);
+// Every file at or below `node` as not recovered, for one reason.
+void FilesNotSaved(const xTree& node, std::u16string_view reason);
 // A folder that could not be made or used; `folder` null for the output folder itself.
 void FolderNotMade(const xTree* folder, std::u16string_view outputPath, std::u16string_view reason);
 // A part of the source the parse left out.
@@ -35,6 +37,12 @@ void Problem(std::u16string_view where, std::u16string_view reason);
 WString NotEnoughSpaceReason(const WString& directory, uint64_t needed, uint64_t free);
 // "cannot write into /out: permission denied" (no colon part for an empty system text).
 WString CannotWriteReason(const WString& directory, std::u16string_view systemText);
+
+// "cannot make the folder /out/x/y: file name too long".
+WString CannotMakeFolderReason(const WString& directory, std::u16string_view systemText);
+
+// "the output path is too long for this system: /out/Recovered …".
+WString PathTooLongReason(const WString& path);
 
 // The status a save result stands for.
 abi::AccountStatus StatusOfSave(int32_t result);

@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
+#include "source/output_folder.h"
 #include "source/recovery_account.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
@@ -175,18 +176,20 @@ int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint
   };
   try {
     std::vector<Frame> stack;
+    // False when the folder could not be made: nothing below it is recovered.
     auto enter = [&](xTree* node, const WString& parent) {
       // Another recovery may be renaming the same folder: the name as one whole value.
       const WString name = node->NameCopy();
       const WString trimmed = WithoutEdgeColons(name);
       if (!(trimmed == name)) node->SetName(trimmed);
       Frame frame{node, ChildDirectory(parent, trimmed)};
-      os::CreateDirectory(frame.directory.view());
+      if (MakeOutputFolder(frame.directory, parent, node, node) == FolderOutcome::Refused) return false;
       ++folders;
       CountRecoveredFolder();
       stack.push_back(std::move(frame));
+      return true;
     };
-    enter(top, parentDirectory);
+    if (!enter(top, parentDirectory)) return 0;
     int32_t result = 0;
     while (!stack.empty()) {
       Frame& frame = stack.back();
@@ -211,7 +214,7 @@ int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint
         }
       } else {
         const WString parent = frame.directory;  // the frame moves when the stack grows
-        enter(child, parent);
+        static_cast<void>(enter(child, parent));  // a folder refused leaves out its subtree alone
       }
     }
     return result;

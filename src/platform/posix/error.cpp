@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/fs_result.h"
 #include "platform/utf8.h"
 
 namespace salvor::os {
@@ -15,6 +16,25 @@ std::u16string SystemErrorMessage(uint32_t code) {
   // The GNU form returns the text, which may or may not be the buffer.
   const char* text = strerror_r(static_cast<int>(code), buffer, sizeof buffer);
   return text != nullptr ? Utf8ToUtf16(text) : std::u16string();
+}
+
+FsResult LastFsError() {
+  const int code = errno;
+  FsErrorKind kind = FsErrorKind::Other;
+  switch (code) {
+    case 0: kind = FsErrorKind::None; break;
+    case EEXIST: kind = FsErrorKind::Exists; break;
+    case ENOENT: kind = FsErrorKind::NotFound; break;
+    case EACCES:
+    case EPERM: kind = FsErrorKind::AccessDenied; break;
+    case EROFS: kind = FsErrorKind::ReadOnly; break;
+    case ENOSPC:
+    case EDQUOT: kind = FsErrorKind::NoSpace; break;
+    case ENAMETOOLONG: kind = FsErrorKind::NameTooLong; break;
+    case ENOTDIR: kind = FsErrorKind::NotADirectory; break;
+    default: break;
+  }
+  return {kind, static_cast<uint32_t>(code), SystemErrorMessage(static_cast<uint32_t>(code))};
 }
 
 }  // namespace salvor::os

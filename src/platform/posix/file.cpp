@@ -167,9 +167,18 @@ uint32_t FileAttributes(std::u16string_view path) {
 
 std::u16string DisplayPath(std::u16string_view path) { return Utf8ToUtf16(posix::NativePath(path)); }
 
-bool CreateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0777) == 0; }
+FsResult MakeDirectory(std::u16string_view path, bool ownerOnly) {
+  if (::mkdir(posix::NativePath(path).c_str(), ownerOnly ? 0700 : 0777) == 0) return {};
+  return LastFsError();
+}
 
-bool CreatePrivateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0700) == 0; }
+bool IsPlainDirectory(std::u16string_view path) {
+  std::string native = posix::NativePath(path);
+  // "dir/" would make lstat follow a link named dir.
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  struct stat st{};
+  return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePath(path).c_str()) == 0; }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/fs_result.h"
 #include "platform/win32/wide.h"
 
 namespace salvor::os {
@@ -16,6 +17,31 @@ std::u16string SystemErrorMessage(uint32_t code) {
   if (text != nullptr) LocalFree(text);
   while (!out.empty() && (out.back() == u'\n' || out.back() == u'\r')) out.pop_back();
   return out;
+}
+
+namespace {
+constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, missing from mingw's headers
+}  // namespace
+
+FsResult LastFsError() {
+  const DWORD code = GetLastError();
+  FsErrorKind kind = FsErrorKind::Other;
+  switch (code) {
+    case ERROR_SUCCESS: kind = FsErrorKind::None; break;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: kind = FsErrorKind::Exists; break;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: kind = FsErrorKind::NotFound; break;
+    case ERROR_ACCESS_DENIED: kind = FsErrorKind::AccessDenied; break;
+    case ERROR_WRITE_PROTECT: kind = FsErrorKind::ReadOnly; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded: kind = FsErrorKind::NoSpace; break;
+    case ERROR_FILENAME_EXCED_RANGE: kind = FsErrorKind::NameTooLong; break;
+    case ERROR_DIRECTORY: kind = FsErrorKind::NotADirectory; break;
+    default: break;
+  }
+  return {kind, code, SystemErrorMessage(code)};
 }
 
 }  // namespace salvor::os

@@ -109,12 +109,18 @@ uint32_t FileAttributes(std::u16string_view path) {
 
 std::u16string DisplayPath(std::u16string_view path) { return std::u16string(WithoutLongPathPrefix(path)); }
 
-bool CreateDirectory(std::u16string_view path) {
+FsResult MakeDirectory(std::u16string_view path, bool /*ownerOnly*/) {
   const std::wstring wide = win32::ToWide(path);
-  return CreateDirectoryW(wide.c_str(), nullptr) != FALSE;
+  if (CreateDirectoryW(wide.c_str(), nullptr) != FALSE) return {};
+  return LastFsError();
 }
 
-bool CreatePrivateDirectory(std::u16string_view path) { return CreateDirectory(path); }
+bool IsPlainDirectory(std::u16string_view path) {
+  const std::wstring wide = win32::ToWide(path);
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
 
 bool RemoveDirectory(std::u16string_view path) {
   const std::wstring wide = win32::ToWide(path);

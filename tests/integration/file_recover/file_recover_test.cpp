@@ -201,6 +201,59 @@ TEST_F(FileRecoverTest, TheAccountIsToldOnTheCallersThread) {
   EXPECT_EQ(fs::file_size(account.Find(files, u"C/Docs/b.txt")->output), 20u);
 }
 
+// Without a host callback the path-length notice reaches nobody: the call fails as an
+// output failure and the account says why.
+TEST_F(FileRecoverTest, AnOutputPathTheSystemCannotTakeIsAnOutputFailure) {
+  testing_support::AccountEvents account;
+  ASSERT_TRUE(account.Listen(host_));
+  Initialize();
+  const std::u16string out = (dir_ / "out").u16string() + u"/" + std::u16string(5000, u'x');
+  const std::u16string argument = Scenario(kTwoFolders).u16string() + u'\u0001';
+  EXPECT_EQ(fileRecover_(argument.c_str(), out.c_str(), ""), -20);
+  EXPECT_TRUE(RecoveredFiles().empty());
+  const auto folders = account.OfKind(abi::kAccountFolder);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(folders[0].reason.starts_with(u"the output path is too long for this system: "));
+  EXPECT_NE(ReadLog(dir_ / "run.log").find("FileRecover - Unable to write files. Exit."), std::string::npos);
+}
+
+// An output folder that cannot be written into is an output failure with its reason
+// told, whether the user may not write there or it is missing.
+TEST_F(FileRecoverTest, AnOutputFolderThatCannotBeWrittenIsAnOutputFailure) {
+  struct Case {
+    const char* name;
+    bool readOnly;  // else missing
+    const char16_t* reasonStart;
+    const char16_t* reasonEnd;
+  };
+  for (const Case& c : {Case{"read-only", true, u"cannot write into ", u": permission denied"},
+                        Case{"missing", false, u"cannot make the folder ", u""}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir_ / c.name;
+    if (c.readOnly) {
+      fs::create_directories(out);
+      fs::permissions(out, fs::perms::owner_read | fs::perms::owner_exec);
+      if (std::ofstream(out / "probe")) {
+        fs::remove(out / "probe");
+        fs::permissions(out, fs::perms::owner_all);
+        std::printf("skipped: this user writes into read-only folders\n");
+        continue;
+      }
+    }
+    testing_support::AccountEvents account;
+    ASSERT_TRUE(account.Listen(host_));
+    Initialize();
+    const std::u16string argument = Scenario(kTwoFolders).u16string() + u'\u0001';
+    EXPECT_EQ(fileRecover_(argument.c_str(), out.u16string().c_str(), ""), -20);
+    if (c.readOnly) fs::permissions(out, fs::perms::owner_all);
+    const auto folders = account.OfKind(abi::kAccountFolder);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_TRUE(folders[0].reason.starts_with(c.reasonStart)) << WString(folders[0].reason).ToUtf8();
+    EXPECT_TRUE(folders[0].reason.ends_with(c.reasonEnd)) << WString(folders[0].reason).ToUtf8();
+    EXPECT_TRUE(account.OfKind(abi::kAccountFile).empty());
+  }
+}
+
 TEST_F(FileRecoverTest, AFailedWriteReturnsMinusTwentyAndKeepsEarlierFiles) {
   testing_support::AccountEvents account;
   ASSERT_TRUE(account.Listen(host_));

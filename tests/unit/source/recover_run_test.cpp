@@ -8,20 +8,13 @@
 #include "records/s_obj_id.h"
 #include "source/long_path_break.h"
 #include "source/recover_run.h"
+#include "platform/path.h"
 #include "source_fixture.h"
 
 namespace salvor {
 namespace {
 using namespace testing_support;
 namespace fs = std::filesystem;
-
-class FinishedQuery : public xBaseQuery {
- public:
-  FinishedQuery() : xBaseQuery(19) {}
-  void Finish(xEngine*, int32_t s) override { state = s; }
-  void Destroy(bool) override {}
-  int32_t state = -1;
-};
 
 TEST(DatedOutputFolder, NamesTheSourceAndTheLocalTime) {
   EXPECT_EQ(DatedOutputFolder(u"D:\\b\\Mail.bkf", 1, 12, 2010, 9, 5, 3).ToUtf8(), "\\Recovered Mail.bkf 1-Dec-10 09.05.03\\");
@@ -118,15 +111,50 @@ TEST_F(RecoverRun, IsPostponedWhileAParseRunsAndRunsAfterACancelledOne) {
   EXPECT_EQ(counts_.files, 2u);
 }
 
-TEST_F(RecoverRun, AnOutputPathBeyond260CharactersWritesNothing) {
+// A path the system cannot take writes nothing and tells the host; without a host
+// (command-line recovery) the caller hears of it as the file error, with the reason.
+TEST_F(RecoverRun, AnOutputPathTheSystemCannotTakeWritesNothing) {
+  AccountRecorder account;
+  const os::PathLimits limits = os::OutputPathLimits();
+  for (const bool passFailures : {false, true}) {
+    SCOPED_TRACE(passFailures);
+    sRecover r = Request({sObjID(kTopLayerMarker)});
+    r.fname = W(Out()) + u"\\" + std::u16string(limits.path, u'x');
+    if (passFailures) {
+      try {
+        RunRecovery(query_, r, counts_.folders, counts_.files, engine_.get(), true);
+        ADD_FAILURE() << "no file error";
+      } catch (const FileErrorException& e) {
+        EXPECT_EQ(e.reason().ToUtf8().rfind("the output path is too long for this system: ", 0), 0u);
+      }
+    } else {
+      RunRecovery(query_, r, counts_.folders, counts_.files, engine_.get(), false);
+      EXPECT_EQ(query_.state, abi::kAnswered);
+    }
+    EXPECT_TRUE(fs::is_empty(Out()));
+    bool told = false;
+    for (const PostedQuery& q : recorder_->Take()) told |= q.type == 77 && q.text.rfind("Length of the output path", 0) == 0;
+    EXPECT_TRUE(told);
+  }
+  const auto folders = account.OfKind(abi::kAccountFolder);
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(folders[0].reason.rfind(u"the output path is too long for this system: ", 0), 0u);
+}
+
+// The limit is the system's: where it takes more than 260 characters (POSIX: PATH_MAX
+// bytes a path, NAME_MAX a component), such a path is recovered into.
+TEST_F(RecoverRun, APathPast260CharactersIsUsedWhereTheSystemTakesIt) {
+  if (os::OutputPathLimits().path <= 400) GTEST_SKIP() << "this system takes 260 characters";
+  fs::path deep = Out();
+  while (deep.u16string().size() < 300) deep /= std::string(100, 'd');
+  fs::create_directories(deep);
   sRecover r = Request({sObjID(kTopLayerMarker)});
-  r.fname = W(Out()) + u"\\" + std::u16string(250, u'x');
+  r.fname = W(deep);
   RunRecovery(query_, r, counts_.folders, counts_.files, engine_.get(), false);
-  EXPECT_EQ(query_.state, abi::kAnswered);
-  EXPECT_TRUE(fs::is_empty(Out()));
-  bool told = false;
-  for (const PostedQuery& q : recorder_->Take()) told |= q.type == 77 && q.text.rfind("Length of the output path", 0) == 0;
-  EXPECT_TRUE(told);
+  EXPECT_EQ(counts_.files, 2u);
+  fs::path dated;
+  for (const fs::directory_entry& e : fs::directory_iterator(deep)) dated = e.path();
+  EXPECT_EQ(fs::file_size(dated / "C" / "top.txt"), 2u);
 }
 
 // Less than 1 MiB free in the output folder ends the recovery before its folder is made;

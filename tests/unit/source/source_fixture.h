@@ -15,12 +15,14 @@
 #include "dispatcher/plugin_state.h"
 #include "platform/file.h"
 #include "platform/utf8.h"
+#include "queries/base_query.h"
 #include "queries/query_factory.h"
 #include "records/s_progress.h"
 #include "records/s_progress_ex.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
 #include "source/parse_state.h"
+#include "source/recovery_account.h"
 #include "tree/bak_hierarchy.h"
 #include "tree/tree.h"
 
@@ -88,6 +90,78 @@ class FreeSpaceAnswered {
     static std::optional<uint64_t> value;
     return value;
   }
+};
+
+// A recover query that only keeps the state it was finished with.
+class FinishedQuery : public xBaseQuery {
+ public:
+  FinishedQuery() : xBaseQuery(19) {}
+  void Finish(xEngine*, int32_t s) override { state = s; }
+  void Destroy(bool) override {}
+  int32_t state = -1;
+};
+
+// What the recovery tells the account while this lives.
+struct AccountEntry {
+  int32_t kind, status, saveResult;
+  std::u16string source, output, reason;
+  uint64_t size;
+  uint32_t count;
+  bool deleted;
+};
+class AccountRecorder {
+ public:
+  AccountRecorder() { account::Set(&OnEvent, this); }
+  ~AccountRecorder() { account::Set(nullptr, nullptr); }
+  std::vector<AccountEntry> OfKind(int32_t kind) const {
+    std::lock_guard hold(lock_);
+    std::vector<AccountEntry> out;
+    for (const AccountEntry& e : entries_)
+      if (e.kind == kind) out.push_back(e);
+    return out;
+  }
+
+ private:
+  static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* e) {
+    auto* self = static_cast<AccountRecorder*>(cookie);
+    std::lock_guard hold(self->lock_);
+    self->entries_.push_back({e->kind, e->status, e->saveResult, e->sourcePath, e->outputPath, e->reason, e->size,
+                              e->count, e->deleted != 0});
+  }
+  mutable std::mutex lock_;
+  std::vector<AccountEntry> entries_;
+};
+
+// Directory creation refuses, as the system would, every directory whose last
+// component starts with `where` while this lives; others are made as usual.
+class CreateDirectoryAnswered {
+ public:
+  CreateDirectoryAnswered(os::FsErrorKind kind, std::u16string text, std::u16string where) : previous_(Current()) {
+    Current() = {kind, std::move(text), std::move(where)};
+    os::OverrideCreateDirectory([](std::u16string_view path) {
+      const Answer& a = Current();
+      std::u16string_view p = path;
+      while (!p.empty() && (p.back() == u'\\' || p.back() == u'/')) p.remove_suffix(1);
+      const size_t sep = p.find_last_of(u"\\/");
+      if (!p.substr(sep == std::u16string_view::npos ? 0 : sep + 1).starts_with(a.where)) return os::FsResult{};
+      return os::FsResult{a.kind, 1, a.text};
+    });
+  }
+  ~CreateDirectoryAnswered() {
+    os::OverrideCreateDirectory(nullptr);
+    Current() = previous_;
+  }
+
+ private:
+  struct Answer {
+    os::FsErrorKind kind = os::FsErrorKind::None;
+    std::u16string text, where;
+  };
+  static Answer& Current() {
+    static Answer answer;
+    return answer;
+  }
+  Answer previous_;
 };
 
 inline WString W(const std::string& utf8) { return WString::FromUtf8(utf8); }
