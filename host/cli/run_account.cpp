@@ -138,11 +138,11 @@ std::string RunAccount::HashOf(std::u16string_view outputPath) {
   } catch (const std::exception&) {
   }
   if (!in) return {};
-  std::vector<char> buffer(kHashBufferSize);
+  if (hashBuffer_.empty()) hashBuffer_.resize(kHashBufferSize);
   os::Sha256 hash;
   while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.gcount() > 0 && !hash.Update(buffer.data(), static_cast<size_t>(in.gcount()))) return {};
+    in.read(hashBuffer_.data(), static_cast<std::streamsize>(hashBuffer_.size()));
+    if (in.gcount() > 0 && !hash.Update(hashBuffer_.data(), static_cast<size_t>(in.gcount()))) return {};
   }
   if (in.bad()) return {};
   const auto digest = hash.Finish();

@@ -78,6 +78,7 @@ class RunAccount {
   mutable std::mutex mutex_;
   AccountTally tally_;
   ReportFile report_;
+  std::vector<char> hashBuffer_;  // one for every file: events come one at a time, under the lock
   std::atomic<uint64_t> lost_{0};
 };
 
