@@ -188,6 +188,7 @@ void RunAccount::Take(const abi::AccountEvent& event) {
   if (!written && event.kind != abi::kAccountProblem) {
     tally_.lastFailureWhere = Shown(OnDisk(output).empty() ? source : OnDisk(output));
     tally_.lastFailureReason = shownReason;
+    tally_.lastFailureWasFolder = event.kind == abi::kAccountFolder;
   }
   if (report_.IsOpen() &&
       !report_.Append({KindWord(event.kind), Utf8(source), Utf8(OnDisk(output)), std::to_string(event.size),

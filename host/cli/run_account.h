@@ -29,6 +29,7 @@ struct AccountTally {
   std::vector<std::pair<std::string, std::string>> skipped;  // the part of the source, and why
   // The latest object not written, with its reason: what stopped a run that stopped.
   std::string lastFailureWhere, lastFailureReason;
+  bool lastFailureWasFolder = false;
   std::filesystem::path outputFolder;  // the run's dated folder, once a path below it was told
   uint64_t hashFailures = 0;           // written files that could not be read back
   uint64_t lostEvents = 0;             // events the account could not take in

@@ -10,9 +10,15 @@ namespace {
 
 constexpr const char* kNoReason = "(no reason given)";
 
-void ReasonLines(const std::map<std::string, uint64_t>& reasons, const char* what, std::string& out) {
+void ReasonLines(const std::map<std::string, uint64_t>& reasons, const char* one, const char* many, std::string& out) {
   for (const auto& [reason, count] : reasons)
-    out += "  " + std::to_string(count) + " " + what + ": " + (reason.empty() ? kNoReason : reason) + "\n";
+    out += "  " + Counted(count, one, many) + ": " + (reason.empty() ? kNoReason : reason) + "\n";
+}
+
+// The object that stopped the run is said in the first line already: one fewer below.
+void WithoutOne(std::map<std::string, uint64_t>& reasons, const std::string& reason) {
+  const auto found = reasons.find(reason);
+  if (found != reasons.end() && --found->second == 0) reasons.erase(found);
 }
 
 }  // namespace
@@ -32,43 +38,43 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
   const std::string into = tally.outputFolder.empty() ? outDir : Utf8(tally.outputFolder.u16string());
   const uint64_t total = tally.FilesTold() + tally.Unaccounted();
   const std::string ofTotal = std::to_string(tally.recovered) + " of " + Counted(total, "file", "files");
+  // A run that ended without telling its totals never started writing.
+  const bool started = tally.filesToRecover.has_value() || ending == RunEnding::Cancelled;
+  bool stopLine = false;  // the first line names the last failure
   RunOutcome outcome{"", kComplete};
-  switch (ending) {
-    case RunEnding::Cancelled:
-      outcome = {"cancelled: recovered " + ofTotal + " whole before Ctrl-C; what was written is kept\n", kCancelled};
-      break;
-    case RunEnding::OutputFailed: {
-      // The plug-in's reason names the folder and the cause ("cannot write into /out:
-      // permission denied", "not enough free space in /out: …").
-      const std::string where = tally.lastFailureWhere.empty() ? into : tally.lastFailureWhere;
-      const std::string why = !tally.lastFailureReason.empty()
-                                  ? tally.lastFailureReason
-                                  : "cannot write into " + where +
-                                        ": the disk is full or read-only, or the folder is not open to this user";
-      outcome = {"stopped: " + why + "\n  recovered " + ofTotal + " whole before it stopped; what was written is kept\n",
-                 kOutputFailure};
-      break;
-    }
-    case RunEnding::Finished:
-      if (!tally.filesToRecover)
-        outcome = {"stopped: the recovery did not start: " +
-                       (pluginWords.empty() ? std::string("nothing was written (see the log)") : pluginWords) + "\n",
-                   kOutputFailure};
-      else if (tally.AllWhole())
-        outcome = {"done: recovered " + Counted(tally.recovered, "file", "files") + " into " + into + "\n", kComplete};
-      else
-        outcome = {"incomplete: recovered " + ofTotal + " whole into " + into + "\n", kIncomplete};
-      break;
+  if (!started) {
+    const std::string why = !tally.lastFailureReason.empty() ? tally.lastFailureReason
+                            : !pluginWords.empty()          ? pluginWords
+                                                            : "nothing was written (see the log)";
+    outcome = {"stopped: the recovery did not start: " + why + "\n", kOutputFailure};
+    stopLine = !tally.lastFailureReason.empty();
+  } else if (ending == RunEnding::Cancelled) {
+    outcome = {"cancelled: recovered " + ofTotal + " whole before Ctrl-C; what was written is kept\n", kCancelled};
+  } else if (ending == RunEnding::OutputFailed) {
+    // The plug-in's reason names the folder and the cause ("cannot write into /out:
+    // permission denied", "not enough free space in /out: …").
+    const std::string where = tally.lastFailureWhere.empty() ? into : tally.lastFailureWhere;
+    const std::string why = !tally.lastFailureReason.empty()
+                                ? tally.lastFailureReason
+                                : "cannot write into " + where +
+                                      ": the disk is full or read-only, or the folder is not open to this user";
+    outcome = {"stopped: " + why + "\n  recovered " + ofTotal + " whole before it stopped; what was written is kept\n",
+               kOutputFailure};
+    stopLine = !tally.lastFailureReason.empty();
+  } else if (tally.AllWhole()) {
+    outcome = {"done: recovered " + Counted(tally.recovered, "file", "files") + " into " + into + "\n", kComplete};
+  } else {
+    outcome = {"incomplete: recovered " + ofTotal + " whole into " + into + "\n", kIncomplete};
+  }
+  std::map<std::string, uint64_t> notRecovered = tally.notRecoveredReasons, folders = tally.folderReasons;
+  if (stopLine) {
+    if (tally.lastFailureWasFolder) WithoutOne(folders, tally.lastFailureReason);
+    else WithoutOne(notRecovered, tally.lastFailureReason);
   }
   std::string& out = outcome.text;
-  std::map<std::string, uint64_t> notRecovered = tally.notRecoveredReasons;
-  // The object that stopped the run is said in the first line already.
-  if (const auto stop = notRecovered.find(tally.lastFailureReason);
-      ending == RunEnding::OutputFailed && stop != notRecovered.end() && --stop->second == 0)
-    notRecovered.erase(stop);
-  ReasonLines(tally.partialReasons, "partial", out);
-  ReasonLines(notRecovered, "not recovered", out);
-  ReasonLines(tally.folderReasons, "folders not made", out);
+  ReasonLines(tally.partialReasons, "partial", "partial", out);
+  ReasonLines(notRecovered, "not recovered", "not recovered", out);
+  ReasonLines(folders, "folder not made", "folders not made", out);
   out += SkippedLines(tally);
   if (tally.Unaccounted() != 0 && ending == RunEnding::Finished)
     out += "  " + Counted(tally.Unaccounted(), "file", "files") + " to recover never accounted for (see the log)\n";

@@ -42,6 +42,12 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
   nothing.heard = true;
   nothing.filesToRecover = 0;
   const AccountTally notStarted;
+  AccountTally refused;  // the dated folder could not be made
+  refused.heard = true;
+  refused.foldersNotMade = 1;
+  refused.folderReasons["cannot write into /out/R: permission denied"] = 1;
+  refused.lastFailureReason = "cannot write into /out/R: permission denied";
+  refused.lastFailureWasFolder = true;
 
   struct Case {
     const char* name;
@@ -64,7 +70,7 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
        "incomplete: recovered 2 of 2 files whole .*\n  skipped Partition 2: cannot determine file system type\n"},
       {"unaccounted", unaccounted, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 5 files whole .*\n  3 files to recover never accounted for"},
-      {"folder", folder, RunEnding::Finished, "", kIncomplete, "incomplete: .*\n  1 folders not made: name too long\n"},
+      {"folder", folder, RunEnding::Finished, "", kIncomplete, "incomplete: .*\n  1 folder not made: name too long\n"},
       {"stopped", lost, RunEnding::OutputFailed, "", kOutputFailure,
        "stopped: not enough free space in /out: 10.5 MiB needed, 0.4 MiB free\n"
        "  recovered 1 of 3 files whole before it stopped; what was written is kept\n"
@@ -75,6 +81,8 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
        "cancelled: recovered 1 of 3 files whole before Ctrl-C; what was written is kept\n"},
       {"not started", notStarted, RunEnding::Finished, "", kOutputFailure,
        "stopped: the recovery did not start: nothing was written \\(see the log\\)\n$"},
+      {"output folder refused", refused, RunEnding::OutputFailed, "", kOutputFailure,
+       "stopped: the recovery did not start: cannot write into /out/R: permission denied\n$"},
       {"no report", Whole(1), RunEnding::Finished, "no space left on device", kOutputFailure,
        "done: recovered 1 file into .*\n  no report: no space left on device\n"},
   };
