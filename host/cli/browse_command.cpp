@@ -15,6 +15,8 @@
 #include "kit/posted_ids.h"
 #include "platform/console.h"
 #include "progress_display.h"
+#include "run_account.h"
+#include "run_summary.h"
 
 namespace salvor::cli {
 namespace {
@@ -23,7 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
     "usage: salvor browse SOURCE [--orphaned yes|no] [--json]\n"
-    "                            [--info ID | --recover ID... --out DIR] [--engine PATH]\n"
+    "                            [--info ID | --recover ID... --out DIR [--no-hash]] [--engine PATH]\n"
     "       salvor browse --drive [--pick NAME] [--orphaned yes|no] [--json] ...\n"
     "\n"
     "Opens SOURCE (a disk image, or a scenario for a test engine) the way a host's user\n"
@@ -34,13 +36,15 @@ constexpr const char* kHelp =
     "  --info ID           the property table and preview of the object with that id\n"
     "                      (\"root\": the source itself)\n"
     "  --recover ID...     recover these objects (\"root\": everything) into a new folder\n"
-    "  --out DIR           below DIR\n"
+    "  --out DIR           below DIR; the run ends with what it recovered whole, partial and\n"
+    "                      not at all, and writes salvor-report.csv into the new folder\n"
+    "  --no-hash           the report leaves the SHA-256 column empty\n"
     "  --drive             show the drive form instead of opening SOURCE; with --pick NAME,\n"
     "                      open the drive of that name\n";
 
-constexpr int kNothingToRecover = 3;
-constexpr int kCannotWrite = 4;
-constexpr int kInterrupted = 130;
+constexpr int kNothingToRecover = kSourceFailure;
+constexpr int kCannotWrite = kOutputFailure;
+constexpr int kInterrupted = kCancelled;
 
 std::atomic<bool> interrupted{false};
 void OnInterrupt() { interrupted.store(true); }
@@ -50,7 +54,7 @@ void OnInterrupt() { interrupted.store(true); }
 struct Progress {
   explicit Progress(bool shown) : shown(shown), display(true) {}
   void operator()(uint32_t percent, const std::u16string& action) {
-    if (shown) display.Progress(Utf8(action), percent);
+    if (shown) display.Progress(action, percent);
   }
   void Finish() {
     if (shown) display.Finish();
@@ -75,7 +79,7 @@ std::string DriveTable(const kit::UserForm& form) {
 int OpenFailure(OpenOutcome outcome) {
   if (outcome == OpenOutcome::NothingToRecover)
     return Fail(kNothingToRecover, "nothing to recover: the parse found no data in the source");
-  return Fail(kPluginError, "the parse engine could not be loaded, or it does not recognise the source");
+  return Fail(kSourceFailure, "the parse engine could not be loaded, or it does not recognise the source");
 }
 
 // The ids the user named, as the walk found them; "root" is the top-layer marker.
@@ -113,22 +117,33 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   return 0;
 }
 
-int RecoverSelection(BrowseClient& client, const BrowseTree& tree, const std::vector<std::string>& words,
-                     const std::string& out) {
+int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& progress, const BrowseTree& tree,
+                     const std::vector<std::string>& words, const fs::path& outDir, RunAccount& account) {
   std::string error;
   const auto ids = Selection(tree, words, &error);
   if (!ids) return Fail(kUsageError, error);
-  const fs::path outDir(AbsolutePath(out));
-  std::error_code ec;
-  fs::create_directories(outDir, ec);
-  if (!fs::is_directory(outDir, ec)) return Fail(kUsageError, "cannot make the output folder " + Utf8(outDir.u16string()));
   const auto form = client.Recover(outDir.u16string(), *ids, &error);
-  if (!form) return Fail(client.interrupted() ? kInterrupted : kPluginError, "the recovery did not end: " + error);
-  const std::string texts = FormTexts(*form);
-  std::fputs(texts.c_str(), stdout);
-  if (texts.rfind("Recovered ", 0) == 0) return 0;
-  if (texts.find("cannot be written") != std::string::npos) return kCannotWrite;
-  return kPluginError;
+  progress.Finish();
+  if (client.interrupted()) host.Post(3, kit::PostedCancel({1, 1}));
+  account.Detach();
+  if (!form && !client.interrupted()) return Fail(kPluginError, "the recovery did not end: " + error);
+  const std::string texts = form ? FormTexts(*form) : std::string();
+  const bool finished = texts.rfind("Recovered ", 0) == 0;
+  const bool cannotWrite = texts.find("cannot be written") != std::string::npos;
+  if (!account.accounted()) {
+    // A plug-in without an account: its own words.
+    if (!form) return Fail(kInterrupted, "interrupted");
+    std::fputs(texts.c_str(), stdout);
+    return finished ? kComplete : cannotWrite ? kCannotWrite : kPluginError;
+  }
+  if (!form) return EndRecovery(account, RunEnding::Cancelled, Utf8(outDir.u16string()));
+  // Any other form ends a recovery that did not start (an output path too long, for one).
+  std::string said = texts;
+  for (char& c : said)
+    if (c == '\n') c = ' ';
+  while (!said.empty() && said.back() == ' ') said.pop_back();
+  return EndRecovery(account, cannotWrite ? RunEnding::OutputFailed : RunEnding::Finished, Utf8(outDir.u16string()),
+                     finished ? std::string() : said);
 }
 
 }  // namespace
@@ -138,7 +153,7 @@ int RunBrowse(const std::vector<std::string>& words) {
   const CommandShape shape{"browse",
                            kHelp,
                            {{"orphaned", true}, {"json"}, {"info", true}, {"recover", true, true}, {"out", true},
-                            {"drive"}, {"pick", true}},
+                            {"drive"}, {"pick", true}, {"no-hash"}},
                            0,
                            1};
   const auto line = StartCommand(shape, words, &status);
@@ -151,12 +166,22 @@ int RunBrowse(const std::vector<std::string>& words) {
   if (orphaned != "yes" && orphaned != "no") return Fail(kUsageError, "--orphaned takes yes or no");
   if (line->Has("recover") != line->Has("out")) return Fail(kUsageError, "--recover ID... and --out DIR go together");
   if (line->Has("recover") && line->Has("info")) return Fail(kUsageError, "--info and --recover are separate runs");
+  if (line->Has("no-hash") && !line->Has("recover")) return Fail(kUsageError, "--no-hash goes with --recover");
 
   std::u16string source;
   if (!drive) {
     source = AbsolutePath(line->positional[0]);
     std::error_code ec;
     if (!fs::exists(fs::path(source), ec)) return Fail(kUsageError, "the source " + Utf8(source) + " does not exist");
+  }
+
+  // Made before the session: the plug-in may call into the account until it is unloaded.
+  std::optional<RunAccount> account;
+  const fs::path outDir = line->Has("out") ? fs::path(AbsolutePath(*line->Value("out"))) : fs::path();
+  if (line->Has("recover")) {
+    std::string why;
+    account.emplace(outDir, !line->Has("no-hash"));
+    if (!account->Prepare(&why)) return Fail(kOutputFailure, why);
   }
 
   PluginSession session;
@@ -169,6 +194,7 @@ int RunBrowse(const std::vector<std::string>& words) {
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
   os::OnInterrupt(&OnInterrupt);
+  if (account) account->Attach(session);  // before the parse: it tells what the parse left out
 
   Progress progress(os::StandardOutputIsTerminal() && !line->Has("json"));
   BrowseClient client(host, interrupted, std::ref(progress));
@@ -199,14 +225,18 @@ int RunBrowse(const std::vector<std::string>& words) {
   }
   if (!opened) return stop(kPluginError, "the source was not opened: " + error);
   progress.Finish();
-  if (*opened != OpenOutcome::Parsed) return OpenFailure(*opened);
+  if (*opened != OpenOutcome::Parsed) {
+    const int failed = OpenFailure(*opened);
+    if (account) std::fputs(SkippedLines(account->Tally()).c_str(), stderr);
+    return failed;
+  }
 
   const auto tree = client.Walk(&error);
   if (!tree) return stop(kPluginError, "the tree could not be read: " + error);
   if (line->Has("info") || line->Has("recover")) {
     const int result = line->Has("info")
                            ? ShowInfo(client, *tree, *line->Value("info"))
-                           : RecoverSelection(client, *tree, line->options.at("recover"), *line->Value("out"));
+                           : RecoverSelection(client, host, progress, *tree, line->options.at("recover"), outDir, *account);
     progress.Finish();
     if (client.interrupted()) host.Post(3, kit::PostedCancel({1, 1}));
     return result;

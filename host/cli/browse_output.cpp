@@ -98,20 +98,6 @@ std::string Preview(const kit::Data& view) {
 
 }  // namespace
 
-std::string Shown(std::u16string_view text) {
-  std::u16string clean;
-  std::string out;
-  for (char16_t c : os::UnescapeText(text)) {
-    if (c < 0x20 || c == 0x7F) {
-      out += Utf8(clean) + "\\x" + Hex2(c);
-      clean.clear();
-    } else {
-      clean += c;
-    }
-  }
-  return out + Utf8(clean);
-}
-
 std::string JsonString(std::u16string_view text) {
   std::string out = "\"";
   std::u16string run;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browse_client.h"
+#include "shown_text.h"
 
 namespace salvor::cli {
 
@@ -15,9 +16,6 @@ std::string DescriptionListing(const kit::DataInfo& answer);
 // The texts of a form (its text and message controls), one per line.
 std::string FormTexts(const kit::UserForm& form);
 
-// A text shown in a terminal line: UTF-8, escaped name characters as the characters
-// they stand for, control characters as \xNN.
-std::string Shown(std::u16string_view text);
 // A JSON string literal, quotes included (escaped name characters turned back too).
 std::string JsonString(std::u16string_view text);
 

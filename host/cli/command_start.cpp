@@ -18,6 +18,7 @@ std::optional<CommandLine> StartCommand(const CommandShape& shape, const std::ve
   }
   if (line->Has("help")) {
     std::fputs(shape.help, stdout);
+    std::fputs(ExitStatusHelp().c_str(), stdout);
     *status = 0;
     return std::nullopt;
   }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "exit_status.h"
+
 namespace salvor::cli {
 
 int RunInfo(const std::vector<std::string>& words);
@@ -13,8 +15,5 @@ int RunBrowse(const std::vector<std::string>& words);
 
 // "salvor: <message>" on standard error; returns `status`.
 int Fail(int status, const std::string& message);
-
-inline constexpr int kUsageError = 2;
-inline constexpr int kPluginError = 1;
 
 }  // namespace salvor::cli

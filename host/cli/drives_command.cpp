@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "kit/query_snapshot.h"
 #include "plugin_session.h"
+#include "shown_text.h"
 
 namespace salvor::cli {
 namespace {
@@ -52,8 +53,9 @@ int RunDrives(const std::vector<std::string>& words) {
     // Records the plug-in filled have a name; the kind stays -1 in the others.
     for (const DriveRecord& r : records) {
       if (r.kind < 0) continue;
-      std::printf("%-24s %-8s %-12s %s\n", Utf8(kit::ReadSharedString(r.name)).c_str(), KindName(r.kind),
-                  Utf8(kit::ReadSharedString(r.fileSystem)).c_str(), Utf8(kit::ReadSharedString(r.size)).c_str());
+      // A drive's name and file system come from the drive itself: shown escaped.
+      std::printf("%-24s %-8s %-12s %s\n", Shown(kit::ReadSharedString(r.name)).c_str(), KindName(r.kind),
+                  Shown(kit::ReadSharedString(r.fileSystem)).c_str(), Shown(kit::ReadSharedString(r.size)).c_str());
       ++shown;
     }
   }

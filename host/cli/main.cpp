@@ -36,6 +36,7 @@ constexpr const char* kUsage =
 int Run(const std::vector<std::string>& args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     std::fputs(kUsage, args.empty() ? stderr : stdout);
+    std::fputs(ExitStatusHelp().c_str(), args.empty() ? stderr : stdout);
     return args.empty() ? kUsageError : 0;
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());

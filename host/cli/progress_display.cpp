@@ -3,29 +3,32 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "shown_text.h"
+
 namespace salvor::cli {
 namespace {
 constexpr int kBarWidth = 30;
 constexpr size_t kStatusWidth = 40;
 
-// Status texts may carry the host markup of line breaks; one line shows them as blanks.
-std::string OneLine(const std::string& text) {
-  std::string line;
+// Status texts may carry the host markup of line breaks; one line shows them as blanks,
+// and what else they hold escaped.
+std::string OneLine(std::u16string_view text) {
+  std::u16string line;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 4, "<br>") == 0) {
-      line += ' ';
+    if (text.compare(i, 4, u"<br>") == 0) {
+      line += u' ';
       i += 3;
     } else {
-      line += (text[i] == '\n' || text[i] == '\r' || text[i] == '\t') ? ' ' : text[i];
+      line += (text[i] == u'\n' || text[i] == u'\r' || text[i] == u'\t') ? u' ' : text[i];
     }
   }
-  const size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return line.substr(first, line.find_last_not_of(' ') - first + 1);
+  const size_t first = line.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return {};
+  return Shown(std::u16string_view(line).substr(first, line.find_last_not_of(u' ') - first + 1));
 }
 }  // namespace
 
-void ProgressDisplay::Status(const std::string& text) {
+void ProgressDisplay::Status(std::u16string_view text) {
   std::lock_guard guard(mutex_);
   const std::string line = OneLine(text);
   if (line.empty()) return;
@@ -38,7 +41,7 @@ void ProgressDisplay::Status(const std::string& text) {
   }
 }
 
-void ProgressDisplay::Progress(const std::string& text, uint32_t percent) {
+void ProgressDisplay::Progress(std::u16string_view text, uint32_t percent) {
   std::lock_guard guard(mutex_);
   percent_ = std::min<uint32_t>(percent, 100);
   const std::string line = OneLine(text);

@@ -4,16 +4,19 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <set>
 
 #include "abi/plugin_exports.h"
 #include "abi/product_exports.h"
 #include "command_start.h"
 #include "commands.h"
 #include "platform/console.h"
+#include "platform/file.h"
 #include "plugin_session.h"
 #include "progress_display.h"
+#include "output_words.h"
 #include "result_words.h"
+#include "run_account.h"
+#include "run_summary.h"
 
 namespace salvor::cli {
 namespace {
@@ -21,12 +24,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    "usage: salvor recover SOURCE OUTDIR [--log FILE] [--engine PATH]\n"
+    "usage: salvor recover SOURCE OUTDIR [--log FILE] [--no-hash] [--engine PATH]\n"
     "\n"
     "Recovers everything SOURCE holds (a disk image, or a scenario for a test engine) into a\n"
     "new folder \"Recovered ...\" below OUTDIR. Shows progress; Ctrl-C stops the run and keeps\n"
     "the files written so far. Without --log the run writes a log file of its own and says\n"
-    "where it is.\n";
+    "where it is.\n"
+    "\n"
+    "The run ends with what it recovered whole, partial and not at all (with the reasons),\n"
+    "and writes salvor-report.csv into the new folder: a row per file, folder not made and\n"
+    "part of the source skipped, with the SHA-256 of each file written.\n"
+    "\n"
+    "  --log FILE   the log goes there\n"
+    "  --no-hash    the report leaves the SHA-256 column empty (a faster run)\n";
 
 // The last character of the source argument carries the pass-through value plus one.
 constexpr char16_t kPassThroughZero = u'\u0001';
@@ -42,21 +52,31 @@ std::string PathText(const fs::path& path) { return Utf8(path.u16string()); }
 void OnInterrupt() { breakByte.store(1); }
 
 void SALVOR_CDECL OnStatusText(const char16_t* text) {
-  if (display != nullptr && text != nullptr) display->Status(Utf8(text));
+  if (display != nullptr && text != nullptr) display->Status(text);
 }
 
 void SALVOR_CDECL OnProgress(const char16_t* text, uint32_t percent) {
-  if (display != nullptr) display->Progress(text != nullptr ? Utf8(text) : std::string(), percent);
+  if (display != nullptr) display->Progress(text != nullptr ? std::u16string_view(text) : u"", percent);
 }
 
-std::set<fs::path> RecoveredFolders(const fs::path& outDir) {
-  std::set<fs::path> folders;
+// Why the log cannot be written there, or nothing: asked before the plug-in is loaded,
+// which would only say that it could not start. The output folder counts as there: the
+// command makes it.
+std::optional<std::string> CannotWriteLog(const fs::path& log, const fs::path& outDir) {
   std::error_code ec;
-  for (fs::directory_iterator it(outDir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::u16string name = it->path().filename().u16string();
-    if (it->is_directory(ec) && name.rfind(u"Recovered ", 0) == 0) folders.insert(it->path());
-  }
-  return folders;
+  const auto folderOf = [](const fs::path& path) {
+    const fs::path normal = path.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  if (folderOf(log.parent_path()) == folderOf(outDir)) return std::nullopt;
+  if (!fs::is_directory(log.parent_path(), ec))
+    return "cannot write the log " + PathText(log) + ": " + (ec ? ErrorWords(ec) : "no such folder");
+  const bool existed = fs::exists(log, ec);
+  os::File file = os::File::Open(log.u16string(), os::FileAccess::Write, os::FileCreation::OpenAlways);
+  if (!file.IsOpen()) return "cannot write the log " + PathText(log) + ": " + LastErrorWords();
+  file.Close();
+  if (!existed) fs::remove(log, ec);  // the plug-in makes it
+  return std::nullopt;
 }
 
 // The counts of the latest run: the last "Folders count" and "Files count" rows.
@@ -78,34 +98,24 @@ Counts ReportedCounts(PluginSession& session) {
   return counts;
 }
 
-Counts CountOnDisk(const std::string& folder) {
-  Counts counts;
-  if (folder.empty()) return counts;
-  size_t folders = 0, files = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(fs::path(Utf16(folder)), ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_directory(ec)) ++folders;
-    else if (it->is_regular_file(ec)) ++files;
-  }
-  counts.folders = std::to_string(folders);
-  counts.files = std::to_string(files);
-  return counts;
-}
-
 }  // namespace
 
 int RunRecover(const std::vector<std::string>& words) {
   int status = 0;
-  const auto line = StartCommand({"recover", kHelp, {{"log", true}}, 0, 2}, words, &status);
+  const auto line = StartCommand({"recover", kHelp, {{"log", true}, {"no-hash"}}, 0, 2}, words, &status);
   if (!line) return status;
   if (line->positional.size() != 2) return Fail(kUsageError, "'recover' needs SOURCE and OUTDIR (see salvor recover --help)");
-
   const fs::path source(AbsolutePath(line->positional[0]));
   const fs::path outDir(AbsolutePath(line->positional[1]));
+  if (line->Value("log"))
+    if (const auto why = CannotWriteLog(fs::path(AbsolutePath(*line->Value("log"))), outDir))
+      return Fail(kOutputFailure, *why);
   std::error_code ec;
   if (!fs::exists(source, ec)) return Fail(kUsageError, "the source " + PathText(source) + " does not exist");
-  fs::create_directories(outDir, ec);
-  if (!fs::is_directory(outDir, ec)) return Fail(kUsageError, "cannot make the output folder " + PathText(outDir));
+  // Before the session: the plug-in may call into the account until it is unloaded.
+  RunAccount account(outDir, !line->Has("no-hash"));
+  std::string error;
+  if (!account.Prepare(&error)) return Fail(kOutputFailure, error);
 
   PluginSession session;
   if (!OpenSession(session, *line, &status)) return status;
@@ -116,7 +126,6 @@ int RunRecover(const std::vector<std::string>& words) {
   if (initialize == nullptr || setLogPath == nullptr || fileRecover == nullptr)
     return Fail(kPluginError, "this salvor plug-in cannot recover a whole source (it lacks FileRecover)");
 
-  std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);
   if (runDir.empty()) return Fail(kPluginError, error);
   const fs::path logPath = line->Value("log") ? fs::path(AbsolutePath(*line->Value("log"))) : runDir / "recover.log";
@@ -128,27 +137,32 @@ int RunRecover(const std::vector<std::string>& words) {
   setLogPath(logPath.u16string().c_str());
   if (setBreakFlag != nullptr) setBreakFlag(reinterpret_cast<const uint8_t*>(&breakByte));
   os::OnInterrupt(&OnInterrupt);
+  const bool accounted = account.Attach(session);
 
-  const std::set<fs::path> before = RecoveredFolders(outDir);
   const std::u16string sourceArgument = source.u16string() + kPassThroughZero;
   const int32_t code = fileRecover(sourceArgument.c_str(), outDir.u16string().c_str(), "");
+  account.Detach();
   progress.Finish();
   display = nullptr;
 
   const Outcome outcome = RecoverOutcome(code);
-  std::string into;
-  for (const fs::path& folder : RecoveredFolders(outDir))
-    if (before.count(folder) == 0) into = PathText(folder);
-  if (code == 0 || code == -20 || code == -1000) {
-    // A run that ended early adds no report rows: what it left on disk is counted instead.
-    const Counts counts = code == 0 ? ReportedCounts(session) : CountOnDisk(into);
-    std::printf("%s: recovered %s folders and %s files%s\n", code == 0 ? "done" : outcome.words.c_str(),
-                counts.folders.c_str(), counts.files.c_str(), into.empty() ? "" : (" into " + into).c_str());
+  int exitStatus = outcome.exitStatus;
+  const bool ran = code == 0 || code == -20 || code == -1000;
+  if (accounted && ran) {
+    const RunEnding ending = code == 0 ? RunEnding::Finished : code == -20 ? RunEnding::OutputFailed : RunEnding::Cancelled;
+    exitStatus = EndRecovery(account, ending, PathText(outDir));
+  } else if (code == 0) {
+    // A plug-in without an account: its own counts, as its report gives them.
+    const Counts counts = ReportedCounts(session);
+    std::printf("done: recovered %s folders and %s files (this plug-in gives no account of its run: no report)\n",
+                counts.folders.c_str(), counts.files.c_str());
   } else {
     std::fprintf(stderr, "salvor: %s\n", outcome.words.c_str());
+    // What the parse left out says why it found nothing, or less than expected.
+    std::fputs(SkippedLines(account.Tally()).c_str(), stderr);
   }
   std::printf("log: %s\n", PathText(logPath).c_str());
-  return outcome.exitStatus;
+  return exitStatus;
 }
 
 }  // namespace salvor::cli

@@ -1,23 +1,25 @@
 #include "result_words.h"
 
+#include "exit_status.h"
+
 namespace salvor::cli {
 
 Outcome RecoverOutcome(int32_t code) {
   switch (code) {
     case 0:
-      return {0, "recovery finished"};
+      return {kComplete, "recovery finished"};
     case -2:
-      return {2, "the source could not be opened: the parse engine could not be loaded for it, or the "
-                 "plug-in was not set up (see the log)"};
+      return {kSourceFailure, "the source could not be opened: the parse engine could not be loaded for it, or the "
+                              "plug-in was not set up (see the log)"};
     case -3:
-      return {3, "nothing to recover: the parse found no data in the source"};
+      return {kSourceFailure, "nothing to recover: the parse found no data in the source"};
     case -20:
-      return {4, "unable to write files into the output folder (is the disk full or read-only?); the "
-                 "files written before are kept"};
+      return {kOutputFailure, "unable to write files into the output folder (is the disk full or read-only?); the "
+                              "files written before are kept"};
     case -1000:
-      return {130, "cancelled; the files written so far are kept"};
+      return {kCancelled, "cancelled; the files written so far are kept"};
     default:
-      return {1, "the recovery failed in an unexpected way (result " + std::to_string(code) + ", see the log)"};
+      return {kPluginError, "the recovery failed in an unexpected way (result " + std::to_string(code) + ", see the log)"};
   }
 }
 

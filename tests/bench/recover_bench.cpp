@@ -15,7 +15,8 @@
 // timed from the post to the closing form, with a progress query handed to the host for
 // every file.
 //
-// SalvorRecover/<files>: the `salvor` command on a scripted source of that many files and
+// SalvorRecover/files:<n>/hash:<0|1>: the `salvor` command (hash:0 with --no-hash, so
+// the two runs side by side give the cost of the report's SHA-256) on a scripted source of that many files and
 // on one of a single file (its fixed cost: start-up, the waits, shut-down). The engine
 // times its own saves inside the run (SALVOR_SCRIPTED_SAVE_TIMES); the same saves called
 // directly into a fresh directory are shown beside them. The share of the engine and of
@@ -383,7 +384,8 @@ double ChildrenCpuSeconds() {
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-SalvorRun RunSalvor(const fs::path& scenario, const fs::path& out, const fs::path& log, const fs::path& saveTimes) {
+SalvorRun RunSalvor(const fs::path& scenario, const fs::path& out, const fs::path& log, const fs::path& saveTimes,
+                    bool hash) {
   fs::remove_all(out);
   fs::create_directories(out);
   fs::remove(saveTimes);
@@ -394,7 +396,7 @@ SalvorRun RunSalvor(const fs::path& scenario, const fs::path& out, const fs::pat
   const std::string command = "TMPDIR=\"" + temp.string() + "\" SALVOR_SCRIPTED_SAVE_TIMES=\"" + saveTimes.string() + "\" \"" +
                               (BuildFolder() / "bin" / "salvor").string() + "\" recover \"" + scenario.string() +
                               "\" \"" + out.string() + "\" --engine \"" + ScriptedEngine().string() + "\" --log \"" +
-                              log.string() + "\" >/dev/null 2>&1";
+                              log.string() + "\"" + (hash ? "" : " --no-hash") + " >/dev/null 2>&1";
   SalvorRun run;
   const double cpu0 = ChildrenCpuSeconds();
   const auto t0 = Clock::now();
@@ -437,6 +439,7 @@ EngineTimes EngineAlone(const fs::path& scenario, const fs::path& out, uint32_t 
 
 void SalvorRecover(benchmark::State& state) {
   const auto files = static_cast<uint32_t>(state.range(0));
+  const bool hash = state.range(1) != 0;  // the report's SHA-256 of every file, or --no-hash
   constexpr uint64_t kSize = 512;
   const fs::path work = fs::temp_directory_path() / "salvor-cli-bench";
   fs::remove_all(work);
@@ -446,8 +449,8 @@ void SalvorRecover(benchmark::State& state) {
   double manySeconds = 0, oneSeconds = 0, parseSeconds = 0, saveSeconds = 0, oneSaveSeconds = 0, aloneSeconds = 0;
   double logLines = 0, manyCpu = 0, oneCpu = 0;
   for (auto _ : state) {
-    const SalvorRun a = RunSalvor(many, work / "out", work / "many.log", times);
-    const SalvorRun b = RunSalvor(one, work / "out", work / "one.log", times);
+    const SalvorRun a = RunSalvor(many, work / "out", work / "many.log", times, hash);
+    const SalvorRun b = RunSalvor(one, work / "out", work / "one.log", times, hash);
     const EngineTimes e = EngineAlone(many, work / "out", files, kSize);
     if (a.seconds < 0 || b.seconds < 0 || a.saves != files || b.saves != 1) {
       state.SkipWithError("salvor recover failed or did not save every file");
@@ -486,7 +489,14 @@ void SalvorRecover(benchmark::State& state) {
   fs::remove_all(work);
 }
 
-BENCHMARK(SalvorRecover)->Arg(5000)->Arg(20000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(SalvorRecover)
+    ->ArgNames({"files", "hash"})
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->Args({20000, 1})
+    ->Args({20000, 0})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace salvor

@@ -27,14 +27,14 @@ check() {  # check NAME EXPECTED-TEXT COMMAND...
   local status=0
   wait "$pid" || status=$?
   [[ $status -eq 130 ]] || { echo "$name: status $status, expected 130"; cat "$out.txt"; exit 1; }
-  grep -q "$expected" "$out.txt" || { echo "$name: no '$expected' in:"; cat "$out.txt"; exit 1; }
+  grep -Eq "$expected" "$out.txt" || { echo "$name: no '$expected' in:"; cat "$out.txt"; exit 1; }
   local kept
   kept=$(find "$work/$name-out" -name 'f*.txt' | wc -l)
   ((kept >= 1 && kept < 6)) || { echo "$name: $kept files kept, expected some but not all"; exit 1; }
 }
-check recover "cancelled; the files written so far are kept: recovered" \
+check recover "^cancelled: recovered [1-5] of 6 files whole before Ctrl-C" \
   "$salvor" recover "$work/slow.scn" "$work/recover-out" --engine "$engine" --log "$work/recover.log"
-check browse "interrupted" \
+check browse "^cancelled: recovered [1-5] of 6 files whole before Ctrl-C" \
   "$salvor" browse "$work/slow.scn" --recover root --out "$work/browse-out" --engine "$engine"
 rm -rf "$work"
 echo "both runs ended cleanly on SIGINT"

@@ -1,0 +1,14 @@
+// Why a file or folder cannot be written, in the words a user reads ("permission
+// denied", "no such folder", "read-only file system" …), the same on both systems.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace salvor::cli {
+
+std::string ErrorWords(const std::error_code& error);
+// The same for the system's last error after a failed platform call.
+std::string LastErrorWords();
+
+}  // namespace salvor::cli

@@ -1,0 +1,82 @@
+#include "report_file.h"
+
+#include <chrono>
+
+#include "csv_text.h"
+#include "output_words.h"
+#include "platform/process.h"
+#include "plugin_session.h"
+
+namespace salvor::cli {
+
+namespace fs = std::filesystem;
+
+ReportFile::~ReportFile() { Discard(); }
+
+bool ReportFile::Open(const fs::path& outDir, const std::vector<std::string>& header, std::string* why) {
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::microseconds(1);
+  // A name of this process's own, made only if nothing has it (no file, no link placed there).
+  std::string error;
+  for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
+    working_ = outDir / (u".salvor-report-" + Utf16(std::to_string(os::CurrentProcessId()) + "-" +
+                                                   std::to_string(stamp + attempt)) + u".csv.part");
+    file_ = os::File::Open(working_.u16string(), os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareRead);
+    if (file_.IsOpen()) break;
+    error = LastErrorWords();
+    std::error_code ignored;
+    if (!fs::exists(fs::symlink_status(working_, ignored))) break;
+  }
+  failure_.clear();
+  if (!file_.IsOpen() || !Append(header)) {
+    *why = "cannot write into " + Utf8(outDir.u16string()) + ": " + (file_.IsOpen() ? failure_ : error);
+    Discard();
+    return false;
+  }
+  return true;
+}
+
+bool ReportFile::Append(const std::vector<std::string>& fields) {
+  if (!failure_.empty() || !file_.IsOpen()) return false;
+  const std::string line = CsvLine(fields);
+  if (!file_.Write(line.data(), static_cast<uint32_t>(line.size()))) failure_ = LastErrorWords();
+  return failure_.empty();
+}
+
+std::optional<fs::path> ReportFile::Place(const fs::path& folder, std::string* why) {
+  if (!file_.IsOpen()) {
+    *why = "the report was not written";
+    return std::nullopt;
+  }
+  if (failure_.empty() && !file_.Flush()) failure_ = LastErrorWords();
+  file_.Close();
+  if (!failure_.empty()) {
+    *why = "the report could not be written whole: " + failure_ + " (what was written is in " +
+           Utf8(working_.u16string()) + ")";
+    working_.clear();  // kept for the user
+    return std::nullopt;
+  }
+  std::error_code ec;
+  for (int k = 1; k < 1000; ++k) {
+    const std::string name = std::string(kName) + (k == 1 ? "" : " (" + std::to_string(k) + ")") + ".csv";
+    const fs::path target = folder / Utf16(name);
+    if (fs::exists(fs::symlink_status(target, ec))) continue;
+    fs::rename(working_, target, ec);
+    if (ec) break;
+    working_.clear();
+    return target;
+  }
+  *why = "the report could not be moved into " + Utf8(folder.u16string()) + ": " +
+         (ec ? ErrorWords(ec) : std::string("every name is taken")) + " (it is " + Utf8(working_.u16string()) + ")";
+  working_.clear();
+  return std::nullopt;
+}
+
+void ReportFile::Discard() {
+  file_.Close();
+  if (working_.empty()) return;
+  std::error_code ignored;
+  fs::remove(working_, ignored);
+  working_.clear();
+}
+
+}  // namespace salvor::cli

@@ -1,0 +1,45 @@
+// The report of a recovery, salvor-report.csv. Its rows are written as the recovery
+// goes, into a working file in OUTDIR (".salvor-report-….csv.part"); when the recovery
+// ends the file moves into the run's dated folder. Only then is that folder known, and
+// only then can nothing recovered later take the report's name: when a recovered object
+// already has it, the report becomes "salvor-report (2).csv" (and so on) and never
+// replaces it.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace salvor::cli {
+
+class ReportFile {
+ public:
+  static constexpr const char* kName = "salvor-report";
+
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  ~ReportFile();  // a working file that was never placed goes
+
+  // Makes the working file in `outDir` and writes the header line; false with the
+  // reason in words ("cannot write into …: permission denied").
+  [[nodiscard]] bool Open(const std::filesystem::path& outDir, const std::vector<std::string>& header,
+                          std::string* why);
+  bool IsOpen() const { return file_.IsOpen(); }
+  // One CSV line; false once a write failed (the output is full, for one).
+  [[nodiscard]] bool Append(const std::vector<std::string>& fields);
+  // Moves the report into `folder` under the first free name; its path, or nullopt with
+  // the reason in `why`.
+  [[nodiscard]] std::optional<std::filesystem::path> Place(const std::filesystem::path& folder, std::string* why);
+  // Leaves no report (the plug-in gave no account to write).
+  void Discard();
+
+ private:
+  os::File file_;
+  std::filesystem::path working_;
+  std::string failure_;  // why a write failed; empty while all went in
+};
+
+}  // namespace salvor::cli

@@ -1,0 +1,90 @@
+// What one recovery did, object by object, as the plug-in's account tells it (the
+// extension export SetRecoveryAccount): the counts of the summary and the rows of the
+// report. Each file's row is written when its event arrives, with the SHA-256 of the file
+// as it lies on disk at that moment; nothing is learned from a look at the output later.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "abi/recovery_account.h"
+#include "report_file.h"
+
+namespace salvor::cli {
+
+class PluginSession;
+
+// The counts of a run. Files include symbolic links. Texts are as a terminal shows them.
+struct AccountTally {
+  bool heard = false;  // at least one event arrived
+  std::optional<uint64_t> filesToRecover;
+  uint64_t recovered = 0, partial = 0, notRecovered = 0, foldersNotMade = 0;
+  std::map<std::string, uint64_t> partialReasons, notRecoveredReasons, folderReasons;
+  std::vector<std::pair<std::string, std::string>> skipped;  // the part of the source, and why
+  // The latest object not written, with its reason: what stopped a run that stopped.
+  std::string lastFailureWhere, lastFailureReason;
+  bool lastFailureWasFolder = false;
+  std::filesystem::path outputFolder;  // the run's dated folder, once a path below it was told
+  uint64_t hashFailures = 0;           // written files that could not be read back
+  uint64_t lostEvents = 0;             // events the account could not take in
+  std::string reportFailure;           // why a report row could not be written
+
+  uint64_t FilesTold() const { return recovered + partial + notRecovered; }
+  // Files the totals announced that no event accounted for.
+  uint64_t Unaccounted() const;
+  bool AllWhole() const;
+};
+
+class RunAccount {
+ public:
+  // The report's columns, in order.
+  static const std::vector<std::string>& ReportHeader();
+
+  RunAccount(std::filesystem::path outDir, bool hash);
+  RunAccount(const RunAccount&) = delete;
+  RunAccount& operator=(const RunAccount&) = delete;
+  ~RunAccount();
+
+  // Makes the output folder where missing and the report's working file in it: the first
+  // sign that the folder cannot be written. False with the reason in words.
+  [[nodiscard]] bool Prepare(std::string* why);
+  // Asks the plug-in for its account; false when it has none to give (then no report).
+  bool Attach(const PluginSession& session);
+  void Detach();
+  // Whether the plug-in gave an account (it stays so after Detach).
+  bool accounted() const { return accounted_; }
+
+  // One event, as the plug-in's call delivers it.
+  void Take(const abi::AccountEvent& event);
+  AccountTally Tally() const;
+  // Moves the report into the run's dated folder (the output folder when none was told).
+  [[nodiscard]] std::optional<std::filesystem::path> FinishReport(std::string* why);
+  void DiscardReport();
+
+ private:
+  static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);
+  void NoteOutputFolder(std::u16string_view outputPath);
+  std::string HashOf(std::u16string_view outputPath);
+
+  const std::filesystem::path outDir_;
+  const bool hash_;
+  abi::SetRecoveryAccountFn setAccount_ = nullptr;
+  bool accounted_ = false;
+  mutable std::mutex mutex_;
+  AccountTally tally_;
+  ReportFile report_;
+  std::vector<char> hashBuffer_;  // one for every file: events come one at a time, under the lock
+  std::atomic<uint64_t> lost_{0};
+};
+
+// The folder just below `outDir` that holds `written` (a path as the system spells it),
+// or empty when `written` does not lie below `outDir`.
+std::filesystem::path FolderBelow(const std::filesystem::path& outDir, std::u16string_view written);
+
+}  // namespace salvor::cli

@@ -1,0 +1,66 @@
+// How the command writes texts: a CSV field, a terminal line, an error in words.
+#include <gtest/gtest.h>
+
+#include <system_error>
+
+#include "csv_text.h"
+#include "output_words.h"
+#include "shown_text.h"
+
+namespace salvor::cli {
+namespace {
+
+TEST(CsvText, FieldsAsRfc4180QuotesThem) {
+  struct Case {
+    const char* text;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"plain/name.txt", "plain/name.txt"},
+      {"", ""},
+      {"a,b.txt", "\"a,b.txt\""},
+      {"say \"hi\".txt", "\"say \"\"hi\"\".txt\""},
+      {"two\nlines", "\"two\nlines\""},
+      {"cr\rhere", "\"cr\rhere\""},
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},  // a formula stays text
+      {"+1", "'+1"},
+      {"-rf", "'-rf"},
+      {"@sum", "'@sum"},
+      {"C:/a=b", "C:/a=b"},  // only a leading sign counts
+      {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+  EXPECT_EQ(CsvLine({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+}
+
+TEST(ShownText, ControlCharactersAreEscapedAndStandInsShown) {
+  EXPECT_EQ(Shown(u"bell\u001b[2J.txt"), "bell\\x1B[2J.txt");
+  EXPECT_EQ(Shown(u"a\tb\nc\u007f"), "a\\x09b\\x0Ac\\x7F");
+  EXPECT_EQ(Shown(u"caf\u00e9"), "caf\xC3\xA9");
+  // The stand-ins of characters a Windows name cannot hold show as those characters.
+  EXPECT_EQ(Shown(u"what\uF03F.txt q\uF05Csame"), "what?.txt q\\same");
+  EXPECT_EQ(Shown(u"\uF01B[31m"), "\\x1B[31m");
+  EXPECT_EQ(Shown(u"\uF080"), "\xEF\x82\x80");  // past the stand-ins: itself
+}
+
+TEST(OutputWords, SystemErrorsReadTheSameOnBothSystems) {
+  struct Case {
+    std::errc error;
+    const char* words;
+  };
+  const Case cases[] = {
+      {std::errc::permission_denied, "permission denied"},
+      {std::errc::operation_not_permitted, "permission denied"},
+      {std::errc::no_such_file_or_directory, "no such folder"},
+      {std::errc::read_only_file_system, "read-only file system"},
+      {std::errc::no_space_on_device, "no space left on device"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorWords(std::make_error_code(c.error)), c.words);
+  const std::string other = ErrorWords(std::make_error_code(std::errc::too_many_links));
+  ASSERT_FALSE(other.empty());
+  EXPECT_TRUE(std::islower(static_cast<unsigned char>(other[0]))) << other;
+  EXPECT_NE(other.back(), '.');
+}
+
+}  // namespace
+}  // namespace salvor::cli
