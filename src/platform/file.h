@@ -87,6 +87,8 @@ bool CreatePrivateDirectory(std::u16string_view path);
 bool CreateDirectories(std::u16string_view path);
 bool RemoveDirectory(std::u16string_view path);  // an empty one
 bool RemoveFile(std::u16string_view path);
+// Renames a file, replacing a file of the new name (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
+[[nodiscard]] bool MoveFileReplacing(std::u16string_view from, std::u16string_view to);
 
 // Bytes available to this user on the volume holding `directory`.
 std::optional<uint64_t> FreeSpace(std::u16string_view directory);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 
 #include "platform/posix/native_path.h"
@@ -171,6 +172,10 @@ bool CreatePrivateDirectory(std::u16string_view path) { return ::mkdir(posix::Na
 bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePath(path).c_str()) == 0; }
 
 bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }
+
+bool MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
+  return ::rename(posix::NativePath(from).c_str(), posix::NativePath(to).c_str()) == 0;
+}
 
 std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   struct statvfs vfs{};

@@ -123,6 +123,11 @@ bool RemoveFile(std::u16string_view path) {
   return DeleteFileW(wide.c_str()) != FALSE;
 }
 
+bool MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
+  const std::wstring source = win32::ToWide(from), target = win32::ToWide(to);
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
 std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   const std::wstring wide = win32::ToWide(directory);
   ULARGE_INTEGER available;
