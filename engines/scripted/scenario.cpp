@@ -330,6 +330,9 @@ bool ParseLine(const std::vector<Token>& tokens, Scenario& s, std::string& error
   } else if (keyword == "associated") {
     if (!positionalNumber(n)) return false;
     s.associated = static_cast<uint8_t>(n);
+  } else if (keyword == "reads-folders") {
+    if (!positionalNumber(n)) return false;
+    s.readsFolders = static_cast<int32_t>(n);
   } else if (keyword == "calls") {
     const Token* t = r.Positional(0);
     if (t == nullptr) {

@@ -69,6 +69,7 @@ struct Scenario {
   std::vector<DriveSpec> drives;
   std::optional<int32_t> driveCount;  // reported instead of the number of drives
   uint8_t associated = 0;
+  int32_t readsFolders = 0;  // what KqReadsFolders answers
   std::u16string callLog;  // where every call is written down; empty: nowhere
 
   // The first rule for the name, else the first default rule, else null. Found through

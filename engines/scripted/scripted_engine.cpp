@@ -219,6 +219,12 @@ uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void*) {
   return env.associated;
 }
 
+int32_t SALVOR_CDECL KqReadsFolders() {
+  const Scenario env = EnvironmentScenario();
+  LogCall(env.callLog, "KqReadsFolders");
+  return env.readsFolders;
+}
+
 int32_t SALVOR_CDECL GetProductCode() {
   const Scenario env = EnvironmentScenario();
   LogCall(env.callLog, "GetProductCode");

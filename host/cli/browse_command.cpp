@@ -15,6 +15,7 @@
 #include "kit/posted_ids.h"
 #include "platform/console.h"
 #include "progress_display.h"
+#include "source_kind.h"
 
 namespace salvor::cli {
 namespace {
@@ -161,6 +162,10 @@ int RunBrowse(const std::vector<std::string>& words) {
 
   PluginSession session;
   if (!OpenSession(session, *line, &status)) return status;
+  if (!drive) {
+    const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
+    if (!refusal.empty()) return Fail(kUsageError, refusal);
+  }
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);

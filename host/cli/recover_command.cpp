@@ -14,6 +14,7 @@
 #include "plugin_session.h"
 #include "progress_display.h"
 #include "result_words.h"
+#include "source_kind.h"
 
 namespace salvor::cli {
 namespace {
@@ -109,6 +110,8 @@ int RunRecover(const std::vector<std::string>& words) {
 
   PluginSession session;
   if (!OpenSession(session, *line, &status)) return status;
+  const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
+  if (!refusal.empty()) return Fail(kUsageError, refusal);
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
