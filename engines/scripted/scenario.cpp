@@ -210,7 +210,7 @@ bool ParseRows(LineReader& r, RowsStep& rows) {
 }
 
 bool ParseSave(LineReader& r, SaveRule& s, bool named) {
-  if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel"})) return false;
+  if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel", "hold"})) return false;
   if (named) {
     const Token* n = r.Get("name");
     if (n == nullptr) {
@@ -219,7 +219,7 @@ bool ParseSave(LineReader& r, SaveRule& s, bool named) {
     }
     s.name = Wide(n->value);
   }
-  if (!r.Num("result", s.result) || !r.Num("delay", s.delayMs)) return false;
+  if (!r.Num("result", s.result) || !r.Num("delay", s.delayMs) || !r.Num("hold", s.holdMs)) return false;
   if (r.Get("size")) {
     uint64_t size = 0;
     if (!r.Num("size", size)) return false;

@@ -52,6 +52,7 @@ struct SaveRule {
   bool write = true;
   uint32_t delayMs = 0;
   bool waitCancel = false;
+  uint32_t holdMs = 0;  // after writing, sleeps without looking at the cancel byte
 };
 
 struct DriveSpec {

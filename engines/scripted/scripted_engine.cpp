@@ -210,6 +210,7 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
     if (written == WriteResult::Failed) return kSaveCannotWrite;
   }
   if (rule.waitCancel) WaitForCancel(cancel, 60000);
+  if (rule.holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(rule.holdMs));
   return rule.result;
 }
 

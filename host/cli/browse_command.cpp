@@ -10,6 +10,7 @@
 #include "browse_output.h"
 #include "command_start.h"
 #include "commands.h"
+#include "interrupt_escalation.h"
 #include "kit/drive_form_answer.h"
 #include "kit/posted_cancel.h"
 #include "kit/posted_ids.h"
@@ -51,6 +52,7 @@ void OnInterrupt() { interrupted.store(true); }
 struct Progress {
   explicit Progress(bool shown) : shown(shown), display(true) {}
   void operator()(uint32_t percent, const std::u16string& action) {
+    InterruptEscalation::NoteProgressText(Utf8(action));
     if (shown) display.Progress(Utf8(action), percent);
   }
   void Finish() {
@@ -173,7 +175,8 @@ int RunBrowse(const std::vector<std::string>& words) {
   kit::InstallRecordDecoders(host);
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
-  os::OnInterrupt(&OnInterrupt);
+  InterruptEscalation interrupts(&OnInterrupt, line->Value("out") ? Utf8(AbsolutePath(*line->Value("out"))) : "");
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
 
   Progress progress(os::StandardOutputIsTerminal() && !line->Has("json"));
   BrowseClient client(host, interrupted, std::ref(progress));

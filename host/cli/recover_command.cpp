@@ -10,6 +10,7 @@
 #include "abi/product_exports.h"
 #include "command_start.h"
 #include "commands.h"
+#include "interrupt_escalation.h"
 #include "platform/console.h"
 #include "plugin_session.h"
 #include "progress_display.h"
@@ -47,7 +48,9 @@ void SALVOR_CDECL OnStatusText(const char16_t* text) {
 }
 
 void SALVOR_CDECL OnProgress(const char16_t* text, uint32_t percent) {
-  if (display != nullptr) display->Progress(text != nullptr ? Utf8(text) : std::string(), percent);
+  const std::string words = text != nullptr ? Utf8(text) : std::string();
+  InterruptEscalation::NoteProgressText(words);
+  if (display != nullptr) display->Progress(words, percent);
 }
 
 std::set<fs::path> RecoveredFolders(const fs::path& outDir) {
@@ -130,7 +133,12 @@ int RunRecover(const std::vector<std::string>& words) {
   initialize(runDir.u16string().c_str(), &OnStatusText, &OnProgress);
   setLogPath(logPath.u16string().c_str());
   if (setBreakFlag != nullptr) setBreakFlag(reinterpret_cast<const uint8_t*>(&breakByte));
-  os::OnInterrupt(&OnInterrupt);
+  InterruptEscalation interrupts(&OnInterrupt, PathText(outDir));
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(), log = PathText(logPath)](
+                             const std::string&) {
+    settle();
+    std::fprintf(stderr, "log: %s\n", log.c_str());
+  });
 
   const std::set<fs::path> before = RecoveredFolders(outDir);
   const std::u16string sourceArgument = source.u16string() + kPassThroughZero;

@@ -76,6 +76,10 @@ inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 uint32_t FileAttributes(std::u16string_view path);  // kInvalidAttributes when missing
 bool PathExists(std::u16string_view path);
 bool IsDirectory(std::u16string_view path);
+// A directory itself (not a link to one) that belongs to the user this process runs as
+// (Windows: a directory that is no reparse point; the user's temporary directory is the
+// user's own there).
+bool IsOwnDirectory(std::u16string_view path);
 
 // One level, as CreateDirectoryW: false when it exists already or the parent is missing.
 bool CreateDirectory(std::u16string_view path);

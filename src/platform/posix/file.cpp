@@ -165,6 +165,11 @@ uint32_t FileAttributes(std::u16string_view path) {
   return attributes == 0 ? kAttributeNormal : attributes;
 }
 
+bool IsOwnDirectory(std::u16string_view path) {
+  struct stat st{};
+  return ::lstat(posix::NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 bool CreateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0777) == 0; }
 
 bool CreatePrivateDirectory(std::u16string_view path) { return ::mkdir(posix::NativePath(path).c_str(), 0700) == 0; }

@@ -106,6 +106,12 @@ uint32_t FileAttributes(std::u16string_view path) {
   return GetFileAttributesW(wide.c_str());
 }
 
+bool IsOwnDirectory(std::u16string_view path) {
+  const uint32_t attributes = FileAttributes(path);
+  return attributes != kInvalidAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 bool CreateDirectory(std::u16string_view path) {
   const std::wstring wide = win32::ToWide(path);
   return CreateDirectoryW(wide.c_str(), nullptr) != FALSE;
