@@ -59,10 +59,11 @@ function(salvor_add_gtest name)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
+  # One value, so it can stand before the list below.
+  list(APPEND props ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${SALVOR_TEST_STATE_HOME}")
   # Last: the discovered tests' properties are a flat list, so the ';' inside this value
   # splits it, and any property after it would be read as part of it.
-  list(APPEND props ENVIRONMENT
-       "SALVOR_BUILD_DIR=${CMAKE_BINARY_DIR};SALVOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};XDG_STATE_HOME=${SALVOR_TEST_STATE_HOME}")
+  list(APPEND props ENVIRONMENT "SALVOR_BUILD_DIR=${CMAKE_BINARY_DIR};SALVOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
