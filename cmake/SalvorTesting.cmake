@@ -3,6 +3,12 @@
 # flags as everything else of that build.
 include(CTest)
 include(GoogleTest)
+# The plug-in keeps its logs and crash files in the per-user state directory: tests give
+# it one inside the build folder, so that no test run writes into the user's home.
+set(SALVOR_TEST_STATE_HOME ${CMAKE_BINARY_DIR}/state)
+function(salvor_test_state_home)
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${SALVOR_TEST_STATE_HOME}")
+endfunction()
 
 if(CMAKE_CROSSCOMPILING)
   set(SALVOR_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for the cross build")
@@ -53,6 +59,8 @@ function(salvor_add_gtest name)
   if(T_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
+  # One value, so it can stand before the list below.
+  list(APPEND props ENVIRONMENT_MODIFICATION "XDG_STATE_HOME=set:${SALVOR_TEST_STATE_HOME}")
   # Last: the discovered tests' properties are a flat list, so the ';' inside this value
   # splits it, and any property after it would be read as part of it.
   list(APPEND props ENVIRONMENT "SALVOR_BUILD_DIR=${CMAKE_BINARY_DIR};SALVOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
@@ -72,6 +80,7 @@ function(salvor_add_plain_test name)
     set(T_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+  salvor_test_state_home(${name})
   if(T_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()

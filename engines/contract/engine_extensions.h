@@ -27,3 +27,8 @@ inline constexpr int32_t kSavePartial = 2;
 
 inline constexpr const char* kExportKqLastSave = "KqLastSave";
 inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
+
+// Whether a folder given as the source is something the engine reads (non-zero), so that
+// a host may hand one over; an engine without this export reads files and drives only.
+typedef int32_t(SALVOR_CDECL* KqReadsFoldersFn)();
+inline constexpr const char* kExportKqReadsFolders = "KqReadsFolders";

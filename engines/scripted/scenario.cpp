@@ -210,7 +210,8 @@ bool ParseRows(LineReader& r, RowsStep& rows) {
 }
 
 bool ParseSave(LineReader& r, SaveRule& s, bool named) {
-  if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel", "reason", "reported-path"}))
+  if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel", "reason", "reported-path",
+                   "hold"}))
     return false;
   r.Text("reason", s.reason);
   if (const Token* p = r.Get("reported-path")) s.reportedPath = Wide(p->value);
@@ -222,7 +223,7 @@ bool ParseSave(LineReader& r, SaveRule& s, bool named) {
     }
     s.name = Wide(n->value);
   }
-  if (!r.Num("result", s.result) || !r.Num("delay", s.delayMs)) return false;
+  if (!r.Num("result", s.result) || !r.Num("delay", s.delayMs) || !r.Num("hold", s.holdMs)) return false;
   if (r.Get("size")) {
     uint64_t size = 0;
     if (!r.Num("size", size)) return false;
@@ -340,6 +341,9 @@ bool ParseLine(const std::vector<Token>& tokens, Scenario& s, std::string& error
   } else if (keyword == "associated") {
     if (!positionalNumber(n)) return false;
     s.associated = static_cast<uint8_t>(n);
+  } else if (keyword == "reads-folders") {
+    if (!positionalNumber(n)) return false;
+    s.readsFolders = static_cast<int32_t>(n);
   } else if (keyword == "calls") {
     const Token* t = r.Positional(0);
     if (t == nullptr) {

@@ -56,6 +56,7 @@ struct SaveRule {
   // What KqLastSave tells of this save: the reason, and a path in place of the one written.
   std::u16string reason;
   std::optional<std::u16string> reportedPath;
+  uint32_t holdMs = 0;  // after writing, sleeps without looking at the cancel byte
 };
 
 struct DriveSpec {
@@ -73,6 +74,7 @@ struct Scenario {
   std::vector<DriveSpec> drives;
   std::optional<int32_t> driveCount;  // reported instead of the number of drives
   uint8_t associated = 0;
+  int32_t readsFolders = 0;  // what KqReadsFolders answers
   std::u16string callLog;  // where every call is written down; empty: nowhere
 
   // The first rule for the name, else the first default rule, else null. Found through

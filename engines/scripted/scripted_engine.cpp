@@ -249,6 +249,7 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
   if (rule.reportedPath) last.path = *rule.reportedPath;
   SetLastSave(std::move(last));
   if (rule.waitCancel) WaitForCancel(cancel, 60000);
+  if (rule.holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(rule.holdMs));
   return rule.result;
 }
 
@@ -256,6 +257,12 @@ uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void*) {
   const Scenario env = EnvironmentScenario();
   LogCall(env.callLog, "GetAssociatedFiles path=" + Utf8(path));
   return env.associated;
+}
+
+int32_t SALVOR_CDECL KqReadsFolders() {
+  const Scenario env = EnvironmentScenario();
+  LogCall(env.callLog, "KqReadsFolders");
+  return env.readsFolders;
 }
 
 int32_t SALVOR_CDECL GetProductCode() {

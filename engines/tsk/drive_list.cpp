@@ -90,8 +90,10 @@ void ListDrives(int32_t* count, DriveEntry* entries) {
   if (count == nullptr) return;
   *count = 0;
   if (entries == nullptr) return;
+  // A private cache: the system's (/run/blkid/blkid.tab, or $BLKID_FILE) is not ours to
+  // rewrite, and a listing writes no file.
   blkid_cache cache = nullptr;
-  if (blkid_get_cache(&cache, nullptr) != 0) cache = nullptr;
+  if (blkid_get_cache(&cache, "/dev/null") != 0) cache = nullptr;
   for (const Device& d : FindDevices()) {
     if (*count >= kMaxDriveEntries) break;
     const std::string type = std::string(d.cdrom ? kDriveKindCdrom : kDriveKindDisk) + " " + d.name;

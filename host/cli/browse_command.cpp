@@ -10,6 +10,7 @@
 #include "browse_output.h"
 #include "command_start.h"
 #include "commands.h"
+#include "interrupt_escalation.h"
 #include "kit/drive_form_answer.h"
 #include "kit/posted_cancel.h"
 #include "kit/posted_ids.h"
@@ -17,6 +18,7 @@
 #include "progress_display.h"
 #include "run_account.h"
 #include "run_summary.h"
+#include "source_kind.h"
 
 namespace salvor::cli {
 namespace {
@@ -54,6 +56,7 @@ void OnInterrupt() { interrupted.store(true); }
 struct Progress {
   explicit Progress(bool shown) : shown(shown), display(true) {}
   void operator()(uint32_t percent, const std::u16string& action) {
+    InterruptEscalation::NoteProgressText(Utf8(action));
     if (shown) display.Progress(action, percent);
   }
   void Finish() {
@@ -186,6 +189,10 @@ int RunBrowse(const std::vector<std::string>& words) {
 
   PluginSession session;
   if (!OpenSession(session, *line, &status)) return status;
+  if (!drive) {
+    const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
+    if (!refusal.empty()) return Fail(kUsageError, refusal);
+  }
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);
@@ -193,7 +200,8 @@ int RunBrowse(const std::vector<std::string>& words) {
   kit::InstallRecordDecoders(host);
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
-  os::OnInterrupt(&OnInterrupt);
+  InterruptEscalation interrupts(&OnInterrupt, line->Value("out") ? Utf8(AbsolutePath(*line->Value("out"))) : "");
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
   if (account) account->Attach(session);  // before the parse: it tells what the parse left out
 
   Progress progress(os::StandardOutputIsTerminal() && !line->Has("json"));

@@ -43,4 +43,19 @@ bool PluginSession::Open(const std::optional<std::string>& enginePath, std::stri
   return false;
 }
 
+bool PluginSession::EngineReadsFolders() {
+  if (!host_.HasEngine() && !pluginPath_.empty()) {
+    std::u16string directory = Utf16(pluginPath_);
+    directory.erase(directory.find_last_of(u"/\\") + 1);
+    for (std::u16string_view name : {u"kqdemo.dll", u"libkqdemo.so"}) {
+      const std::u16string path = directory + std::u16string(name);
+      if (std::filesystem::exists(std::filesystem::path(path)) && host_.LoadEngine(path)) break;
+    }
+  }
+  // The engines' extension of their contract: int32_t KqReadsFolders(void), cdecl.
+  using ReadsFoldersFn = int32_t(SALVOR_CDECL*)();
+  const auto readsFolders = reinterpret_cast<ReadsFoldersFn>(host_.EngineExport("KqReadsFolders"));
+  return readsFolders != nullptr && readsFolders() != 0;
+}
+
 }  // namespace salvor::cli

@@ -20,6 +20,10 @@ class PluginSession {
   // until it is unloaded.
   RunDirectory& runDirectory() { return runDirectory_; }
   const std::string& pluginPath() const { return pluginPath_; }
+  // Whether the engine says a folder is a source it reads (the engines' optional
+  // KqReadsFolders). Without --engine, asks the engine installed beside the plug-in,
+  // the one the plug-in would load.
+  bool EngineReadsFolders();
 
   template <typename Fn>
   Fn Export(const char* name) const {

@@ -9,6 +9,7 @@
 #include "abi/product_exports.h"
 #include "command_start.h"
 #include "commands.h"
+#include "interrupt_escalation.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "plugin_session.h"
@@ -17,6 +18,7 @@
 #include "result_words.h"
 #include "run_account.h"
 #include "run_summary.h"
+#include "source_kind.h"
 
 namespace salvor::cli {
 namespace {
@@ -56,7 +58,9 @@ void SALVOR_CDECL OnStatusText(const char16_t* text) {
 }
 
 void SALVOR_CDECL OnProgress(const char16_t* text, uint32_t percent) {
-  if (display != nullptr) display->Progress(text != nullptr ? std::u16string_view(text) : u"", percent);
+  const std::u16string_view words = text != nullptr ? std::u16string_view(text) : u"";
+  InterruptEscalation::NoteProgressText(Utf8(words));
+  if (display != nullptr) display->Progress(words, percent);
 }
 
 // Why the log cannot be written there, or nothing: asked before the plug-in is loaded,
@@ -119,6 +123,8 @@ int RunRecover(const std::vector<std::string>& words) {
 
   PluginSession session;
   if (!OpenSession(session, *line, &status)) return status;
+  const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
+  if (!refusal.empty()) return Fail(kUsageError, refusal);
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
@@ -136,7 +142,12 @@ int RunRecover(const std::vector<std::string>& words) {
   initialize(runDir.u16string().c_str(), &OnStatusText, &OnProgress);
   setLogPath(logPath.u16string().c_str());
   if (setBreakFlag != nullptr) setBreakFlag(reinterpret_cast<const uint8_t*>(&breakByte));
-  os::OnInterrupt(&OnInterrupt);
+  InterruptEscalation interrupts(&OnInterrupt, PathText(outDir));
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(), log = PathText(logPath)](
+                             const std::string&) {
+    settle();
+    std::fprintf(stderr, "log: %s\n", log.c_str());
+  });
   const bool accounted = account.Attach(session);
 
   const std::u16string sourceArgument = source.u16string() + kPassThroughZero;

@@ -66,6 +66,8 @@ bool PluginHost::LoadPlugin(std::u16string_view path) {
 
 void* PluginHost::Export(const char* name) const { return os::FindSymbol(plugin_, name); }
 
+void* PluginHost::EngineExport(const char* name) const { return os::FindSymbol(engine_, name); }
+
 abi::HostQueryCallback PluginHost::callback() const { return &PluginHost::OnQuery; }
 
 std::optional<int32_t> PluginHost::DllInitialize(std::u16string_view workingDirectory) {

@@ -53,6 +53,9 @@ class PluginHost {
 
   // An export of the plug-in by name; null when the plug-in lacks it.
   void* Export(const char* name) const;
+  // An export of the engine loaded with LoadEngine; null without one, or when it lacks it.
+  void* EngineExport(const char* name) const;
+  bool HasEngine() const { return engine_ != nullptr; }
   bool HasExport(const char* name) const { return Export(name) != nullptr; }
   template <typename Fn>
   Fn ExportAs(const char* name) const {

@@ -77,6 +77,10 @@ inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 uint32_t FileAttributes(std::u16string_view path);  // kInvalidAttributes when missing
 bool PathExists(std::u16string_view path);
 bool IsDirectory(std::u16string_view path);
+// A directory itself (not a link to one) that belongs to the user this process runs as
+// (Windows: a directory that is no reparse point; the user's temporary directory is the
+// user's own there).
+bool IsOwnDirectory(std::u16string_view path);
 
 // One level, as CreateDirectoryW: fails (Exists) when something of that name is there,
 // and when the parent is missing.
@@ -105,6 +109,8 @@ void OverrideCreateDirectory(CreateDirectoryAnswer answer);
 bool CreateDirectories(std::u16string_view path);
 bool RemoveDirectory(std::u16string_view path);  // an empty one
 bool RemoveFile(std::u16string_view path);
+// Renames a file, replacing a file of the new name (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
+[[nodiscard]] bool MoveFileReplacing(std::u16string_view from, std::u16string_view to);
 
 // Bytes available to this user on the volume holding `directory`.
 std::optional<uint64_t> FreeSpace(std::u16string_view directory);

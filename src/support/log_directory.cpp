@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/file.h"
+#include "platform/own_files.h"
 #include "platform/system.h"
 #include "support/directories.h"
 #include "support/xbrcmn.h"
@@ -48,15 +50,34 @@ WString PerUserStateDirectory() {
   return WString();
 }
 
-WString ChooseLogDirectory(std::u16string_view pluginDirectory, const std::optional<WString>& workingDirectory) {
-  if (IsWritableDirectory(pluginDirectory)) return WithSeparator(pluginDirectory, u'\\');
+WString ChooseLogDirectory(std::u16string_view ownFilesDirectory, const std::optional<WString>& workingDirectory) {
+  if (IsWritableDirectory(ownFilesDirectory)) return WithSeparator(ownFilesDirectory, u'\\');
   if (workingDirectory && IsWritableDirectory(*workingDirectory)) return WithSeparator(*workingDirectory, u'\\');
   const WString state = PerUserStateDirectory();
   if (!state.empty() && CreateDirectories(state) && IsWritableDirectory(state)) return state;
-  // Nothing writable: the plug-in directory, where opening then fails and is reported.
-  return pluginDirectory.empty() ? WString() : WithSeparator(pluginDirectory, u'\\');
+  // Nothing writable: the own-files directory, where opening then fails and is reported.
+  return ownFilesDirectory.empty() ? WString() : WithSeparator(ownFilesDirectory, u'\\');
 }
 
-WString LogDirectory() { return ChooseLogDirectory(xBrcmn::Instance().directory(), GivenWorkingDirectory()); }
+WString LogDirectory() {
+  const std::u16string own = os::OwnFilesDirectory(xBrcmn::Instance().directory().view());
+  return ChooseLogDirectory(own, GivenWorkingDirectory());
+}
+
+void SetAsideLargeLog(const WString& path, uint64_t limit) {
+  if (!os::OwnFilesDirectoryIsMapped()) return;
+  const std::u16string own = os::OwnFilesDirectory(xBrcmn::Instance().directory().view());
+  const std::u16string_view text = path.view();
+  if (own.empty() || text.size() <= own.size() || text.substr(0, own.size()) != own) return;
+  if (text.substr(own.size()).find_first_of(u"\\/") != std::u16string_view::npos) return;
+  std::optional<uint64_t> size;
+  {
+    os::File file = os::File::Open(text, os::FileAccess::Read, os::FileCreation::OpenExisting);
+    if (file.IsOpen()) size = file.Size();
+  }
+  if (!size || *size <= limit) return;
+  // A log that cannot be set aside is appended to as before.
+  (void)os::MoveFileReplacing(text, std::u16string(text) + u".old");
+}
 
 }  // namespace salvor

@@ -79,6 +79,7 @@ void OpenFile(Logger& s, const WString& path, bool isDefaultLog) {
   uint32_t error = 0;
   std::unique_ptr<LogFile> file;
   if (!isDefaultLog) {
+    SetAsideLargeLog(path);
     file = OpenLogFile(path, LogOpenMode::AppendExisting, &error);
     if (!file) file = OpenLogFile(path, LogOpenMode::OpenOrCreate, &error);
   } else {

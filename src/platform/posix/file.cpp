@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 
 #include "platform/path.h"
@@ -167,6 +168,11 @@ uint32_t FileAttributes(std::u16string_view path) {
 
 std::u16string DisplayPath(std::u16string_view path) { return Utf8ToUtf16(posix::NativePath(path)); }
 
+bool IsOwnDirectory(std::u16string_view path) {
+  struct stat st{};
+  return ::lstat(posix::NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
 FsResult MakeDirectory(std::u16string_view path, bool ownerOnly) {
   if (::mkdir(posix::NativePath(path).c_str(), ownerOnly ? 0700 : 0777) == 0) return {};
   return LastFsError();
@@ -183,6 +189,10 @@ bool IsPlainDirectory(std::u16string_view path) {
 bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePath(path).c_str()) == 0; }
 
 bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }
+
+bool MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
+  return ::rename(posix::NativePath(from).c_str(), posix::NativePath(to).c_str()) == 0;
+}
 
 std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   struct statvfs vfs{};

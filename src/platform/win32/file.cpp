@@ -109,6 +109,12 @@ uint32_t FileAttributes(std::u16string_view path) {
 
 std::u16string DisplayPath(std::u16string_view path) { return std::u16string(WithoutLongPathPrefix(path)); }
 
+bool IsOwnDirectory(std::u16string_view path) {
+  const uint32_t attributes = FileAttributes(path);
+  return attributes != kInvalidAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 FsResult MakeDirectory(std::u16string_view path, bool /*ownerOnly*/) {
   const std::wstring wide = win32::ToWide(path);
   if (CreateDirectoryW(wide.c_str(), nullptr) != FALSE) return {};
@@ -130,6 +136,11 @@ bool RemoveDirectory(std::u16string_view path) {
 bool RemoveFile(std::u16string_view path) {
   const std::wstring wide = win32::ToWide(path);
   return DeleteFileW(wide.c_str()) != FALSE;
+}
+
+bool MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
+  const std::wstring source = win32::ToWide(from), target = win32::ToWide(to);
+  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
 }
 
 std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {

@@ -242,5 +242,23 @@ TEST(TskExports, DrivesSegmentsAndProductCode) {
   fs::remove_all(dir);
 }
 
+// libblkid's default cache is the system's file ($BLKID_FILE when set): a listing
+// leaves it alone and writes none of its own.
+TEST(TskExports, ListingDrivesWritesNoCacheFile) {
+  const Engine& engine = LoadEngine();
+  const fs::path dir = fs::temp_directory_path() / ("tsk_blkid_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path cacheFile = dir / "blkid.tab";
+  setenv("BLKID_FILE", cacheFile.c_str(), 1);
+  int32_t count = -1;
+  DriveEntry entries[kMaxDriveEntries];
+  engine.getDrvList(&count, entries);
+  unsetenv("BLKID_FILE");
+  EXPECT_GE(count, 0);
+  EXPECT_FALSE(fs::exists(cacheFile)) << count << " drives listed";
+  EXPECT_TRUE(fs::is_empty(dir));
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace salvor::tsk_test

@@ -1,0 +1,43 @@
+#include "source_kind.h"
+
+#include "plugin_session.h"
+
+namespace salvor::cli {
+
+namespace fs = std::filesystem;
+
+SourceKind KindOfSource(const fs::path& source) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(source, ec);
+  switch (status.type()) {
+    case fs::file_type::not_found: return SourceKind::Missing;
+    case fs::file_type::regular: return SourceKind::File;
+    case fs::file_type::block: return SourceKind::BlockDevice;
+    case fs::file_type::directory: return SourceKind::Folder;
+    case fs::file_type::fifo: return SourceKind::Pipe;
+    case fs::file_type::socket: return SourceKind::Socket;
+    case fs::file_type::character: return SourceKind::CharacterDevice;
+    default: return ec ? SourceKind::Missing : SourceKind::Other;
+  }
+}
+
+std::string SourceRefusal(const fs::path& source, const std::function<bool()>& engineReadsFolders) {
+  const std::string name = Utf8(source.u16string());
+  const char* what = nullptr;
+  switch (KindOfSource(source)) {
+    case SourceKind::File:
+    case SourceKind::BlockDevice: return std::string();
+    case SourceKind::Missing: return "the source " + name + " does not exist";
+    case SourceKind::Folder:
+      if (engineReadsFolders && engineReadsFolders()) return std::string();
+      what = "a folder";
+      break;
+    case SourceKind::Pipe: what = "a pipe"; break;
+    case SourceKind::Socket: what = "a socket"; break;
+    case SourceKind::CharacterDevice: what = "a character device"; break;
+    case SourceKind::Other: return name + " is not a disk image or a drive";
+  }
+  return name + " is " + what + ", not a disk image or a drive";
+}
+
+}  // namespace salvor::cli

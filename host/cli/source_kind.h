@@ -1,0 +1,21 @@
+// What a source path names, told before any engine opens it: a pipe, a socket or a
+// character device is no disk image, and an engine's open() or read() on one can wait for
+// ever. Regular files and block devices are sources; a folder only for an engine that says
+// it reads one.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace salvor::cli {
+
+enum class SourceKind { Missing, File, BlockDevice, Folder, Pipe, Socket, CharacterDevice, Other };
+
+// Links are followed: a link to a pipe is a pipe.
+SourceKind KindOfSource(const std::filesystem::path& source);
+
+// Empty when the source may go to the engine; else why not, in words. `engineReadsFolders`
+// is asked only for a folder.
+std::string SourceRefusal(const std::filesystem::path& source, const std::function<bool()>& engineReadsFolders);
+
+}  // namespace salvor::cli

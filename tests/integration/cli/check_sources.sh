@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Sources that are no disk image: `salvor recover` and `salvor browse` refuse them in words
+# before an engine opens them (a pipe would hold an engine's open() for ever), each within
+# a bounded time; a folder is a source only for an engine that says it reads one.
+#   check_sources.sh SALVOR ENGINE WORKDIR
+set -euo pipefail
+salvor=$1 engine=$2 work=$3
+rm -rf "$work"
+mkdir -p "$work/folder"
+export TMPDIR=$work
+mkfifo "$work/pipe"
+python3 -c 'import socket,sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$work/socket"
+: >"$work/empty"
+ln -s "$work/pipe" "$work/link-to-pipe"
+printf 'reads-folders 0\n' >"$work/no-folders.txt"
+printf 'reads-folders 1\n' >"$work/folders.txt"
+failed=0
+
+# case SOURCE ENVIRONMENT-SCENARIO STATUS WORDS
+case_of() {
+  local source=$1 env=$2 expected=$3 words=$4 command out status
+  for command in recover browse; do
+    local args=("$source")
+    [[ $command == recover ]] && args+=("$work/out")
+    status=0
+    out=$(SALVOR_SCRIPTED_ENV=$work/$env timeout 20 "$salvor" "$command" "${args[@]}" --engine "$engine" 2>&1) ||
+      status=$?
+    if [[ $status -ne $expected ]] || ! grep -q -- "$words" <<<"$out"; then
+      echo "FAIL $command $source: status $status (expected $expected), output: $out"
+      failed=1
+    fi
+  done
+}
+case_of "$work/pipe" no-folders.txt 2 "$work/pipe is a pipe, not a disk image or a drive"
+case_of "$work/link-to-pipe" no-folders.txt 2 "is a pipe, not a disk image or a drive"
+case_of "$work/socket" no-folders.txt 2 "$work/socket is a socket, not a disk image or a drive"
+case_of /dev/null no-folders.txt 2 "/dev/null is a character device, not a disk image or a drive"
+case_of "$work/folder" no-folders.txt 2 "$work/folder is a folder, not a disk image or a drive"
+case_of "$work/missing" no-folders.txt 2 "the source $work/missing does not exist"
+# An empty file and a folder the engine reads reach the engine, which finds nothing in them.
+case_of "$work/empty" no-folders.txt 3 "nothing to recover"
+case_of "$work/folder" folders.txt 3 "nothing to recover"
+[[ -z $(ls -A "$work/out" 2>/dev/null) ]] || { echo "FAIL: a refused source left output: $(ls -A "$work/out")"; failed=1; }
+((failed == 0)) || exit 1
+rm -rf "$work"
+echo "every source got its words and status"
