@@ -14,6 +14,7 @@
 #include "platform/sync.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
+#include "source/free_space_gauge.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
 #include "tree/progress.h"
@@ -79,7 +80,7 @@ int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString
   uint64_t freeSpace = 0;
   try {
     const WString directory(WithoutLeadingPrefixChars(outputDirectory.view()));
-    if (const std::optional<uint64_t> space = os::FreeSpace(directory.view())) {
+    if (const std::optional<uint64_t> space = SaveFreeSpaceGauge().BeforeSave(directory.view(), node->size())) {
       freeSpace = *space;
       // Unsigned and without wrap-around, whatever size the source claims.
       if (node->size() > UINT64_MAX - kFreeSpaceReserve || freeSpace < node->size() + kFreeSpaceReserve)
