@@ -13,6 +13,7 @@
 
 #include "base/safe_component.h"
 #include "engine_data.h"
+#include "extent_copy.h"
 #include "platform/utf8.h"
 #include "session_cache.h"
 #include "source_path.h"
@@ -109,8 +110,18 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   // From the meta data, whether or not the walk's handle (which has a name) is used.
   const bool deleted = !(file->meta->flags & TSK_FS_META_FLAG_ALLOC);
   const uint64_t size = ReadableSize(fs, file->meta);
-  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1);
   uint64_t done = 0;
+  if (!deleted) {
+    // Plain runs of a raw image go straight from the image file.
+    const ExtentCopyResult copied = CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out, cancel);
+    if (copied.kind == ExtentCopyResult::Copied) done = size;
+    if (copied.kind == ExtentCopyResult::Cancelled || copied.kind == ExtentCopyResult::WriteFailed) {
+      Close(out);
+      Remove(path);
+      return copied.kind == ExtentCopyResult::Cancelled ? 0 : ResultOfWriteError(copied.error);
+    }
+  }
+  std::vector<char> buffer(done < size ? static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1 : 0);
   while (done < size) {
     if (KqCancelRequested(cancel)) {
       Close(out);

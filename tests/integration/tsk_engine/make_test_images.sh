@@ -53,3 +53,5 @@ fi
 if command -v ewfacquire >/dev/null; then
   ewfacquire -u -q -c deflate:fast -S 1MiB -t "$out/formats/disk" "$out/sample.img" </dev/null >/dev/null
 fi
+# Large files stored in every way the engine copies straight from the image.
+"$(dirname "$0")/make_extent_images.sh" "$out" "$ntfs_helper"
