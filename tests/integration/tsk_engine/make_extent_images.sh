@@ -107,3 +107,8 @@ else:
 open(path, "r+b").write(data)
 PY
 fi
+
+# The ext4 image as a split raw image: its large files cross the segments' seams.
+mkdir -p "$out/extents_split"
+rm -f "$out/extents_split"/ext4.img.*
+split -n 3 -d -a 3 --numeric-suffixes=1 "$ext" "$out/extents_split/ext4.img."

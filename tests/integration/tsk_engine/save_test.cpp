@@ -102,7 +102,7 @@ TEST_F(TskSave, SavedContentEqualsIcatForEveryFile) {
 // Large files copied straight from the image read as icat reads them, on each file system
 // and in each way it stores data: fragmented, with holes, unwritten (ext4), past the
 // initialized size (NTFS, over clusters that still hold an older file's bytes), a partial
-// last block. The parts libtsk reads as zeros stay holes in the copy.
+// last block, a split image's seams. The parts libtsk reads as zeros stay holes in the copy.
 TEST_F(TskSave, LargeFilesEqualIcatAndKeepTheirHoles) {
   const struct {
     const char* image;
@@ -111,6 +111,9 @@ TEST_F(TskSave, LargeFilesEqualIcatAndKeepTheirHoles) {
   } kImages[] = {
       {"extents_fat32.img", {"whole.bin", "frag.bin"}, {}},
       {"extents_ext4.img", {"whole.bin", "frag.bin", "sparse.bin", "unwritten.bin"}, {"sparse.bin", "unwritten.bin"}},
+      {"extents_split/ext4.img.001",
+       {"whole.bin", "frag.bin", "sparse.bin", "unwritten.bin"},
+       {"sparse.bin", "unwritten.bin"}},
       {"extents_ntfs.img",
        {"whole.bin", "frag.bin", "grown.bin", "uninitialized.bin"},
        {"grown.bin", "uninitialized.bin"}},
@@ -120,7 +123,7 @@ TEST_F(TskSave, LargeFilesEqualIcatAndKeepTheirHoles) {
     SCOPED_TRACE(c.image);
     const std::string image = ImagePath(c.image);
     const ParseLog log = Parse(image);
-    const fs::path dir = out_ / c.image;
+    const fs::path dir = out_ / fs::path(c.image).filename();
     fs::create_directories(dir);
     std::vector<std::string> seen;
     for (const Recorded& r : log.elements) {
