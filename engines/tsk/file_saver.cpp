@@ -14,6 +14,7 @@
 
 #include "base/safe_component.h"
 #include "engine_data.h"
+#include "extent_copy.h"
 #include "link_saver.h"
 #include "output_entry.h"
 #include "output_folder.h"
@@ -93,8 +94,23 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   const std::string& name = entry.name;
 
   const uint64_t size = static_cast<uint64_t>(file->meta->size);  // bounded by the caller
-  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1);
   uint64_t done = 0;
+  if ((file->meta->flags & TSK_FS_META_FLAG_ALLOC) != 0) {
+    // Plain runs of a raw image go straight from the image file.
+    const ExtentCopyResult copied = CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out, cancel);
+    if (copied.kind == ExtentCopyResult::Copied) done = size;
+    if (copied.kind == ExtentCopyResult::Cancelled || copied.kind == ExtentCopyResult::WriteFailed) {
+      Close(out);
+      Remove(folder, name);
+      if (copied.kind == ExtentCopyResult::Cancelled) {
+        NoteSaveReason(u"cancelled");
+        return 0;
+      }
+      NoteSaveReason(u"cannot write the file: " + ErrorWords(copied.error));
+      return ResultOfWriteError(copied.error);
+    }
+  }
+  std::vector<char> buffer(done < size ? static_cast<size_t>(std::min<uint64_t>(size, kChunk)) + 1 : 0);
   // A read that fails is tried again block by block: what stands before a missing block
   // (the end of a cut image) is still recovered.
   size_t step = kChunk;

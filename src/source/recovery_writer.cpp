@@ -16,6 +16,7 @@
 #include "source/bak_engine.h"
 #include "source/child_directory.h"
 #include "source/dll_connector.h"
+#include "source/free_space_gauge.h"
 #include "source/output_folder.h"
 #include "source/recovery_account.h"
 #include "source/recovery_paths.h"
@@ -110,7 +111,7 @@ int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString
   std::optional<int32_t> saved;
   SaveOutcome outcome;
   try {
-    if (const std::optional<uint64_t> space = os::FreeSpace(directory.view())) {
+    if (const std::optional<uint64_t> space = SaveFreeSpaceGauge().BeforeSave(directory.view(), node->size())) {
       freeSpace = *space;
       // Unsigned and without wrap-around, whatever size the source claims.
       if (node->size() > UINT64_MAX - kFreeSpaceReserve || freeSpace < node->size() + kFreeSpaceReserve) {

@@ -1,6 +1,7 @@
 #include "support/log_file.h"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/file.h"
@@ -14,7 +15,7 @@ class SystemLogFile final : public LogFile {
   bool Write(const void* data, uint32_t bytes) override { return Check(file_.Write(data, bytes)); }
   bool Flush() override { return Check(file_.Flush()); }
   uint64_t Size() override { return file_.Size().value_or(0); }
-  uint32_t LastError() const override { return error_; }
+  uint32_t LastError() const override { return error_.load(std::memory_order_relaxed); }
 
  private:
   bool Check(bool ok) {
@@ -22,7 +23,7 @@ class SystemLogFile final : public LogFile {
     return ok;
   }
   os::File file_;
-  uint32_t error_ = 0;
+  std::atomic<uint32_t> error_{0};  // the committer's thread flushes while writers write
 };
 
 os::FileCreation CreationOf(LogOpenMode mode) {

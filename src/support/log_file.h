@@ -1,5 +1,5 @@
 // The file under the log: opened shared with every other reader and writer, written one
-// line per call, committed to disk on request. Tests can wrap the opener to watch writes
+// line per call, committed to disk on request (Flush may run on another thread than Write). Tests can wrap the opener to watch writes
 // and flushes or to make them fail.
 #pragma once
 #include <cstdint>

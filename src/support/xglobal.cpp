@@ -7,6 +7,7 @@
 #include "base/failures.h"
 #include "platform/clock.h"
 #include "support/directories.h"
+#include "support/log_committer.h"
 #include "support/log_directory.h"
 #include "support/log_file.h"
 #include "support/log_line.h"
@@ -24,8 +25,10 @@ constexpr uint32_t kErrorLineFlush = 50;
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
 struct Logger {
-  std::recursive_mutex fileLock;  // the file object: each line's write and flush, open, close
-  std::unique_ptr<LogFile> file;
+  std::recursive_mutex fileLock;  // the file object: each line's write, open, close
+  std::shared_ptr<LogFile> file;
+  // Commits off the writing threads; shared so that a commit at once needs no lock.
+  std::shared_ptr<LogCommitter> committer;
   WString path;
   std::atomic<bool> open{false};
   uint32_t lineCounter = 0;  // under fileLock
@@ -47,7 +50,8 @@ Logger& State() {
 
 // `open` is left to the callers: a reopening keeps it set, so no writer drops its line.
 void CloseFile(Logger& s) {
-  if (s.file) s.file->Flush();
+  if (s.committer) s.committer->Close();
+  s.committer.reset();
   s.file.reset();
   s.path.clear();
   s.lineCounter = 0;
@@ -65,10 +69,10 @@ bool WriteLine(LogLineKind kind, const WString& text, uint32_t* error) {
     return false;
   }
   // Equality with the shared counter, as the field's logs have it: once error lines have
-  // carried it past 20, normal lines stop flushing until it reaches 50.
+  // carried it past 20, normal lines stop committing until it reaches 50.
   ++s.lineCounter;
   if (s.lineCounter == (kind == LogLineKind::Error ? kErrorLineFlush : kNormalLineFlush)) {
-    s.file->Flush();
+    s.committer->Request();
     s.lineCounter = 0;
   }
   return true;
@@ -89,6 +93,7 @@ void OpenFile(Logger& s, const WString& path, bool isDefaultLog) {
   if (file->Size() == 0 && !file->Write(&kByteOrderMark, sizeof kByteOrderMark))
     throw FileErrorException(path, file->LastError());
   s.file = std::move(file);
+  s.committer = std::make_shared<LogCommitter>(s.file);
   s.path = path;
   s.lineCounter = 0;
   s.open = true;
@@ -180,8 +185,12 @@ void WriteException(const WString& functionDescription) {
   if (!s.open) return;
   try {
     Write(WFormat(u"<<<Exception>>> : func: %s", functionDescription));
-    std::lock_guard<std::recursive_mutex> hold(s.fileLock);
-    if (s.file) s.file->Flush();
+    std::shared_ptr<LogCommitter> committer;
+    {
+      std::lock_guard<std::recursive_mutex> hold(s.fileLock);
+      committer = s.committer;
+    }
+    if (committer) committer->CommitNow();
   } catch (...) {
     // As for any normal line.
   }

@@ -7,6 +7,8 @@
  *   mkdir /path            a folder
  *   file /path SOURCE      a file with the contents of SOURCE (a host file)
  *   delete /path           unlink a file or an empty folder
+ *   extend /path SIZE      a file's data grown to SIZE bytes without writing them (the
+ *                          volume keeps the new part as a hole, unwritten)
  */
 #include <ntfs-3g/types.h>
 #include <ntfs-3g/attrib.h>
@@ -85,6 +87,16 @@ static int delete(const char *path) {
   return rc;
 }
 
+static int extend(const char *path, const char *size) {
+  ntfs_inode *ni = ntfs_pathname_to_inode(vol, NULL, path);
+  if (ni == NULL) return fail("find", path);
+  ntfs_attr *na = ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0);
+  int rc = na == NULL || ntfs_attr_truncate(na, strtoll(size, NULL, 10)) != 0 ? fail("extend", path) : 0;
+  if (na != NULL) ntfs_attr_close(na);
+  ntfs_inode_close(ni);
+  return rc;
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: ntfs_sample_fill IMAGE < operations\n");
@@ -105,6 +117,7 @@ int main(int argc, char **argv) {
     if (strcmp(op, "mkdir") == 0) rc = make(path, S_IFDIR, NULL);
     else if (strcmp(op, "file") == 0 && source != NULL) rc = make(path, S_IFREG, source);
     else if (strcmp(op, "delete") == 0) rc = delete(path);
+    else if (strcmp(op, "extend") == 0 && source != NULL) rc = extend(path, source);
     else rc = fail("operation", op);
   }
   if (ntfs_umount(vol, FALSE) != 0) rc = fail("unmount", argv[1]);

@@ -55,3 +55,5 @@ if command -v ewfacquire >/dev/null; then
 fi
 # Cut, hostile and link images.
 "$(dirname "$0")/make_damaged_images.sh" "$out/damaged" "$ntfs_helper"
+# Large files stored in every way the engine copies straight from the image.
+"$(dirname "$0")/make_extent_images.sh" "$out" "$ntfs_helper"

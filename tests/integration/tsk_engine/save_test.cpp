@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,51 @@ TEST_F(TskSave, SavedContentEqualsIcatForEveryFile) {
   }
   EXPECT_GE(files, 15);
   EXPECT_GE(deleted, 2) << "deleted FAT files are recovered too";
+}
+
+// Large files copied straight from the image read as icat reads them, on each file system
+// and in each way it stores data: fragmented, with holes, unwritten (ext4), past the
+// initialized size (NTFS, over clusters that still hold an older file's bytes), a partial
+// last block, a split image's seams. The parts libtsk reads as zeros stay holes in the copy.
+TEST_F(TskSave, LargeFilesEqualIcatAndKeepTheirHoles) {
+  const struct {
+    const char* image;
+    std::vector<std::string> files;
+    std::vector<std::string> withHoles;
+  } kImages[] = {
+      {"extents_fat32.img", {"whole.bin", "frag.bin"}, {}},
+      {"extents_ext4.img", {"whole.bin", "frag.bin", "sparse.bin", "unwritten.bin"}, {"sparse.bin", "unwritten.bin"}},
+      {"extents_split/ext4.img.001",
+       {"whole.bin", "frag.bin", "sparse.bin", "unwritten.bin"},
+       {"sparse.bin", "unwritten.bin"}},
+      {"extents_ntfs.img",
+       {"whole.bin", "frag.bin", "grown.bin", "uninitialized.bin"},
+       {"grown.bin", "uninitialized.bin"}},
+  };
+  for (const auto& c : kImages) {
+    if (!SALVOR_TSK_HAS_NTFS && std::string(c.image) == "extents_ntfs.img") continue;
+    SCOPED_TRACE(c.image);
+    const std::string image = ImagePath(c.image);
+    const ParseLog log = Parse(image);
+    const fs::path dir = out_ / fs::path(c.image).filename();
+    fs::create_directories(dir);
+    std::vector<std::string> seen;
+    for (const Recorded& r : log.elements) {
+      const std::string name = U8(r.name);
+      if (r.type != UGFile || std::find(c.files.begin(), c.files.end(), name) == c.files.end()) continue;
+      SCOPED_TRACE(name);
+      seen.push_back(name);
+      ASSERT_GT(Save(image, r, dir), 0);
+      const std::string expected = Icat(image, 0, r.valueA);
+      ASSERT_EQ(expected.size(), r.size);
+      EXPECT_TRUE(ReadAll(dir / name) == expected) << "content differs from icat";
+      struct stat st {};
+      ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+      const bool holes = std::find(c.withHoles.begin(), c.withHoles.end(), name) != c.withHoles.end();
+      EXPECT_EQ(static_cast<uint64_t>(st.st_blocks) * 512 < r.size, holes) << st.st_blocks << " blocks";
+    }
+    EXPECT_EQ(seen.size(), c.files.size());
+  }
 }
 
 TEST_F(TskSave, KeepsTheModificationTime) {

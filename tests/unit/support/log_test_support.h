@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "base/wstring.h"
 #include "platform/process.h"
+#include "support/log_committer.h"
 #include "support/log_file.h"
 
 namespace salvor::testing_support {
@@ -77,26 +79,54 @@ inline std::u16string LineText(std::u16string_view line) {
   return std::u16string(line.substr(close + 2, line.size() - close - 4));
 }
 
-// Every write and flush of the file under the log, in order: 'w' a write, 'F' a flush.
+// Every write and flush of the file under the log and every event of its committer, in
+// order: 'w' a write, 'F' a flush; 'R' a request, 'S'/'E' a background commit's start and
+// end, 'N'/'n' an immediate commit's start and end. Writers and the committer's thread
+// append to it, hence the lock.
 struct FileEvents {
   static FileEvents& Get() {
     static FileEvents events;
     return events;
   }
+  void Add(char event) {
+    std::lock_guard hold(lock);
+    trace += event;
+  }
+  std::string Trace() {
+    std::lock_guard hold(lock);
+    return trace;
+  }
+  void Clear() {
+    std::lock_guard hold(lock);
+    trace.clear();
+    backgroundStarts.clear();
+    requests.clear();
+  }
+  std::mutex lock;
   std::string trace;
-  bool failWrites = false;
+  std::vector<LogCommitClock::time_point> backgroundStarts;  // the committer's readings
+  std::vector<LogCommitClock::time_point> requests;
+  std::atomic<bool> failWrites{false};
 };
+
+// The events of `trace` among `kinds`, in order.
+inline std::string Only(const std::string& trace, std::string_view kinds) {
+  std::string kept;
+  for (char c : trace)
+    if (kinds.find(c) != std::string_view::npos) kept += c;
+  return kept;
+}
 
 class WatchedLogFile final : public LogFile {
  public:
   explicit WatchedLogFile(std::unique_ptr<LogFile> inner) : inner_(std::move(inner)) {}
   bool Write(const void* data, uint32_t bytes) override {
     if (FileEvents::Get().failWrites) return false;
-    FileEvents::Get().trace += 'w';
+    FileEvents::Get().Add('w');
     return inner_->Write(data, bytes);
   }
   bool Flush() override {
-    FileEvents::Get().trace += 'F';
+    FileEvents::Get().Add('F');
     return inner_->Flush();
   }
   uint64_t Size() override { return inner_->Size(); }
@@ -112,17 +142,40 @@ inline std::unique_ptr<LogFile> OpenWatched(const WString& path, LogOpenMode mod
   return std::make_unique<WatchedLogFile>(std::move(inner));
 }
 
-// Installs the watching opener for one test.
+inline void WatchCommit(LogCommitEvent event, LogCommitClock::time_point at) {
+  FileEvents& events = FileEvents::Get();
+  std::lock_guard hold(events.lock);
+  switch (event) {
+    case LogCommitEvent::Request:
+      events.trace += 'R';
+      events.requests.push_back(at);
+      break;
+    case LogCommitEvent::BackgroundStart:
+      events.trace += 'S';
+      events.backgroundStarts.push_back(at);
+      break;
+    case LogCommitEvent::BackgroundEnd: events.trace += 'E'; break;
+    case LogCommitEvent::ImmediateStart: events.trace += 'N'; break;
+    case LogCommitEvent::ImmediateEnd: events.trace += 'n'; break;
+  }
+}
+
+// Installs the watching opener and the commit watch for one test.
 class WatchFileEvents {
  public:
-  WatchFileEvents() : previous_(SetLogFileOpener(&OpenWatched)) { FileEvents::Get() = FileEvents(); }
+  WatchFileEvents() : previous_(SetLogFileOpener(&OpenWatched)), previousWatch_(SetLogCommitWatch(&WatchCommit)) {
+    FileEvents::Get().Clear();
+  }
   ~WatchFileEvents() {
+    SetLogCommitWatch(previousWatch_);
     SetLogFileOpener(previous_);
-    FileEvents::Get() = FileEvents();
+    FileEvents::Get().Clear();
+    FileEvents::Get().failWrites = false;
   }
 
  private:
   LogFileOpener previous_;
+  LogCommitWatch previousWatch_;
 };
 
 }  // namespace salvor::testing_support

@@ -15,6 +15,7 @@ namespace {
 
 using testing_support::FileEvents;
 using testing_support::LineText;
+using testing_support::Only;
 using testing_support::ReadUtf16;
 using testing_support::ScratchDirectory;
 using testing_support::SplitLines;
@@ -146,35 +147,121 @@ TEST_F(Logger, GetTempDirectoryFallsBackAndCreatesTheDirectory) {
   EXPECT_EQ(xGlobal::GetTempDirectory(), LogDirectory());
 }
 
-TEST_F(Logger, FlushesAtExactlyTwentyAndFiftyOfTheSharedCounter) {
+// Waits until every commit asked for has been carried out and none is under way; false when
+// the committer never gets there (a liveness bound, far above any commit's time).
+bool WaitUntilCommitted() {
+  for (int i = 0; i < 2000; ++i) {
+    const std::string trace = FileEvents::Get().Trace();
+    const size_t request = trace.rfind('R'), start = trace.rfind('S'), end = trace.rfind('E');
+    const bool served = request == std::string::npos || (start != std::string::npos && start > request);
+    const bool idle = start == std::string::npos || (end != std::string::npos && end > start);
+    if (served && idle) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// What holds of every trace of the committer's thread: no commit without a request since the
+// one before, each started commit ends and flushes the file, and starts lie at least the
+// spacing apart on the committer's own clock.
+void ExpectSoundBackgroundCommits() {
+  FileEvents& events = FileEvents::Get();
+  std::lock_guard hold(events.lock);
+  bool asked = false, running = false;
+  for (char c : events.trace) {
+    if (c == 'R') asked = true;
+    if (c == 'S') {
+      EXPECT_TRUE(asked) << "a commit nobody asked for: " << events.trace;
+      EXPECT_FALSE(running);
+      asked = false;
+      running = true;
+    }
+    if (c == 'E') {
+      EXPECT_TRUE(running);
+      running = false;
+    }
+  }
+  EXPECT_EQ(Only(events.trace, "SFE").find("SE"), std::string::npos) << "a commit that flushed nothing";
+  for (size_t i = 1; i < events.backgroundStarts.size(); ++i)
+    EXPECT_GE(events.backgroundStarts[i] - events.backgroundStarts[i - 1], LogCommitter::kSpacing) << i;
+}
+
+TEST_F(Logger, RequestsACommitAtExactlyTwentyAndFiftyOfTheSharedCounter) {
   WatchFileEvents watch;
+  FileEvents& events = FileEvents::Get();
   xGlobal::InitUpdater(scratch.file("flush.log"), nullptr, nullptr, 0);
-  std::string& trace = FileEvents::Get().trace;
-  const size_t opening = StartupBlockLines() % 20;  // lines since the last flush of the blocks
-  trace.clear();
+  const size_t opening = StartupBlockLines() % 20;  // lines since the blocks' last request
+  events.Clear();
+  const auto requests = [&] { return Only(events.Trace(), "wR"); };
   for (size_t i = opening; i < 20; ++i) xGlobal::Write(u"n");
-  EXPECT_EQ(trace, std::string(20 - opening, 'w') + "F");  // the 20th line flushes
+  EXPECT_EQ(requests(), std::string(20 - opening, 'w') + "R");  // the 20th line asks
 
-  trace.clear();
+  events.Clear();
   for (int i = 0; i < 19; ++i) xGlobal::Write(u"n");
-  xGlobal::WriteError(u"e");  // the counter is 20, but an error line flushes at 50 only
-  EXPECT_EQ(trace, std::string(20, 'w'));
-  for (int i = 0; i < 5; ++i) xGlobal::Write(u"n");  // 21..25: past 20, no flush
-  EXPECT_EQ(trace, std::string(25, 'w'));
+  xGlobal::WriteError(u"e");  // the counter is 20, but an error line asks at 50 only
+  EXPECT_EQ(requests(), std::string(20, 'w'));
+  for (int i = 0; i < 5; ++i) xGlobal::Write(u"n");  // 21..25: past 20, no request
+  EXPECT_EQ(requests(), std::string(25, 'w'));
   for (int i = 0; i < 24; ++i) xGlobal::Write(u"n");  // 26..49
-  xGlobal::WriteError(u"e");                           // 50: flush
-  EXPECT_EQ(trace, std::string(50, 'w') + "F");
+  xGlobal::WriteError(u"e");                           // 50: a request
+  EXPECT_EQ(requests(), std::string(50, 'w') + "R");
 
-  trace.clear();
+  events.Clear();
   for (int i = 0; i < 19; ++i) xGlobal::Write(u"n");
-  for (int i = 0; i < 40; ++i) xGlobal::WriteError(u"e");  // 20..59: passes 50 without a normal flush
-  EXPECT_EQ(trace, std::string(19, 'w') + std::string(31, 'w') + "F" + std::string(9, 'w'));
+  for (int i = 0; i < 40; ++i) xGlobal::WriteError(u"e");  // 20..59: passes 50 without a normal request
+  EXPECT_EQ(requests(), std::string(19, 'w') + std::string(31, 'w') + "R" + std::string(9, 'w'));
+  ASSERT_TRUE(WaitUntilCommitted());
 
-  trace.clear();
-  xGlobal::WriteException(u"f");  // flushes at once
-  EXPECT_EQ(trace, "wF");
+  // With nothing left to commit in the background, the trace is the caller's alone: the line,
+  // then its commit, which has flushed the file before WriteException returns.
+  events.Clear();
+  xGlobal::WriteException(u"f");
+  EXPECT_EQ(events.Trace(), "wNFn");
+  xGlobal::InitUpdater(scratch.file("next.log"), nullptr, nullptr, 0);
+  EXPECT_EQ(events.Trace().substr(0, 8), "wNFnNFnw");  // the old file is committed before the next opens
+  ASSERT_TRUE(WaitUntilCommitted());
+  events.Clear();
   xGlobal::DeinitUpdater();
-  EXPECT_EQ(trace, "wFF");  // closing commits the file
+  EXPECT_EQ(events.Trace(), "NFn");  // closing commits the file
+}
+
+TEST_F(Logger, EveryRequestIsFollowedByACommitOfTheCommittersOwn) {
+  WatchFileEvents watch;
+  FileEvents& events = FileEvents::Get();
+  xGlobal::InitUpdater(scratch.file("rounds.log"), nullptr, nullptr, 0);
+  ASSERT_TRUE(WaitUntilCommitted());
+  // Rounds of a request each, some closer together than the spacing, some further apart.
+  for (int round = 0; round < 6; ++round) {
+    events.Clear();
+    for (int i = 0; i < 20; ++i) xGlobal::Write(u"n");
+    ASSERT_EQ(Only(events.Trace(), "R"), "R");
+    ASSERT_TRUE(WaitUntilCommitted()) << "round " << round << ": " << events.Trace();
+    EXPECT_EQ(Only(events.Trace(), "RSE"), "RSE");
+    ExpectSoundBackgroundCommits();
+    if (round % 2 == 1) std::this_thread::sleep_for(LogCommitter::kSpacing);
+  }
+}
+
+TEST_F(Logger, BurstOfLinesTakesAtMostOneCommitPerSpacing) {
+  WatchFileEvents watch;
+  FileEvents& events = FileEvents::Get();
+  xGlobal::InitUpdater(scratch.file("burst.log"), nullptr, nullptr, 0);
+  ASSERT_TRUE(WaitUntilCommitted());
+  const size_t opening = StartupBlockLines() % 20;
+  events.Clear();
+  constexpr size_t kLines = 10000;
+  const LogCommitClock::time_point begin = LogCommitClock::now();
+  for (size_t i = 0; i < kLines; ++i) xGlobal::WriteFormat(u"line %u", static_cast<uint32_t>(i));
+  ASSERT_TRUE(WaitUntilCommitted());
+  const LogCommitClock::time_point end = LogCommitClock::now();
+  ExpectSoundBackgroundCommits();
+  std::lock_guard hold(events.lock);
+  EXPECT_EQ(events.requests.size(), (opening + kLines) / 20);
+  ASSERT_FALSE(events.backgroundStarts.empty());
+  // The starts are the committer's readings, taken inside [begin, end] on the same clock.
+  EXPECT_GE(events.backgroundStarts.front(), begin);
+  EXPECT_LE(events.backgroundStarts.back(), end);
+  EXPECT_LE(events.backgroundStarts.size(), static_cast<size_t>((end - begin) / LogCommitter::kSpacing) + 1);
 }
 
 TEST_F(Logger, FailedNormalLinesAreSwallowedFailedErrorLinesThrow) {
