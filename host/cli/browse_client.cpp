@@ -4,6 +4,7 @@
 #include <any>
 #include <chrono>
 
+#include "abi/query_types.h"
 #include "kit/posted_ids.h"
 #include "kit/posted_init.h"
 #include "kit/posted_recover.h"
@@ -17,12 +18,9 @@ namespace {
 constexpr auto kIdleLimit = std::chrono::seconds(120);
 constexpr uint32_t kPumpSliceMs = 200;
 
-constexpr int32_t kSearchOrphaned = 131;
-constexpr int32_t kNoSearchOrphaned = 132;
-
 bool AsksAboutOrphanedFolders(const kit::UserForm& form) {
   for (const kit::Control& c : form.controls)
-    if (c.cmd == kSearchOrphaned || c.cmd == kNoSearchOrphaned) return true;
+    if (c.cmd == query_type::kSearchOrphaned || c.cmd == query_type::kNoSearchOrphaned) return true;
   return false;
 }
 
@@ -56,40 +54,40 @@ BrowseClient::BrowseClient(kit::PluginHost& host, const std::atomic<bool>& inter
 void BrowseClient::Take(const kit::QuerySnapshot& q) {
   const std::any& r = q.record;
   switch (q.type) {
-    case 24:
+    case query_type::kNode:
       if (const auto* node = std::any_cast<kit::NodeInfo>(&r)) nodes_[KeyOf(node->info.id.parent)].push_back(*node);
       break;
-    case 25:
-    case 26:
+    case query_type::kItem:
+    case query_type::kItemUntagged:
       if (const auto* item = std::any_cast<kit::ItemInfo>(&r)) items_[KeyOf(item->info.id.parent)].push_back(*item);
       break;
-    case 67:
+    case query_type::kNodesReaded:
       if (const auto* id = std::any_cast<kit::ObjID>(&r)) nodesClosed_.insert(KeyOf(id->own));
       break;
-    case 68:
+    case query_type::kItemsReaded:
       if (const auto* id = std::any_cast<kit::ObjID>(&r)) itemsClosed_.insert(KeyOf(id->own));
       break;
-    case 18:
+    case query_type::kSubCnt:
       if (const auto* c = std::any_cast<kit::CountAnswer>(&r)) folderCounts_[KeyOf(c->request.own)] = c->count;
       break;
-    case 21:
+    case query_type::kItemsCnt:
       if (const auto* c = std::any_cast<kit::CountAnswer>(&r)) itemCounts_[KeyOf(c->request.own)] = c->count;
       break;
-    case 22:
-    case 23:
+    case query_type::kDataNode:
+    case query_type::kDataItem:
       if (const auto* d = std::any_cast<kit::DataAnswer>(&r)) described_.push_back({q.type, *d});
       break;
-    case 37:
+    case query_type::kUserForm:
       if (const auto* form = std::any_cast<kit::UserForm>(&r)) forms_.push_back({q.name, *form});
       break;
-    case 66:
+    case query_type::kNotify:
       if (const auto* notice = std::any_cast<kit::Notify>(&r)) notices_.push_back({q.name, *notice});
       break;
-    case 64:
-    case 73:
+    case query_type::kProgress:
+    case query_type::kShortStatus:
       if (const auto* p = std::any_cast<kit::Progress>(&r); p && progress_) progress_(p->percent, p->action);
       break;
-    case 80:
+    case query_type::kProgressEx:
       if (const auto* p = std::any_cast<kit::ProgressEx>(&r); p && progress_)
         progress_(p->progress.percent, p->progress.action);
       break;
@@ -132,7 +130,8 @@ std::optional<OpenOutcome> BrowseClient::AwaitParse(bool searchOrphaned, std::st
       [&] {
         for (; formsSeen < forms_.size(); ++formsSeen) {
           const Named& f = forms_[formsSeen];
-          if (AsksAboutOrphanedFolders(f.form)) host_.Post(searchOrphaned ? kSearchOrphaned : kNoSearchOrphaned, nullptr);
+          if (AsksAboutOrphanedFolders(f.form))
+            host_.Post(searchOrphaned ? query_type::kSearchOrphaned : query_type::kNoSearchOrphaned, nullptr);
           else if (f.name == u"qNdrForm") outcome = OpenOutcome::NothingToRecover;
         }
         for (; noticesSeen < notices_.size(); ++noticesSeen) {
@@ -153,10 +152,10 @@ std::optional<OpenOutcome> BrowseClient::OpenSource(const std::u16string& path, 
                                                      std::string* why) {
   // A host shows the source as the root of its tree first; the plug-in keeps the path
   // for the source's description.
-  host_.Post(33, kit::PostedText(path));
+  host_.Post(query_type::kTreeRoot, kit::PostedText(path));
   kit::Init init;
   init.fname = path;
-  if (host_.Post(1, kit::PostedInit(init)) != 0) {
+  if (host_.Post(query_type::kInit, kit::PostedInit(init)) != 0) {
     *why = "the plug-in refused the source";
     return std::nullopt;
   }
@@ -165,7 +164,7 @@ std::optional<OpenOutcome> BrowseClient::OpenSource(const std::u16string& path, 
 
 std::optional<kit::UserForm> BrowseClient::AskDriveForm(std::string* why) {
   const size_t seen = forms_.size();
-  host_.Post(79, nullptr);
+  host_.Post(query_type::kOpenDiscForm, nullptr);
   const kit::UserForm* found = nullptr;
   if (!PumpUntil(
           [&] {
@@ -180,7 +179,7 @@ std::optional<kit::UserForm> BrowseClient::AskDriveForm(std::string* why) {
 
 std::optional<OpenOutcome> BrowseClient::OpenDrive(const kit::UserForm& answer, bool searchOrphaned,
                                                     std::string* why) {
-  if (host_.Post(139, kit::PostedUserForm(answer)) != 0) {
+  if (host_.Post(query_type::kOpenDisc, kit::PostedUserForm(answer)) != 0) {
     *why = "the plug-in refused the drive";
     return std::nullopt;
   }
@@ -191,11 +190,11 @@ std::optional<BrowseTree> BrowseClient::Walk(std::string* why) {
   BrowseTree tree;
   const kit::ObjID top = kit::TopLayerMarker();
   const size_t noticesSeen = notices_.size();
-  host_.Post(16, nullptr);
+  host_.Post(query_type::kRootLayer, nullptr);
   // The notice with 2 and 3 closes the root layer, but notices take the fast path and
   // may overtake the nodes: the number of volumes (18 for the top-layer marker) says
   // how many to wait for.
-  host_.Post(18, kit::PostedObjID(top));
+  host_.Post(query_type::kSubCnt, kit::PostedObjID(top));
   const Key topKey = KeyOf(top.own);
   if (!PumpUntil(
           [&] {
@@ -217,7 +216,8 @@ std::optional<BrowseTree> BrowseClient::Walk(std::string* why) {
   while (!level.empty()) {
     for (size_t index : level) {
       const kit::PostedObjID folder(tree.nodes[index].id);
-      for (int32_t type : {17, 18, 20, 21}) host_.Post(type, folder);
+      for (int32_t type : {query_type::kSubLayer, query_type::kSubCnt, query_type::kItems, query_type::kItemsCnt})
+        host_.Post(type, folder);
     }
     const auto answered = [&](size_t index) {
       const Key key = KeyOf(tree.nodes[index].id.own);
@@ -279,7 +279,7 @@ std::optional<kit::DataInfo> BrowseClient::Describe(int32_t type, const kit::Obj
 std::optional<kit::UserForm> BrowseClient::Recover(const std::u16string& outDir, const std::vector<kit::ObjID>& ids,
                                                    std::string* why) {
   const size_t seen = forms_.size();
-  if (host_.Post(19, kit::PostedRecover({outDir, ids, {}})) != 0) {
+  if (host_.Post(query_type::kRecover, kit::PostedRecover({outDir, ids, {}})) != 0) {
     *why = "the plug-in refused the recovery";
     return std::nullopt;
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "abi/query_types.h"
 #include "browse_client.h"
 #include "browse_output.h"
 #include "command_start.h"
@@ -114,7 +115,7 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   // Volumes have a node's table (22); the top-layer marker with a parent of 0 describes
   // the source itself. Files and folders have a property table and previews (23).
   const bool volume = word == "root" || tree.Find(id.own.id)->kind == kVolume;
-  const auto answer = client.Describe(volume ? 22 : 23, id, &error);
+  const auto answer = client.Describe(volume ? query_type::kDataNode : query_type::kDataItem, id, &error);
   if (!answer) return Fail(client.interrupted() ? kInterrupted : kPluginError, "no properties: " + error);
   std::fputs(DescriptionListing(*answer).c_str(), stdout);
   return 0;
@@ -127,7 +128,7 @@ int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& prog
   if (!ids) return Fail(kUsageError, error);
   const auto form = client.Recover(outDir.u16string(), *ids, &error);
   progress.Finish();
-  if (client.interrupted()) host.Post(3, kit::PostedCancel({1, 1}));
+  if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
   account.Detach();
   if (!form && !client.interrupted()) return Fail(kPluginError, "the recovery did not end: " + error);
   const std::string texts = form ? FormTexts(*form) : std::string();
@@ -210,7 +211,7 @@ int RunBrowse(const std::vector<std::string>& words) {
   const auto stop = [&](int code, const std::string& why) {
     progress.Finish();
     if (client.interrupted()) {
-      host.Post(3, kit::PostedCancel({1, 1}));
+      host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
       return Fail(kInterrupted, "interrupted");
     }
     return Fail(code, why);
@@ -246,7 +247,7 @@ int RunBrowse(const std::vector<std::string>& words) {
                            ? ShowInfo(client, *tree, *line->Value("info"))
                            : RecoverSelection(client, host, progress, *tree, line->options.at("recover"), outDir, *account);
     progress.Finish();
-    if (client.interrupted()) host.Post(3, kit::PostedCancel({1, 1}));
+    if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
     return result;
   }
   const std::string listing = line->Has("json") ? TreeJson(*tree, source) : TreeListing(*tree, source);

@@ -6,8 +6,8 @@
 //   host.LoadPlugin(pluginPath);
 //   host.DllInitialize(u"C:\\work");
 //   host.Register();
-//   host.Post(1, kit::PostedInit(init));   // records a host posts: kit/posted_*.h
-//   auto notice = host.WaitForType(72, 5000);
+//   host.Post(query_type::kInit, kit::PostedInit(init));  // records a host posts: kit/posted_*.h
+//   auto notice = host.WaitForType(query_type::kNotify, 5000);
 //   host.Unregister();
 //
 // Every query handed over is recorded as a QuerySnapshot and then set Done, unless its

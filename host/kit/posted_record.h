@@ -5,7 +5,7 @@
 // PostQuery has returned.
 //
 //   kit::PostedObjID folder(node.info.id);
-//   host.Post(17, folder);
+//   host.Post(query_type::kSubLayer, folder);
 #pragma once
 #include <deque>
 #include <memory>

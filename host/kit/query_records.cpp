@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "abi/query_types.h"
 #include "kit/query_snapshot.h"
 #include "kit/record_decoding.h"
 
@@ -83,17 +84,46 @@ std::any ProgressExRecord(const void* q) { return RecordAt<mProgressEx>(q, kGene
 
 // By the `type` field the host sees (the posted type may differ, e.g. 78 arrives as 73).
 const std::map<int32_t, RecordReader>& Readers() {
+  using namespace query_type;
   static const std::map<int32_t, RecordReader> readers = {
-      {1, InitRecord}, {2, InitRecord}, {3, CancelRecord}, {4, CancelRecord},
-      {5, FilterValue}, {17, ObjIDAt}, {18, CountRecord}, {19, RecoverRecord},
-      {20, ObjIDAt}, {21, CountRecord}, {22, DataRecord}, {23, DataRecord},
-      {24, NodeRecord}, {25, ItemRecord}, {26, ItemRecord}, {27, DataRecord},
-      {32, IconsRecord}, {33, TreeRootRecord}, {37, FormRecord}, {38, ObjIDAt},
-      {39, ObjIDAt}, {40, ObjIDAt}, {41, ObjIDAt}, {42, FormRecord},
-      {43, TimeoutValue}, {44, ByteValue}, {45, ObjIDAt}, {47, NodesRecord},
-      {48, ParamsRecord}, {64, ProgressRecord}, {65, CorruptRecord}, {66, NoticeRecord},
-      {67, ObjIDAt}, {68, ObjIDAt}, {71, PageRecord}, {73, ProgressRecord},
-      {80, ProgressExRecord}, {139, FormRecord},
+      {kInit, InitRecord},
+      {kReinit, InitRecord},
+      {kCancel, CancelRecord},
+      {kCancelInternal, CancelRecord},
+      {kFilter, FilterValue},
+      {kSubLayer, ObjIDAt},
+      {kSubCnt, CountRecord},
+      {kRecover, RecoverRecord},
+      {kItems, ObjIDAt},
+      {kItemsCnt, CountRecord},
+      {kDataNode, DataRecord},
+      {kDataItem, DataRecord},
+      {kNode, NodeRecord},
+      {kItem, ItemRecord},
+      {kItemUntagged, ItemRecord},
+      {kDataItemGeneric, DataRecord},
+      {kIcons, IconsRecord},
+      {kTreeRoot, TreeRootRecord},
+      {kUserForm, FormRecord},
+      {kItemsFirstPage, ObjIDAt},
+      {kItemsNextPage, ObjIDAt},
+      {kItemsPrevPage, ObjIDAt},
+      {kHierarchy, ObjIDAt},
+      {kUserFormDeffered, FormRecord},
+      {kSetTimeout, TimeoutValue},
+      {kBackgroundIndexing, ByteValue},
+      {kItemsLastPage, ObjIDAt},
+      {kNodes, NodesRecord},
+      {kRequestParams, ParamsRecord},
+      {kProgress, ProgressRecord},
+      {kCorruption, CorruptRecord},
+      {kNotify, NoticeRecord},
+      {kNodesReaded, ObjIDAt},
+      {kItemsReaded, ObjIDAt},
+      {kItemsPageReaded, PageRecord},
+      {kShortStatus, ProgressRecord},
+      {kProgressEx, ProgressExRecord},
+      {kOpenDisc, FormRecord},
   };
   return readers;
 }

@@ -1,6 +1,7 @@
 // Cancelling what runs and waits, closing within a time limit, and destruction.
 #include <mutex>
 
+#include "abi/query_types.h"
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/host_callback.h"
 #include "support/crash_handler.h"
@@ -20,8 +21,8 @@ void xDispetcher::CancelAll(sCancel cancel) {
   }
   if (!full) return;
   QueueFlagFinder running(abi::kRunning);
-  QueueTypeFinder cancels(3);
-  QueueTypeFinder internalCancels(4);
+  QueueTypeFinder cancels(query_type::kCancel);
+  QueueTypeFinder internalCancels(query_type::kCancelInternal);
   // The running work drains; a closing dispatcher stops waiting, since its time limit
   // takes over from here.
   while (stop_.load() == 0) {
@@ -64,7 +65,7 @@ void xDispetcher::Close() {
     closing_.store(1);
     SetHostCallback(nullptr);
     folderFilter_ = kClosingFilter;
-    Post(4, nullptr);
+    Post(query_type::kCancelInternal, nullptr);
   }
   int waits = 0;
   while (waits < kCloseWaits && !FastListEmpty()) {

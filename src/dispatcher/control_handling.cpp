@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "abi/query_types.h"
 #include "dispatcher/dispetcher.h"
 
 namespace salvor {
@@ -42,7 +43,7 @@ int32_t xDispetcher::HandleControl(uint8_t type, xBaseQuery* query) {
   }
   void* record = query->GetControlRecord();
   switch (type) {
-    case 1: {
+    case query_type::kInit: {
       const int32_t result = InitDispetcher(record, false);
       if (result != 0) {
         initialised_.store(0);
@@ -52,7 +53,7 @@ int32_t xDispetcher::HandleControl(uint8_t type, xBaseQuery* query) {
       NumberEngines();
       return 0;
     }
-    case 2: {
+    case query_type::kReinit: {
       initialised_.store(0);
       const int32_t result = ReinitDispetcher(record);
       if (result != 0) return result;
@@ -60,14 +61,14 @@ int32_t xDispetcher::HandleControl(uint8_t type, xBaseQuery* query) {
       NumberEngines();
       return 0;
     }
-    case 3:
-    case 4: {
+    case query_type::kCancel:
+    case query_type::kCancelInternal: {
       if (record == nullptr) return -1;
       const auto* posted = static_cast<const sCancel*>(record);
       CancelAll(sCancel(posted->stopRecover, posted->stopParse));
       return 0;
     }
-    case 5: {
+    case query_type::kFilter: {
       if (record == nullptr) return -1;
       uint32_t words[2];
       std::memcpy(words, record, sizeof words);
@@ -76,11 +77,11 @@ int32_t xDispetcher::HandleControl(uint8_t type, xBaseQuery* query) {
       queue_.FreeByColor(folderFilter_);
       return 0;
     }
-    case 32:
-    case 33:
+    case query_type::kIcons:
+    case query_type::kTreeRoot:
       query->Execute(nullptr);
       return 0;
-    case 43: {
+    case query_type::kSetTimeout: {
       if (record == nullptr) return -1;
       uint32_t delay;
       std::memcpy(&delay, record, sizeof delay);

@@ -1,4 +1,5 @@
 // Ending a failed query and telling the user why.
+#include "abi/query_types.h"
 #include "base/wformat.h"
 #include "dispatcher/dispetcher.h"
 #include "platform/error.h"
@@ -19,7 +20,7 @@ void xDispetcher::FailQuery(ExecutionContext& context) {
   } else {
     context.query->SetState(abi::kDone);
   }
-  Post(4, nullptr);
+  Post(query_type::kCancelInternal, nullptr);
 }
 
 int32_t xDispetcher::ReportStdException(ExecutionContext& context, const std::exception& failure) {

@@ -1,6 +1,7 @@
 // The main-loop thread and the operations of its round.
 #include <mutex>
 
+#include "abi/query_types.h"
 #include "dispatcher/dispetcher.h"
 #include "platform/clock.h"
 #include "platform/system.h"
@@ -39,7 +40,7 @@ void xDispetcher::PostLowMemoryNotice() {
   // Once per dispatcher: whoever clears the watch posts.
   if (memoryWatch_.exchange(0) == 0) return;
   const sNotify notice(WString(), 12, 1);
-  Post(66, &notice);
+  Post(query_type::kNotify, &notice);
 }
 
 void xDispetcher::CheckMemory(bool force) {

@@ -1,10 +1,12 @@
 #include "dispatcher/queue_workers.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
 void QueryFree::Apply(xBaseQuery** position) {
   xBaseQuery* query = *position;
-  if (query->type == 4) return;
+  if (query->type == query_type::kCancelInternal) return;
   switch (query->State()) {
     case abi::kWaiting:
     case abi::kAnswered:

@@ -1,12 +1,13 @@
 // xGetItemsQuery (20): one item request (25) per file, then the closing query 68. The
 // factory tags each item request with the folder's id, so the dispatcher can drop the
 // items of a folder the user has left.
+#include "abi/query_types.h"
 #include "dispatcher/post_query_internal.h"
-#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/node_record.h"
 #include "queries/object_queries.h"
+#include "source/browse_engine.h"
 #include "source/parse_state.h"
 #include "tree/tree.h"
 
@@ -22,10 +23,10 @@ void xGetItemsQuery::Execute(xEngine* executingEngine) {
       for (const xTree* child : folder->children()) {
         if (child->isContainer()) continue;
         const sObjID item = MakeItemRequest(*child, record.own());
-        PostQueryInternal(25, &item);
+        PostQueryInternal(query_type::kItem, &item);
       }
     }
-    PostQueryInternal(68, &record);
+    PostQueryInternal(query_type::kItemsReaded, &record);
     Finish(executingEngine, abi::kAnswered);
   });
 }

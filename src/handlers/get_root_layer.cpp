@@ -2,14 +2,15 @@
 // complete; waits while the tree is not ready.
 #include <vector>
 
+#include "abi/query_types.h"
 #include "dispatcher/post_query_internal.h"
-#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/node_record.h"
 #include "handlers/root_volumes.h"
 #include "queries/root_layer_query.h"
 #include "records/s_notify.h"
+#include "source/browse_engine.h"
 #include "tree/tree.h"
 
 namespace salvor {
@@ -34,10 +35,10 @@ void xGetRootLayer::Execute(xEngine* executingEngine) {
     const sBaseID parent = RootParent();
     for (const xTree* volume : volumes) {
       const sNodeInfo node = MakeNodeRecord(*volume, parent, kTreeVolume);
-      PostQueryInternal(24, &node);
+      PostQueryInternal(query_type::kNode, &node);
     }
     const sNotify complete(WString(), kTopLevelNoticeCode, kTopLevelNoticeType);
-    PostQueryInternal(66, &complete);
+    PostQueryInternal(query_type::kNotify, &complete);
     Finish(executingEngine, abi::kGenerate);
   });
 }

@@ -1,10 +1,11 @@
 // xSubFoldersQuery (17): one node per sub-folder, then the closing query 67.
+#include "abi/query_types.h"
 #include "dispatcher/post_query_internal.h"
-#include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
 #include "handlers/lookup_key.h"
 #include "handlers/node_record.h"
 #include "queries/object_queries.h"
+#include "source/browse_engine.h"
 #include "source/parse_state.h"
 #include "tree/tree.h"
 
@@ -20,10 +21,10 @@ void xSubFoldersQuery::Execute(xEngine* executingEngine) {
       for (const xTree* child : folder->children()) {
         if (!child->isContainer()) continue;
         const sNodeInfo node = MakeNodeRecord(*child, record.own(), kTreeFolder);
-        PostQueryInternal(24, &node);
+        PostQueryInternal(query_type::kNode, &node);
       }
     }
-    PostQueryInternal(67, &record);
+    PostQueryInternal(query_type::kNodesReaded, &record);
     Finish(executingEngine, abi::kAnswered);
   });
 }

@@ -1,8 +1,10 @@
 #include "queries/bubble_click_query.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
-qBubleClick::qBubleClick() : xBaseQuery(70) { name = WString(u"qBubleClick"); }
+qBubleClick::qBubleClick() : xBaseQuery(query_type::kBubleClick) { name = WString(u"qBubleClick"); }
 
 // Without a handler the query would keep its engine for ever.
 void qBubleClick::Execute(xEngine* executingEngine) {

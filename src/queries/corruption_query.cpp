@@ -1,8 +1,10 @@
 #include "queries/corruption_query.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
-qCorruption::qCorruption(const sCorrupt* posted) : xBaseQuery(65) {
+qCorruption::qCorruption(const sCorrupt* posted) : xBaseQuery(query_type::kCorruption) {
   name = WString(u"qCorruption");
   SetState(abi::kAnswered);
   if (posted != nullptr) record = *posted;

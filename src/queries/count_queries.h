@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/query_types.h"
 #include "queries/object_queries.h"
 
 namespace salvor {
@@ -20,13 +21,13 @@ SALVOR_QUERY_FIELD_AT(xCountQuery, count, abi::kSubclassDataOffset + abi::kObjID
 
 class qSubCnt : public xCountQuery {
  public:
-  explicit qSubCnt(const sObjID* posted) : xCountQuery(18, u"qSubCnt", posted) {}
+  explicit qSubCnt(const sObjID* posted) : xCountQuery(query_type::kSubCnt, u"qSubCnt", posted) {}
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
 };
 
 class qItemsCnt : public xCountQuery {
  public:
-  explicit qItemsCnt(const sObjID* posted) : xCountQuery(21, u"qItemsCnt", posted) {}
+  explicit qItemsCnt(const sObjID* posted) : xCountQuery(query_type::kItemsCnt, u"qItemsCnt", posted) {}
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
 };
 

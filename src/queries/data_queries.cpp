@@ -1,5 +1,7 @@
 #include "queries/data_queries.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
 xDataQuery::xDataQuery(int32_t queryType, const char16_t* className, const sObjID* posted)
@@ -12,7 +14,7 @@ WString xDataQuery::DescribeDone() {
 WString qDataNode::Describe() { return xBaseQuery::Describe() + u"\nObject:" + record.ToString(); }
 
 qDataItem::qDataItem(int32_t queryType, const sObjID* posted) : xDataQuery(queryType, u"qDataItem", posted) {
-  if (queryType == 23) priority = 3;
+  if (queryType == query_type::kDataItem) priority = 3;
 }
 
 WString qDataItem::Describe() { return xBaseQuery::Describe() + u"\nReturn\nObject:\n" + record.ToString(); }

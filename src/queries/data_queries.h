@@ -1,5 +1,6 @@
 // The properties (22) and preview (23, 27) requests: an identifier, then the answer.
 #pragma once
+#include "abi/query_types.h"
 #include "queries/object_queries.h"
 #include "records/s_data_info.h"
 
@@ -18,7 +19,7 @@ SALVOR_QUERY_FIELD_AT(xDataQuery, answer, abi::kSubclassDataOffset + abi::kObjID
 
 class qDataNode : public xDataQuery {
  public:
-  explicit qDataNode(const sObjID* posted) : xDataQuery(22, u"qDataNode", posted) {}
+  explicit qDataNode(const sObjID* posted) : xDataQuery(query_type::kDataNode, u"qDataNode", posted) {}
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
   WString Describe() override;
 };

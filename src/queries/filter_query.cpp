@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "abi/query_types.h"
 #include "base/wformat.h"
 
 namespace salvor {
 
-qFilter::qFilter(const void* posted) : xBaseQuery(5) {
+qFilter::qFilter(const void* posted) : xBaseQuery(query_type::kFilter) {
   name = WString(u"qFilter");
   SetState(abi::kControlAnswered);
   replaceSameType = 1;

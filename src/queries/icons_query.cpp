@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "abi/query_types.h"
 #include "base/wformat.h"
 
 namespace salvor {
@@ -16,7 +17,7 @@ constexpr uint32_t kIcons[qIcons::kIconCount] = {101, 102, 103, 105, 104, 106, 1
 
 }  // namespace
 
-qIcons::qIcons() : xBaseQuery(32) {
+qIcons::qIcons() : xBaseQuery(query_type::kIcons) {
   name = WString(u"qIcons");
   SetState(abi::kControlAnswered);
 }

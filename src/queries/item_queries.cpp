@@ -1,5 +1,6 @@
 #include "queries/item_queries.h"
 
+#include "abi/query_types.h"
 #include "queries/generic_request.h"
 
 namespace salvor {
@@ -12,7 +13,7 @@ void SetUpItemRequest(xBaseQuery& query, int32_t queryType, const sObjID& item) 
   query.name = WString(u"qItem");
   query.priority = 3;
   query.SetState(abi::kWaiting);
-  query.color = queryType == 25 ? item.parent.id : 0;
+  query.color = queryType == query_type::kItem ? item.parent.id : 0;
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "queries/node_queries.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
-qNode::qNode(const sNodeInfo* posted) : xBaseQuery(24) {
+qNode::qNode(const sNodeInfo* posted) : xBaseQuery(query_type::kNode) {
   name = WString(u"qNode");
   SetState(abi::kAnswered);
   if (posted != nullptr) record = *posted;
@@ -10,7 +12,7 @@ qNode::qNode(const sNodeInfo* posted) : xBaseQuery(24) {
 
 WString qNode::Describe() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
 
-qNodes::qNodes(const sNodesInfo* posted) : xBaseQuery(47) {
+qNodes::qNodes(const sNodesInfo* posted) : xBaseQuery(query_type::kNodes) {
   name = WString(u"qNodes");
   SetState(abi::kAnswered);
   if (posted != nullptr) record = *posted;

@@ -1,5 +1,6 @@
 #include "queries/notice_queries.h"
 
+#include "abi/query_types.h"
 #include "queries/root_layer_query.h"
 
 namespace salvor {
@@ -19,7 +20,7 @@ qParseCompleate::qParseCompleate() : qNotify(nullptr) {
   if (RootLayerHandshake::pending.load()) {
     // The retry delay drops to 0 ms first, so the notice is retried at once.
     SetState(abi::kGenerate);
-    generateType = 43;
+    generateType = query_type::kSetTimeout;
     generateRecord = nullptr;
   } else {
     SetState(abi::kAnswered);
@@ -45,7 +46,7 @@ xMessageNotice::xMessageNotice(const char16_t* className, int32_t code, const WS
 
 qNodataToRecover::qNodataToRecover(const WString& text) : xMessageNotice(u"qNodataToRecover", 1, text) {
   SetState(abi::kGenerate);
-  generateType = 76;
+  generateType = query_type::kNdrWithForm;
   generateRecord = &message;
 }
 
@@ -53,7 +54,7 @@ qNdrWithForm::qNdrWithForm(const WString& text) : xMessageNotice(u"qNdrWithWorm"
   SetState(abi::kAnswered);
 }
 
-qSilentNdr::qSilentNdr() : xBaseQuery(74) {
+qSilentNdr::qSilentNdr() : xBaseQuery(query_type::kSilentNdr) {
   name = WString(u"qSilentNdr");
   SetState(abi::kAnswered);
   priority = 3;

@@ -1,8 +1,10 @@
 #include "queries/notify_query.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
-qNotify::qNotify(const sNotify* posted) : xBaseGenerateQuery(66) {
+qNotify::qNotify(const sNotify* posted) : xBaseGenerateQuery(query_type::kNotify) {
   name = WString(u"qNotify");
   SetState(abi::kAnswered);
   priority = 255;

@@ -1,5 +1,6 @@
 #include "queries/object_queries.h"
 
+#include "abi/query_types.h"
 #include "queries/generic_request.h"
 
 namespace salvor {
@@ -14,30 +15,36 @@ void xObjIDQuery::Execute(xEngine* executingEngine) { FinishUnanswered(*this, ex
 
 WString xObjIDQuery::DescribeParams() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
 
-qSubLayer::qSubLayer(const sObjID* posted) : xObjIDQuery(17, u"qSubLayer", posted) { priority = 3; }
+qSubLayer::qSubLayer(const sObjID* posted) : xObjIDQuery(query_type::kSubLayer, u"qSubLayer", posted) { priority = 3; }
 
 WString qSubLayer::Describe() { return DescribeParams(); }
 
-qItems::qItems(const sObjID* posted) : xObjIDQuery(20, u"qItems", posted) {
+qItems::qItems(const sObjID* posted) : xObjIDQuery(query_type::kItems, u"qItems", posted) {
   priority = 3;
   color = record.id;
 }
 
 WString qItems::Describe() { return DescribeParams(); }
 
-qItemsFirstPage::qItemsFirstPage(const sObjID* posted) : xObjIDQuery(38, u"qItemsFirstPage", posted) {}
-qItemsNextPage::qItemsNextPage(const sObjID* posted) : xObjIDQuery(39, u"qItemsNextPage", posted) {}
-qItemsPrevPage::qItemsPrevPage(const sObjID* posted) : xObjIDQuery(40, u"qItemsPrevPage", posted) {}
-qItemsLastPage::qItemsLastPage(const sObjID* posted) : xObjIDQuery(45, u"qItemsLastPage", posted) {}
+qItemsFirstPage::qItemsFirstPage(const sObjID* posted)
+    : xObjIDQuery(query_type::kItemsFirstPage, u"qItemsFirstPage", posted) {}
+qItemsNextPage::qItemsNextPage(const sObjID* posted)
+    : xObjIDQuery(query_type::kItemsNextPage, u"qItemsNextPage", posted) {}
+qItemsPrevPage::qItemsPrevPage(const sObjID* posted)
+    : xObjIDQuery(query_type::kItemsPrevPage, u"qItemsPrevPage", posted) {}
+qItemsLastPage::qItemsLastPage(const sObjID* posted)
+    : xObjIDQuery(query_type::kItemsLastPage, u"qItemsLastPage", posted) {}
 
-qNodesReaded::qNodesReaded(const sObjID* posted) : xObjIDQuery(67, u"qNodesReaded", posted) {
+qNodesReaded::qNodesReaded(const sObjID* posted) : xObjIDQuery(query_type::kNodesReaded, u"qNodesReaded", posted) {
   SetState(abi::kAnswered);
 }
 
-qItemsReaded::qItemsReaded(const sObjID* posted) : xObjIDQuery(68, u"qItemsReaded", posted) {
+qItemsReaded::qItemsReaded(const sObjID* posted) : xObjIDQuery(query_type::kItemsReaded, u"qItemsReaded", posted) {
   SetState(abi::kAnswered);
 }
 
-qHierarchy::qHierarchy(const sObjID* posted) : xObjIDQuery(41, u"qHierarchy", posted) { priority = 3; }
+qHierarchy::qHierarchy(const sObjID* posted) : xObjIDQuery(query_type::kHierarchy, u"qHierarchy", posted) {
+  priority = 3;
+}
 
 }  // namespace salvor

@@ -1,10 +1,11 @@
 #include "queries/recover_queries.h"
 
+#include "abi/query_types.h"
 #include "queries/generic_request.h"
 
 namespace salvor {
 
-qRecover::qRecover(const sRecover* posted) : xBaseQuery(19) {
+qRecover::qRecover(const sRecover* posted) : xBaseQuery(query_type::kRecover) {
   name = WString(u"qRecover");
   if (posted != nullptr) record = *posted;
 }

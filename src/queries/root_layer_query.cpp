@@ -1,5 +1,6 @@
 #include "queries/root_layer_query.h"
 
+#include "abi/query_types.h"
 #include "queries/generic_request.h"
 
 namespace salvor {
@@ -7,10 +8,10 @@ namespace salvor {
 std::atomic<bool> RootLayerHandshake::pending{false};
 std::atomic<bool> RootLayerHandshake::answered{false};
 
-qRootLayer::qRootLayer() : xBaseGenerateQuery(16) {
+qRootLayer::qRootLayer() : xBaseGenerateQuery(query_type::kRootLayer) {
   name = WString(u"qRootLayer");
   // Its handler finishes in Generate: the retry delay goes back to 4096 ms.
-  generateType = 43;
+  generateType = query_type::kSetTimeout;
   generateRecord = reinterpret_cast<const void*>(kRestoredRetryDelay);
   RootLayerHandshake::pending.store(true);
   RootLayerHandshake::answered.store(false);

@@ -1,8 +1,10 @@
 #include "queries/set_timeout_query.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
-qSetTimeout::qSetTimeout(const void* delayInPlaceOfRecord) : xBaseQuery(43) {
+qSetTimeout::qSetTimeout(const void* delayInPlaceOfRecord) : xBaseQuery(query_type::kSetTimeout) {
   name = WString(u"qSetTimeout");
   SetState(abi::kControlAnswered);
   priority = 3;

@@ -1,5 +1,6 @@
 #include "queries/standard_factory.h"
 
+#include "abi/query_types.h"
 #include "base/wformat.h"
 #include "queries/bubble_click_query.h"
 #include "queries/cancel_query.h"
@@ -27,53 +28,98 @@ namespace salvor {
 
 xBaseQuery* StandardFactory::Create(uint32_t type, const void* record) {
   const auto* id = static_cast<const sObjID*>(record);
+  using namespace query_type;
   switch (type) {
-    case 1: return new qInit(static_cast<const sInit*>(record));
-    case 2: return new qReinit(static_cast<const sInit*>(record));
-    case 3: return new qCancel(static_cast<const sCancel*>(record));
-    case 4: return new qCancelInternal(static_cast<const sCancel*>(record));
-    case 5: return new qFilter(record);
-    case 16: return new qRootLayer();
-    case 17: return new qSubLayer(id);
-    case 18: return new qSubCnt(id);
-    case 19: return new qRecover(static_cast<const sRecover*>(record));
-    case 20: return new qItems(id);
-    case 21: return new qItemsCnt(id);
-    case 22: return new qDataNode(id);
-    case 23:
-    case 27: return new qDataItem(static_cast<int32_t>(type), id);
-    case 24: return new qNode(static_cast<const sNodeInfo*>(record));
-    case 25:
-    case 26: return new qItem(static_cast<int32_t>(type), id);
-    case 32: return new qIcons();
-    case 33: return new qTreeRoot(PostedText(record));
-    case 37: return new qUserForm(static_cast<const sUserForm*>(record));
-    case 38: return new qItemsFirstPage(id);
-    case 39: return new qItemsNextPage(id);
-    case 40: return new qItemsPrevPage(id);
-    case 41: return new qHierarchy(id);
-    case 42: return new qUserFormDeffered(static_cast<const sUserForm*>(record));
-    case 43: return new qSetTimeout(record);
-    case 44: return new qBackgroundIndexing(record);
-    case 45: return new qItemsLastPage(id);
-    case 47: return new qNodes(static_cast<const sNodesInfo*>(record));
-    case 48: return new qRequestParams(static_cast<const sParamsList*>(record));
-    case 64: return new qProgress(static_cast<const sProgress*>(record));
-    case 65: return new qCorruption(static_cast<const sCorrupt*>(record));
-    case 66: return new qNotify(static_cast<const sNotify*>(record));
-    case 67: return new qNodesReaded(id);
-    case 68: return new qItemsReaded(id);
-    case 70: return new qBubleClick();
-    case 71: return new qItemsPageReaded(static_cast<const sItemPage*>(record));
-    case 72: return new qParseCompleate();
-    case 73: return new qShortStatus(static_cast<const sProgress*>(record));
-    case 74: return new qSilentNdr();
-    case 75: return new qNodataToRecover(PostedText(record));
-    case 76: return new qNdrWithForm(PostedText(record));
-    case 77: return new qNdrForm(PostedText(record));
-    case 78: return new qSilentNoDataToRecover(PostedText(record));
-    case 80: return new qProgressEx(static_cast<const sProgressEx*>(record));
-    case 139: return new qFormAnswer(static_cast<const sUserForm*>(record));
+    case kInit:
+      return new qInit(static_cast<const sInit*>(record));
+    case kReinit:
+      return new qReinit(static_cast<const sInit*>(record));
+    case kCancel:
+      return new qCancel(static_cast<const sCancel*>(record));
+    case kCancelInternal:
+      return new qCancelInternal(static_cast<const sCancel*>(record));
+    case kFilter:
+      return new qFilter(record);
+    case kRootLayer:
+      return new qRootLayer();
+    case kSubLayer:
+      return new qSubLayer(id);
+    case kSubCnt:
+      return new qSubCnt(id);
+    case kRecover:
+      return new qRecover(static_cast<const sRecover*>(record));
+    case kItems:
+      return new qItems(id);
+    case kItemsCnt:
+      return new qItemsCnt(id);
+    case kDataNode:
+      return new qDataNode(id);
+    case kDataItem:
+    case kDataItemGeneric:
+      return new qDataItem(static_cast<int32_t>(type), id);
+    case kNode:
+      return new qNode(static_cast<const sNodeInfo*>(record));
+    case kItem:
+    case kItemUntagged:
+      return new qItem(static_cast<int32_t>(type), id);
+    case kIcons:
+      return new qIcons();
+    case kTreeRoot:
+      return new qTreeRoot(PostedText(record));
+    case kUserForm:
+      return new qUserForm(static_cast<const sUserForm*>(record));
+    case kItemsFirstPage:
+      return new qItemsFirstPage(id);
+    case kItemsNextPage:
+      return new qItemsNextPage(id);
+    case kItemsPrevPage:
+      return new qItemsPrevPage(id);
+    case kHierarchy:
+      return new qHierarchy(id);
+    case kUserFormDeffered:
+      return new qUserFormDeffered(static_cast<const sUserForm*>(record));
+    case kSetTimeout:
+      return new qSetTimeout(record);
+    case kBackgroundIndexing:
+      return new qBackgroundIndexing(record);
+    case kItemsLastPage:
+      return new qItemsLastPage(id);
+    case kNodes:
+      return new qNodes(static_cast<const sNodesInfo*>(record));
+    case kRequestParams:
+      return new qRequestParams(static_cast<const sParamsList*>(record));
+    case kProgress:
+      return new qProgress(static_cast<const sProgress*>(record));
+    case kCorruption:
+      return new qCorruption(static_cast<const sCorrupt*>(record));
+    case kNotify:
+      return new qNotify(static_cast<const sNotify*>(record));
+    case kNodesReaded:
+      return new qNodesReaded(id);
+    case kItemsReaded:
+      return new qItemsReaded(id);
+    case kBubleClick:
+      return new qBubleClick();
+    case kItemsPageReaded:
+      return new qItemsPageReaded(static_cast<const sItemPage*>(record));
+    case kParseCompleate:
+      return new qParseCompleate();
+    case kShortStatus:
+      return new qShortStatus(static_cast<const sProgress*>(record));
+    case kSilentNdr:
+      return new qSilentNdr();
+    case kNodataToRecover:
+      return new qNodataToRecover(PostedText(record));
+    case kNdrWithForm:
+      return new qNdrWithForm(PostedText(record));
+    case kNdrForm:
+      return new qNdrForm(PostedText(record));
+    case kSilentNoDataToRecover:
+      return new qSilentNoDataToRecover(PostedText(record));
+    case kProgressEx:
+      return new qProgressEx(static_cast<const sProgressEx*>(record));
+    case kOpenDisc:
+      return new qFormAnswer(static_cast<const sUserForm*>(record));
     default: return UnknownTypeNotice(type);
   }
 }

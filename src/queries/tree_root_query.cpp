@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "abi/query_types.h"
 #include "base/wformat.h"
 
 namespace salvor {
@@ -36,7 +37,7 @@ void SetCurrentSourcePath(const WString& path) {
 bool ChosenDriveWasCdRom() { return gChosenDriveCdRom.load(); }
 void SetChosenDriveWasCdRom(bool cdRom) { gChosenDriveCdRom.store(cdRom); }
 
-qTreeRoot::qTreeRoot(const WString& posted) : xBaseQuery(33), path(posted) {
+qTreeRoot::qTreeRoot(const WString& posted) : xBaseQuery(query_type::kTreeRoot), path(posted) {
   name = WString(u"qTreeRoot");
   SetState(abi::kControlAnswered);
   node.info.alias = WString(u"Node");

@@ -1,8 +1,10 @@
 #include "queries/user_form_queries.h"
 
+#include "abi/query_types.h"
+
 namespace salvor {
 
-qUserForm::qUserForm(const sUserForm* posted) : qUserForm(37, u"qUserForm", posted) {}
+qUserForm::qUserForm(const sUserForm* posted) : qUserForm(query_type::kUserForm, u"qUserForm", posted) {}
 
 qUserForm::qUserForm(int32_t queryType, const char16_t* className, const sUserForm* posted)
     : xBaseQuery(queryType) {
@@ -13,11 +15,12 @@ qUserForm::qUserForm(int32_t queryType, const char16_t* className, const sUserFo
 
 WString qUserForm::Describe() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
 
-qUserFormDeffered::qUserFormDeffered(const sUserForm* posted) : qUserForm(42, u"qUserFormDeffered", posted) {
+qUserFormDeffered::qUserFormDeffered(const sUserForm* posted)
+    : qUserForm(query_type::kUserFormDeffered, u"qUserFormDeffered", posted) {
   urgent = 1;
 }
 
-qNdrForm::qNdrForm(const WString& message) : qUserForm(37, u"qNdrForm", nullptr) {
+qNdrForm::qNdrForm(const WString& message) : qUserForm(query_type::kUserForm, u"qNdrForm", nullptr) {
   sControl text(kControlMessage);
   text.text = message;
   sControl ok(kControlButton);
@@ -27,7 +30,7 @@ qNdrForm::qNdrForm(const WString& message) : qUserForm(37, u"qNdrForm", nullptr)
   record.controls = {text, ok};
 }
 
-qFormAnswer::qFormAnswer(const sUserForm* posted) : xBaseQuery(139) {
+qFormAnswer::qFormAnswer(const sUserForm* posted) : xBaseQuery(query_type::kOpenDisc) {
   name = WString(u"qFormAnswer");
   SetState(abi::kControlOnly);
   if (posted != nullptr) record = *posted;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "abi/query_types.h"
 #include "base/failures.h"
 #include "base/wformat.h"
 #include "dispatcher/plugin_state.h"
@@ -48,14 +49,14 @@ void PostForm(xDispetcher& to, uint32_t idDialog, std::vector<sControl> controls
   sUserForm form;
   form.idDialog = idDialog;
   form.controls = std::move(controls);
-  to.Post(37, &form);
+  to.Post(query_type::kUserForm, &form);
 }
 
 void PostNotice(xDispetcher& to, int32_t code) {
   sNotify notice;
   notice.code = code;
   notice.type = 3;
-  to.Post(66, &notice);
+  to.Post(query_type::kNotify, &notice);
 }
 
 bool ContainsHdd(const char16_t* name) { return name != nullptr && WString(name).Find(u"HDD") >= 0; }
@@ -190,7 +191,7 @@ int32_t xBakDispetcher::OpenSource() {
   initialised_.store(1);
   PostNotice(*this, 11);
   xGlobal::Write(u"Dispetcher was initted. Start parsing...");
-  Post(128, nullptr);
+  Post(query_type::kParseHierarchy, nullptr);
   xGlobal::Write(u"End of initting..");
   return 0;
 }
@@ -238,21 +239,24 @@ void xBakDispetcher::SendSourceStatus() {
   progress.action = WFormat(u"Recovering file %s, %s, %s byte(s)", stored_.fname, status.time, status.size);
   xQueryFactory* factory = factory_.load();
   if (factory == nullptr) return;
-  xBaseQuery* query = factory->Create(73, &progress);
+  xBaseQuery* query = factory->Create(query_type::kShortStatus, &progress);
   if (query == nullptr) return;
   if (query->State() == abi::kAnswered) CallHost(query);
   AddQuery(query);
 }
 
 void xBakDispetcher::PostOrphanQuestion() {
-  PostForm(*this, 1, {Text(u"Do you want to search for orphaned folders?"), Button(u"&No", 132, 0, false),
-               Button(u"&Yes", 131, 0, true)});
+  PostForm(
+      *this, 1,
+      {Text(u"Do you want to search for orphaned folders?"), Button(u"&No", query_type::kNoSearchOrphaned, 0, false),
+       Button(u"&Yes", query_type::kSearchOrphaned, 0, true)});
 }
 
 void xBakDispetcher::PostResumeQuestion() {
-  PostForm(*this, 1, {Text(WFormat(u"Would you like to resume opening \"%s\"? \nSelect \"Yes\" or \"No\".",
-                            LongPathBreak(stored_.fname))),
-               Button(u"&No", 0, 4, false), Button(u"&Yes", 130, 0, true)});
+  PostForm(*this, 1,
+           {Text(WFormat(u"Would you like to resume opening \"%s\"? \nSelect \"Yes\" or \"No\".",
+                         LongPathBreak(stored_.fname))),
+            Button(u"&No", 0, 4, false), Button(u"&Yes", query_type::kReopenExist, 0, true)});
 }
 
 void xBakDispetcher::PostDriveForm() {
@@ -307,32 +311,32 @@ int32_t xBakDispetcher::OnDriveChosen(xBaseQuery* query) {
   ResetSourceState();
   WString drive = *name;
   if (drive.Find(u"HDD") < 0) drive += u":";
-  Post(33, &drive);
+  Post(query_type::kTreeRoot, &drive);
   sInit reinit;
   reinit.fname = drive;
   reinit.passValue = stored_.passValue;
   // The old work was cancelled and waited for above; an internal cancel queued behind
   // the re-initialisation would free or cancel the new parse instead.
-  Post(2, &reinit);
+  Post(query_type::kReinit, &reinit);
   return 0;
 }
 
 int32_t xBakDispetcher::HandleControl(uint8_t type, xBaseQuery* query) {
   if (xDispetcher::HandleControl(type, query) == 0) return 0;
   switch (type) {
-    case 79:
+    case query_type::kOpenDiscForm:
       RefreshDriveTable();
       PostDriveForm();
       return 0;
-    case 130: {
+    case query_type::kReopenExist: {
       const WString path = stored_.fname;
-      Post(33, &path);
+      Post(query_type::kTreeRoot, &path);
       ReinitWithStoredPath();
       return 0;
     }
-    case 131:
-    case 132: {
-      const bool search = type == 131;
+    case query_type::kSearchOrphaned:
+    case query_type::kNoSearchOrphaned: {
+      const bool search = type == query_type::kSearchOrphaned;
       ReopenLog();
       orphanAnswered_.store(1);
       searchOrphaned_.store(search ? 1 : 0);
@@ -341,16 +345,16 @@ int32_t xBakDispetcher::HandleControl(uint8_t type, xBaseQuery* query) {
       ReinitWithStoredPath();
       return 0;
     }
-    case 139:
+    case query_type::kOpenDisc:
       return OnDriveChosen(query);
-    case 144: {
+    case query_type::kReInitDisp: {
       // A host may attach an initialisation record; without one the stored record applies.
       void* attached = query->GetControlRecord();
       sInit copy = stored_;
       InitDispetcher(attached != nullptr ? attached : &copy, true);
       return 0;
     }
-    case 147: {
+    case query_type::kReopenStored: {
       sInit copy = stored_;
       InitDispetcher(&copy, true);
       return 0;

@@ -1,8 +1,8 @@
 // The backup dispatcher's set-up for command-line recovery: the source opened for the
 // caller's own thread, with two busy engines that queued queries never borrow.
-#include "source/bak_dispetcher.h"
-
+#include "abi/query_types.h"
 #include "records/s_notify.h"
+#include "source/bak_dispetcher.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
 #include "support/xglobal.h"
@@ -19,7 +19,7 @@ xBakEngine* xBakDispetcher::InitCommandLine(const sInit& record) {
   if (!connector->Load(stored_.fname)) {
     xGlobal::WriteError(u"Error while opening format dll");
     sNotify notice(WString(), 1, 3);
-    Post(66, &notice);
+    Post(query_type::kNotify, &notice);
     return nullptr;
   }
   connector_ = std::move(connector);

@@ -2,6 +2,7 @@
 // the parse state and the host messages for what the parse found.
 #include <exception>
 
+#include "abi/query_types.h"
 #include "base/failures.h"
 #include "base/wformat.h"
 #include "dispatcher/plugin_state.h"
@@ -105,7 +106,8 @@ int32_t xBakEngine::RunParse() {
     if (ProductCode() == 24) xGlobal::SetLogHandle(u"qvt");
 
     if (OutputPathTooLong(source)) {
-      PostText(silent ? 78 : 77, silent ? WString(kSilentPathTooLongText) : WString(kPathTooLongText));
+      PostText(silent ? query_type::kSilentNoDataToRecover : query_type::kNdrForm,
+               silent ? WString(kSilentPathTooLongText) : WString(kPathTooLongText));
       const os::SystemTime now = os::LocalNow();
       const WString dated = DatedOutputFolder(source, now.day, now.month, now.year, now.hour, now.minute, now.second);
       const WString reason = account::PathTooLongReason(WString(dated.view().substr(1)));
@@ -131,7 +133,7 @@ int32_t xBakEngine::RunParse() {
     ReportFinalProgress();
     if (result < 1) xGlobal::WriteFormat(u"Parse process finished with problems, return code is -> %d", result);
     if (result == kParseNoAccess) {
-      PostText(77, WString(kNoAccessText));
+      PostText(query_type::kNdrForm, WString(kNoAccessText));
       EndParse(false);
       return 0;
     }
@@ -141,15 +143,15 @@ int32_t xBakEngine::RunParse() {
     EndParse(false);
 
     if (result != 0 && CountVolumes() != 0) {
-      PostQueryInternal(72, nullptr);
+      PostQueryInternal(query_type::kParseCompleate, nullptr);
       xGlobal::Write(u"RunParse was finished");
       return 1;
     }
     xGlobal::WriteError(u"RunParse --- no data to recover detected in the file");
     if (silent)
-      PostText(78, WString(kSilentNoDataText));
+      PostText(query_type::kSilentNoDataToRecover, WString(kSilentNoDataText));
     else
-      PostText(75, WString(kNoDataText) + kMakerWebAddress);
+      PostText(query_type::kNodataToRecover, WString(kNoDataText) + kMakerWebAddress);
     xGlobal::Write(u"RunParse was finished");
     return 0;
   } catch (const UserCancelException&) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "abi/query_types.h"
 #include "base/failures.h"
 #include "base/wformat.h"
 #include "dispatcher/plugin_state.h"
@@ -54,7 +55,7 @@ void PostMessageForm(const WString& text) {
   ok.text = WString(u"&Ok");
   ok.defaultButton = 1;
   form.controls = {message, ok};
-  PostQueryInternal(37, &form);
+  PostQueryInternal(query_type::kUserForm, &form);
 }
 
 bool SelectsRoot(std::span<const sObjID> objects) {
@@ -172,7 +173,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       out += DatedOutputFolder(engine->source, now.day, now.month, now.year, now.hour, now.minute, now.second).view();
     if (!os::PathFits(out.view())) {
       const WString text(engine->silent ? kSilentPathTooLongText : kPathTooLongText);
-      PostQueryInternal(engine->silent ? 78 : 77, &text);
+      PostQueryInternal(engine->silent ? query_type::kSilentNoDataToRecover : query_type::kNdrForm, &text);
       const WString reason = account::PathTooLongReason(out);
       xGlobal::WriteError(reason);
       account::FolderNotMade(nullptr, out.view(), reason.view());

@@ -2,12 +2,13 @@
 
 #include <cstring>
 
+#include "abi/query_types.h"
 #include "tree/bak_hierarchy.h"
 #include "tree/hierarchy_engine.h"
 
 namespace salvor {
 
-xAddHierarchy::xAddHierarchy(const UGElement* posted) : xBaseQuery(kType) {
+xAddHierarchy::xAddHierarchy(const UGElement* posted) : xBaseQuery(query_type::kAddHierarchy) {
   InitUGElement(element);
   if (posted == nullptr) return;
   std::memcpy(&element, posted, sizeof element);

@@ -13,7 +13,6 @@ namespace salvor {
 
 class xAddHierarchy : public xBaseQuery {
  public:
-  static constexpr int32_t kType = 129;
   // Null `posted` gives an empty element.
   explicit xAddHierarchy(const UGElement* posted);
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }

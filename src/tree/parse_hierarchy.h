@@ -7,7 +7,6 @@ namespace salvor {
 
 class xParseHierarchy : public xBaseQuery {
  public:
-  static constexpr int32_t kType = 128;
   xParseHierarchy();
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
   void Execute(xEngine* executingEngine) override;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "abi/query_types.h"
 #include "base/wformat.h"
 #include "dispatcher/post_query_internal.h"
 #include "platform/clock.h"
@@ -66,7 +67,7 @@ void PostRows(const WString& text, uint8_t percent, const std::vector<Remembered
         record.rows.emplace_back(row.name, static_cast<int32_t>(static_cast<uint32_t>(row.value)));
     }
   }
-  PostQueryInternal(kProgressExQueryType, &record);
+  PostQueryInternal(query_type::kProgressEx, &record);
 }
 
 }  // namespace
@@ -115,7 +116,7 @@ void ReportProgress(const WString& text, double percent) {
   record.percent = p;
   record.rows.emplace_back(WString(u"Folders"), static_cast<int32_t>(s.folders.load()));
   record.rows.emplace_back(WString(u"Files"), static_cast<int32_t>(s.files.load()));
-  PostQueryInternal(kProgressExQueryType, &record);
+  PostQueryInternal(query_type::kProgressEx, &record);
 }
 
 void SALVOR_CDECL ReportParsePercent(double percent) {
@@ -205,7 +206,7 @@ void AddRecoveredBytes(uint64_t bytes) {
 
 void ReportShortStatus(const WString& text) {
   const sProgress record(text, 0, 0, 0);
-  PostQueryInternal(kShortStatusQueryType, &record);
+  PostQueryInternal(query_type::kShortStatus, &record);
   os::SleepMs(kShortStatusPauseMs);
 }
 

@@ -11,9 +11,6 @@
 
 namespace salvor {
 
-inline constexpr int32_t kProgressExQueryType = 80;
-inline constexpr int32_t kShortStatusQueryType = 73;
-
 class xProgress {
  public:
   // Opening a source and building an engine start from scale 1.0 and offset 0, and

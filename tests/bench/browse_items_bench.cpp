@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "../integration/browse/browse_session.h"
+#include "abi/query_types.h"
 #include "dispatcher/host_callback.h"
 #include "dispatcher/plugin_state.h"
 #include "platform/clock.h"
@@ -73,7 +74,7 @@ std::vector<HandOver> g_handOvers;
 
 void SALVOR_CDECL TimingCallback(uint32_t cookie, void* raw) {
   const auto* query = static_cast<const xBaseQuery*>(raw);
-  if (query->type == 25) {
+  if (query->type == query_type::kItem) {
     const uint32_t waited = os::TickCount() - query->stamp.load();
     std::lock_guard hold(g_handOversLock);
     g_handOvers.push_back(HandOver{std::chrono::steady_clock::now(), waited});
@@ -152,7 +153,7 @@ ItemsTiming TimeItems(Host& host, BrowseDispetcher& dispatcher, const sObjID& fo
   }
   const std::clock_t cpuStart = std::clock();
   const auto start = std::chrono::steady_clock::now();
-  dispatcher.Post(20, &folder);
+  dispatcher.Post(query_type::kItems, &folder);
   if (!host.WaitForCount(25, files, 600)) {
     std::fprintf(stderr, "items did not arrive\n");
     std::exit(1);

@@ -11,10 +11,11 @@
 #include <chrono>
 #include <thread>
 
+#include "abi/query_types.h"
+#include "dispatcher/dispetcher.h"
 #include "platform/sync.h"
 #include "queries/standard_factory.h"
 #include "records/s_notify.h"
-#include "dispatcher/dispetcher.h"
 #include "source/engine.h"
 
 namespace salvor {
@@ -32,7 +33,7 @@ BenchHost g_host;
 
 void SALVOR_CDECL OnQuery(uint32_t, void* query) {
   auto* q = static_cast<xBaseQuery*>(query);
-  if (q->type == 70) {
+  if (q->type == query_type::kBubleClick) {
     g_host.lastRequestAnswerNs = Clock::now().time_since_epoch().count();
     ++g_host.requestAnswers;
   }
@@ -63,7 +64,7 @@ struct Running {
   Running() {
     dispatcher.Start();
     const uint64_t before = g_host.handOvers;
-    dispatcher.Post(1, nullptr);  // engines
+    dispatcher.Post(query_type::kInit, nullptr);  // engines
     while (g_host.handOvers == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~Running() { dispatcher.Close(); }
@@ -80,7 +81,7 @@ void BM_NoticesByTheFastPath(benchmark::State& state) {
   const int64_t batch = state.range(0);
   for (auto _ : state) {
     const uint64_t target = g_host.handOvers + static_cast<uint64_t>(batch);
-    for (int64_t i = 0; i < batch; ++i) running.dispatcher.Post(66, &notice);
+    for (int64_t i = 0; i < batch; ++i) running.dispatcher.Post(query_type::kNotify, &notice);
     WaitForHandOvers(target);
   }
   state.SetItemsProcessed(state.iterations() * batch);
@@ -109,7 +110,7 @@ void BM_RequestLatency(benchmark::State& state) {
   std::thread background([&] {
     const sNotify notice(WString(u"load"), 1, 3);
     while (!stop && load > 0) {
-      for (int64_t i = 0; i < load; ++i) running.dispatcher.Post(66, &notice);
+      for (int64_t i = 0; i < load; ++i) running.dispatcher.Post(query_type::kNotify, &notice);
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
@@ -119,7 +120,7 @@ void BM_RequestLatency(benchmark::State& state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(iteration++ * 37 % 113));
     const uint64_t target = g_host.requestAnswers + 1;
     const auto start = Clock::now();
-    running.dispatcher.Post(70, nullptr);
+    running.dispatcher.Post(query_type::kBubleClick, nullptr);
     while (g_host.requestAnswers.load() < target) std::this_thread::yield();
     const int64_t end = g_host.lastRequestAnswerNs.load();
     state.SetIterationTime(static_cast<double>(end - start.time_since_epoch().count()) * 1e-9);

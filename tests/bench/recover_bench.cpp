@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "abi/query_types.h"
 #include "base/wformat.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"
@@ -332,9 +333,9 @@ void RecoverQuery(benchmark::State& state) {
   };
   sInit init;
   init.fname = WString(scenario.u16string());
-  host.Post(1, &init);
+  host.Post(query_type::kInit, &init);
   if (!waitFor(asked)) state.SkipWithError("no orphaned-folder question");
-  host.Post(131, nullptr);
+  host.Post(query_type::kSearchOrphaned, nullptr);
   const bool parsed = host.WaitUntil(
       [](const std::vector<kit::QuerySnapshot>& all) {
         for (const kit::QuerySnapshot& q : all)
@@ -350,7 +351,7 @@ void RecoverQuery(benchmark::State& state) {
     record.fname = WString((work / "out").u16string());
     record.objects = {sObjID(kTopLayerMarker)};
     const auto t0 = Clock::now();
-    host.Post(19, &record);
+    host.Post(query_type::kRecover, &record);
     if (!waitFor(recovered)) state.SkipWithError("no closing form");
     seconds += Seconds(t0, Clock::now());
     fs::remove_all(work / "out");

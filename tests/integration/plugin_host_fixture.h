@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../unit/connector/scripted_engine_fixture.h"
 #include "../beside_the_test.h"
+#include "../unit/connector/scripted_engine_fixture.h"
+#include "abi/query_types.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"
 #include "platform/module.h"
@@ -23,7 +24,7 @@ namespace salvor::testing_support {
 inline bool Named(const kit::QuerySnapshot& q, std::u16string_view name) { return q.name == name; }
 
 inline std::optional<kit::UserForm> FormOf(const kit::QuerySnapshot& q) {
-  if (q.type != 37 || !q.record.has_value()) return std::nullopt;
+  if (q.type != query_type::kUserForm || !q.record.has_value()) return std::nullopt;
   if (const auto* form = std::any_cast<kit::UserForm>(&q.record)) return *form;
   return std::nullopt;
 }
@@ -52,7 +53,7 @@ class PluginHostTest : public ::testing::Test {
   void Open(const std::string& scenario) {
     sInit init;
     init.fname = WString(folder_.Write("backup.scn", scenario).u16string());
-    ASSERT_EQ(host_.Post(1, &init), 0);
+    ASSERT_EQ(host_.Post(query_type::kInit, &init), 0);
   }
   // Waits for a form whose first text starts with `text`.
   std::optional<kit::UserForm> WaitForForm(std::u16string_view text, uint32_t ms = 20000) {
@@ -73,7 +74,7 @@ class PluginHostTest : public ::testing::Test {
   void OpenAndParse(const std::string& scenario) {
     Open(scenario);
     ASSERT_TRUE(WaitForForm(u"Do you want to search"));
-    ASSERT_EQ(host_.Post(132, nullptr), 0);
+    ASSERT_EQ(host_.Post(query_type::kNoSearchOrphaned, nullptr), 0);
     ASSERT_TRUE(WaitForName(u"qParseCompleate"));
   }
   // Asks for `objects` (the whole source by default) to be recovered into `out`.
@@ -82,7 +83,7 @@ class PluginHostTest : public ::testing::Test {
     sRecover recover;
     recover.fname = WString(out.u16string());
     recover.objects = std::move(objects);
-    ASSERT_EQ(host_.Post(19, &recover), 0);
+    ASSERT_EQ(host_.Post(query_type::kRecover, &recover), 0);
   }
   bool WaitForName(std::u16string_view name, uint32_t ms = 20000) {
     return host_.WaitUntil(

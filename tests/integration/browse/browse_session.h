@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/query_types.h"
 #include "dispatcher/dispetcher.h"
 #include "handlers/bak_factory.h"
 #include "queries/count_queries.h"
@@ -53,23 +54,25 @@ class Host {
     seen.type = query->type;
     seen.state = query->State();
     switch (query->type) {
-      case 24: {
+      case query_type::kNode: {
         const sNodeInfo& node = static_cast<qNode*>(query)->record;
         seen.name = node.name.view();
         seen.id = node.info;
         break;
       }
-      case 25: {
+      case query_type::kItem: {
         const sItemInfo& item = static_cast<xItemQuery*>(query)->record;
         seen.name = item.text.view();
         seen.id = item.info;
         for (const sField& field : item.fields) seen.fields.emplace_back(field.text.view());
         break;
       }
-      case 18:
-      case 21: seen.count = static_cast<xCountQuery*>(query)->count; break;
-      case 22:
-      case 23: {
+      case query_type::kSubCnt:
+      case query_type::kItemsCnt:
+        seen.count = static_cast<xCountQuery*>(query)->count;
+        break;
+      case query_type::kDataNode:
+      case query_type::kDataItem: {
         const sDataInfo& answer = static_cast<xDataQuery*>(query)->answer;
         for (const sData& view : answer.views) {
           seen.views.push_back(view.m_type);
@@ -80,9 +83,13 @@ class Host {
         }
         break;
       }
-      case 66: seen.count = static_cast<qNotify*>(query)->record.code; break;
-      case 67:
-      case 68: seen.id = static_cast<xObjIDQuery*>(query)->record; break;
+      case query_type::kNotify:
+        seen.count = static_cast<qNotify*>(query)->record.code;
+        break;
+      case query_type::kNodesReaded:
+      case query_type::kItemsReaded:
+        seen.id = static_cast<xObjIDQuery*>(query)->record;
+        break;
       default: break;
     }
     query->SetState(abi::kDone);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "abi/query_types.h"
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/plugin_state.h"
 #include "queries/query_factory.h"
@@ -29,8 +30,10 @@ class RecordingFactory : public xQueryFactory {
   explicit RecordingFactory(Posted* posted) : posted_(posted) {}
   xBaseQuery* Create(uint32_t type, const void* record) override {
     std::lock_guard hold(posted_->lock);
-    if (type == 80) posted_->progressEx.push_back(*static_cast<const sProgressEx*>(record));
-    else if (type == 73) posted_->shortStatus.push_back(*static_cast<const sProgress*>(record));
+    if (type == query_type::kProgressEx)
+      posted_->progressEx.push_back(*static_cast<const sProgressEx*>(record));
+    else if (type == query_type::kShortStatus)
+      posted_->shortStatus.push_back(*static_cast<const sProgress*>(record));
     else posted_->otherTypes.push_back(type);
     return nullptr;
   }

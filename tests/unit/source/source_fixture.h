@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../connector/scripted_engine_fixture.h"
+#include "abi/query_types.h"
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/plugin_state.h"
 #include "platform/file.h"
@@ -41,12 +42,14 @@ class SourceRecorder : public xQueryFactory {
     std::string text;
     size_t rows = 0;
     if (record != nullptr) {
-      if (type == 75 || type == 77 || type == 78) text = static_cast<const WString*>(record)->ToUtf8();
-      if (type == 80) {
+      if (type == query_type::kNodataToRecover || type == query_type::kNdrForm ||
+          type == query_type::kSilentNoDataToRecover)
+        text = static_cast<const WString*>(record)->ToUtf8();
+      if (type == query_type::kProgressEx) {
         text = static_cast<const sProgressEx*>(record)->action.ToUtf8();
         rows = static_cast<const sProgressEx*>(record)->rows.size();
       }
-      if (type == 73) text = static_cast<const sProgress*>(record)->action.ToUtf8();
+      if (type == query_type::kShortStatus) text = static_cast<const sProgress*>(record)->action.ToUtf8();
     }
     posted.push_back({type, text, rows});
     return nullptr;
