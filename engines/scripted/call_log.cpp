@@ -1,5 +1,6 @@
 #include "call_log.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "platform/file.h"
@@ -13,7 +14,9 @@ void LogCall(const std::u16string& logPath, const std::string& line) {
   salvor::os::File log = salvor::os::File::Open(logPath, salvor::os::FileAccess::Write, salvor::os::FileCreation::OpenAlways);
   if (!log.IsOpen() || !log.Seek(0, salvor::os::SeekOrigin::End)) return;
   const std::string text = line + '\n';
-  log.Write(text.data(), static_cast<uint32_t>(text.size()));
+  if (!log.Write(text.data(), static_cast<uint32_t>(text.size())) || !log.Close()) {
+    std::fprintf(stderr, "scripted engine: cannot write the call log: %s", line.c_str());
+  }
 }
 
 }  // namespace scripted

@@ -77,8 +77,7 @@ std::optional<std::string> CannotWriteLog(const fs::path& log, const fs::path& o
     return "cannot write the log " + PathText(log) + ": " + (ec ? ErrorWords(ec) : "no such folder");
   const bool existed = fs::exists(log, ec);
   os::File file = os::File::Open(log.u16string(), os::FileAccess::Write, os::FileCreation::OpenAlways);
-  if (!file.IsOpen()) return "cannot write the log " + PathText(log) + ": " + LastErrorWords();
-  file.Close();
+  if (!file.IsOpen() || !file.Close()) return "cannot write the log " + PathText(log) + ": " + LastErrorWords();
   if (!existed) fs::remove(log, ec);  // the plug-in makes it
   return std::nullopt;
 }

@@ -48,7 +48,7 @@ std::optional<fs::path> ReportFile::Place(const fs::path& folder, std::string* w
     return std::nullopt;
   }
   if (failure_.empty() && !file_.Flush()) failure_ = LastErrorWords();
-  file_.Close();
+  if (!file_.Close() && failure_.empty()) failure_ = LastErrorWords();
   if (!failure_.empty()) {
     *why = "the report could not be written whole: " + failure_ + " (what was written is in " +
            Utf8(working_.u16string()) + ")";
@@ -72,7 +72,8 @@ std::optional<fs::path> ReportFile::Place(const fs::path& folder, std::string* w
 }
 
 void ReportFile::Discard() {
-  file_.Close();
+  // The working file goes: whatever its close says, nothing of it is kept.
+  (void)file_.Close();
   if (working_.empty()) return;
   std::error_code ignored;
   fs::remove(working_, ignored);

@@ -40,7 +40,7 @@ void xDispetcher::WaitOnLoopThread(os::Thread* thread, const std::atomic<bool>& 
     if (thread->Id() == os::CurrentThreadId()) {
       os::SleepMs(ms);
     } else {
-      thread->Wait(ms);
+      (void)thread->Wait(ms);  // a pause of at most `ms`: the caller checks what it waits for
     }
   }
 }
@@ -101,15 +101,15 @@ void xDispetcher::Close() {
     }
   }
   if (abandoned_.load()) {
-    // What a running thread may touch stays alive; a loop that did end is reaped.
-    if (mainLoopThread_) mainLoopThread_->HasEnded();
-    if (deliveryThread_) deliveryThread_->HasEnded();
+    // What a running thread may touch stays alive. Loop threads run detached: one that
+    // did end needs no reaping.
     return;
   }
   // The loops end before the engines go: a round still under way when the stop came may
   // hold an engine it took (and set it free again) or the main engine.
-  if (mainLoopThread_ && mainLoopActive_.load()) mainLoopThread_->Wait(os::kInfinite);
-  if (deliveryThread_ && deliveryActive_.load()) deliveryThread_->Wait(os::kInfinite);
+  // An endless wait returns only once the loop has ended.
+  if (mainLoopThread_ && mainLoopActive_.load()) (void)mainLoopThread_->Wait(os::kInfinite);
+  if (deliveryThread_ && deliveryActive_.load()) (void)deliveryThread_->Wait(os::kInfinite);
   {
     std::lock_guard guard(engineLock_);
     for (xEngine*& engine : engines_) {

@@ -13,7 +13,6 @@ bool xDispetcher::FastListEmpty() {
 }
 
 void xDispetcher::DeliveryLoop() {
-  os::Event neverSignalled(os::Event::Mode::AutoReset, false);
   while (stop_.load() == 0) {
     xBaseQuery* query = nullptr;
     {
@@ -72,8 +71,8 @@ void xDispetcher::DeliveryLoop() {
       }
     }
     if (stop_.load() != 0) break;
-    gate_->Wait(os::kInfinite);
-    if (FastListEmpty()) neverSignalled.Wait(1);
+    (void)gate_->Wait(os::kInfinite);  // an endless wait returns only once the gate is open
+    if (FastListEmpty()) os::SleepMs(1);
   }
   deliveryActive_.store(false);
 }

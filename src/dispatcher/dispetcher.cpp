@@ -26,9 +26,10 @@ bool xDispetcher::Start() {
   deliveryActive_.store(true);
   deliveryThread_ = os::Thread::CreateSuspended([this] { DeliveryLoop(); });
   if (!deliveryThread_) deliveryActive_.store(false);
-  if (mainLoopThread_) mainLoopThread_->Resume();
-  if (deliveryThread_) deliveryThread_->Resume();
-  return mainLoopThread_ && deliveryThread_;
+  // A loop whose thread the system would not start is not active: nothing waits for it.
+  if (mainLoopThread_ && !mainLoopThread_->Resume()) mainLoopActive_.store(false);
+  if (deliveryThread_ && !deliveryThread_->Resume()) deliveryActive_.store(false);
+  return mainLoopActive_.load() && deliveryActive_.load();
 }
 
 int32_t xDispetcher::Post(uint32_t type, const void* record) {

@@ -57,7 +57,17 @@ int32_t xDispetcher::StartQueryThread(xEngine* engine, xBaseQuery* query) {
     executionThreads_.push_back(std::move(thread));
   }
   query->thread.store(handle);
-  handle->Resume();
+  if (!handle->Resume()) {
+    // The body never runs: the thread goes as one never started, the query waits again.
+    query->thread.store(nullptr);
+    {
+      std::lock_guard guard(threadsLock_);
+      std::erase_if(executionThreads_, [handle](const std::unique_ptr<os::Thread>& t) { return t.get() == handle; });
+    }
+    delete context;
+    query->Finish(engine, abi::kPostponed);
+    return -1;
+  }
   return 0;
 }
 

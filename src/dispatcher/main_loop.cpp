@@ -11,7 +11,6 @@
 namespace salvor {
 
 void xDispetcher::MainLoop() {
-  os::Event neverSignalled(os::Event::Mode::AutoReset, false);
   while (stop_.load() == 0) {
     if (memoryWatch_.load() != 0 && MemoryIsLow()) PostLowMemoryNotice();
     if (pendingControl_.load() != 0) {
@@ -27,7 +26,7 @@ void xDispetcher::MainLoop() {
     RetryPostponed();
     CheckRunning();
     if (stop_.load() != 0) break;
-    if (queue_.IsEmpty()) neverSignalled.Wait(100);
+    if (queue_.IsEmpty()) os::SleepMs(100);
     os::SleepMs(10);
   }
   mainLoopActive_.store(false);

@@ -6,7 +6,8 @@ BreakWatcher::BreakWatcher(const uint8_t* breakByte, std::function<void()> cance
     : breakByte_(breakByte), cancel_(std::move(cancel)) {
   if (breakByte_ == nullptr) return;
   thread_ = os::Thread::CreateSuspended([this] { Watch(); });
-  if (thread_) thread_->Resume();
+  // Without a thread that runs nobody watches: the recovery goes on uncancellable.
+  if (thread_ && !thread_->Resume()) thread_.reset();
 }
 
 BreakWatcher::~BreakWatcher() { Finish(os::kInfinite); }

@@ -19,6 +19,13 @@ namespace {
 const char16_t* const kNoDiskSpaceText =
     u"There is not enough disk space available. \nPlease free up some disc space and restart the software.";
 
+// A preview left behind is harmless here: the next save of that name clears it first.
+void RemoveUsedPreview(const WString& path) { (void)os::RemoveFile(path.view()); }
+
+// No file at the path any more: a save writes a fresh one there, not a variant beside an
+// old one whose content would be shown for this file.
+bool ClearedForSave(const WString& path) { return os::RemoveFile(path.view()) || !os::PathExists(path.view()); }
+
 os::File OpenForReading(const WString& path) {
   return os::File::Open(path.view(), os::FileAccess::Read, os::FileCreation::OpenExisting);
 }
@@ -35,16 +42,16 @@ bool ReadPreviewFile(const xTree& node, const WString& directory, const WString&
   if (!file.IsOpen()) return false;
   const uint32_t length = static_cast<uint32_t>(file.Size().value_or(0));
   if (length == 0) {
-    file.Close();
+    (void)file.Close();  // read only: a close has nothing to lose
     views.push_back(RawPreview(static_cast<uint32_t>(node.size())));
-    os::RemoveFile(path.view());
+    RemoveUsedPreview(path);
     return true;
   }
   std::vector<uint8_t> bytes(length);
   uint32_t read = 0;
   if (!file.Read(bytes.data(), length, &read)) return false;
   bytes.resize(read);
-  file.Close();
+  (void)file.Close();  // read only: a close has nothing to lose
   views.push_back(TextPreview(PreviewText(bytes)));
   return true;
 }
@@ -57,13 +64,16 @@ void GetAdditionalPreviews(const xTree& node, std::vector<sData>& views, IBrowse
   if (directory.empty()) return;
   const WString name = node.NameCopy();
   const WString previewPath = preview::PathFor(directory, name);
-  os::RemoveFile(previewPath.view());
+  if (!ClearedForSave(previewPath)) {
+    xGlobal::WriteFormat(u"ERROR WHILE GETTING PREVIEW FOR FILE %s", previewPath);
+    return;
+  }
   try {
     const std::optional<int32_t> saved = engine.SavePreviewFile(node, directory);
     if (!saved) return;
     if (*saved == 0) {
       xGlobal::WriteFormat(u"ERROR WHILE GETTING PREVIEW FOR FILE %s", previewPath);
-      os::RemoveFile(previewPath.view());  // what a failed save left is no preview
+      RemoveUsedPreview(previewPath);  // what a failed save left is no preview
       return;
     }
     preview::SetCurrentPath(previewPath);
@@ -71,10 +81,10 @@ void GetAdditionalPreviews(const xTree& node, std::vector<sData>& views, IBrowse
       xGlobal::WriteException(WString(u"xItemDataQuery::GetAdditionalPreviews - unhandled exception while opening preview file"));
     }
   } catch (const UserCancelException&) {
-    os::RemoveFile(previewPath.view());
+    RemoveUsedPreview(previewPath);
     throw;
   } catch (const FileErrorException&) {
-    os::RemoveFile(previewPath.view());
+    RemoveUsedPreview(previewPath);
     views.push_back(TextPreview(WString(kNoDiskSpaceText)));
   }
 }

@@ -7,7 +7,7 @@ namespace salvor {
 
 using BSTR = char16_t*;
 
-BSTR SysAllocStringLen(const char16_t* text, uint32_t length);  // null text: uninitialised room
+[[nodiscard]] BSTR SysAllocStringLen(const char16_t* text, uint32_t length);  // null text: uninitialised room
 void SysFreeString(BSTR b);                                     // accepts null
 uint32_t SysStringLen(BSTR b);                                  // characters; 0 for null
 

@@ -24,9 +24,9 @@ FileTime UtcNowFileTime();
 // hour > 23, minute > 59, second > 59, milliseconds > 999, year < 1601 or > 30827);
 // dayOfWeek is ignored on input.
 bool IsValidSystemTime(const SystemTime& st);
-bool SystemTimeToFileTime(const SystemTime& st, FileTime* out);
+[[nodiscard]] bool SystemTimeToFileTime(const SystemTime& st, FileTime* out);
 // False for values at or above 0x8000000000000000.
-bool FileTimeToSystemTime(FileTime ft, SystemTime* out);
-bool FileTimeToLocalFileTime(FileTime utc, FileTime* local);
+[[nodiscard]] bool FileTimeToSystemTime(FileTime ft, SystemTime* out);
+[[nodiscard]] bool FileTimeToLocalFileTime(FileTime utc, FileTime* local);
 
 }  // namespace salvor::os

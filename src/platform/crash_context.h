@@ -20,11 +20,11 @@ inline constexpr size_t kMaxCrashRegisters = 34;
 
 // The general registers of the crash's context into `out`, the instruction pointer
 // first; their count. 0 when the context holds none (Windows, an unknown architecture).
-size_t CrashRegisters(const CrashInfo& crash, CrashRegister (&out)[kMaxCrashRegisters]);
+[[nodiscard]] size_t CrashRegisters(const CrashInfo& crash, CrashRegister (&out)[kMaxCrashRegisters]);
 // The stack pointer of the crash's context; 0 when unknown.
-uintptr_t CrashStackPointer(const CrashInfo& crash);
+[[nodiscard]] uintptr_t CrashStackPointer(const CrashInfo& crash);
 // Copies up to `size` bytes from `address` of this process into `buffer`, stopping at
 // the first unreadable byte; the count copied. Never faults.
-size_t CrashReadMemory(uintptr_t address, void* buffer, size_t size);
+[[nodiscard]] size_t CrashReadMemory(uintptr_t address, void* buffer, size_t size);
 
 }  // namespace salvor::os

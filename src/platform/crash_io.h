@@ -13,10 +13,10 @@ using CrashFile = intptr_t;
 inline constexpr CrashFile kNoCrashFile = -1;
 
 // As CreateDirectoryW: false when it exists already.
-bool CrashCreateDirectory(const char16_t* path);
+[[nodiscard]] bool CrashCreateDirectory(const char16_t* path);
 // For writing, shared for writing, always created anew.
-CrashFile CrashCreateFile(const char16_t* path);
-bool CrashWriteFile(CrashFile file, const void* data, size_t size);
+[[nodiscard]] CrashFile CrashCreateFile(const char16_t* path);
+[[nodiscard]] bool CrashWriteFile(CrashFile file, const void* data, size_t size);
 void CrashCloseFile(CrashFile file);
 struct CrashInfo;
 
@@ -24,7 +24,7 @@ struct CrashInfo;
 // process into `file` with `dumpType`, an exception block of the current thread, the
 // crash's exception pointers and client pointers false, no user streams, no callback.
 // False on failure; LastSystemError then tells why. POSIX has no such function: false.
-bool CallMiniDumpWriteDump(void* miniDumpWriteDump, CrashFile file, uint32_t dumpType, const CrashInfo& crash);
+[[nodiscard]] bool CallMiniDumpWriteDump(void* miniDumpWriteDump, CrashFile file, uint32_t dumpType, const CrashInfo& crash);
 
 // Local time now. POSIX takes the zone's offset from when the crash hook was installed
 // (reading the zone is not signal-safe).

@@ -11,14 +11,15 @@ File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = kCl
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    Close();
+    (void)Close();  // as the destructor: a caller that must know closes before
     handle_ = other.handle_;
     other.handle_ = kClosed;
   }
   return *this;
 }
 
-File::~File() { Close(); }
+// A destructor cannot report: a caller whose writes must be known good closes first.
+File::~File() { (void)Close(); }
 
 namespace {
 std::atomic<FreeSpaceAnswer> freeSpaceAnswer{nullptr};

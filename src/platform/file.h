@@ -41,26 +41,28 @@ class File {
   File& operator=(const File&) = delete;
 
   // A closed File when the open fails (LastSystemError tells why).
-  static File Open(std::u16string_view path, FileAccess access, FileCreation creation,
+  [[nodiscard]] static File Open(std::u16string_view path, FileAccess access, FileCreation creation,
                    uint32_t share = kShareRead | kShareWrite);
 
   bool IsOpen() const { return handle_ != kClosed; }
   // Reads up to `size` bytes; fewer only at the end of the file. False on an error.
-  bool Read(void* buffer, uint32_t size, uint32_t* bytesRead);
+  [[nodiscard]] bool Read(void* buffer, uint32_t size, uint32_t* bytesRead);
   // Writes all `size` bytes or fails (a full disk, for one).
-  bool Write(const void* data, uint32_t size);
-  bool Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition = nullptr);
-  std::optional<uint64_t> Size();
-  bool Flush();
+  [[nodiscard]] bool Write(const void* data, uint32_t size);
+  [[nodiscard]] bool Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition = nullptr);
+  [[nodiscard]] std::optional<uint64_t> Size();
+  [[nodiscard]] bool Flush();
   // Null leaves a time as it is. POSIX keeps no creation time: it is ignored there.
   // False for a time at or above 2^63.
-  bool SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
-  std::optional<FileTime> LastWriteTime();
+  [[nodiscard]] bool SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
+  [[nodiscard]] std::optional<FileTime> LastWriteTime();
   // POSIX: the creation time is the birth time where the file system keeps one
   // (statx); elsewhere the status-change time stands in for it, the nearest the
   // system records.
-  std::optional<FileTimes> Times();
-  void Close();
+  [[nodiscard]] std::optional<FileTimes> Times();
+  // False when the system reports an error at the close (a write it had deferred
+  // failed): what was written may be lost. Closed either way.
+  [[nodiscard]] bool Close();
 
  private:
   static constexpr intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE and the invalid descriptor alike
@@ -74,13 +76,13 @@ inline constexpr uint32_t kAttributeDirectory = 0x10;
 inline constexpr uint32_t kAttributeNormal = 0x80;
 inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
-uint32_t FileAttributes(std::u16string_view path);  // kInvalidAttributes when missing
-bool PathExists(std::u16string_view path);
-bool IsDirectory(std::u16string_view path);
+[[nodiscard]] uint32_t FileAttributes(std::u16string_view path);  // kInvalidAttributes when missing
+[[nodiscard]] bool PathExists(std::u16string_view path);
+[[nodiscard]] bool IsDirectory(std::u16string_view path);
 // A directory itself (not a link to one) that belongs to the user this process runs as
 // (Windows: a directory that is no reparse point; the user's temporary directory is the
 // user's own there).
-bool IsOwnDirectory(std::u16string_view path);
+[[nodiscard]] bool IsOwnDirectory(std::u16string_view path);
 
 // One level, as CreateDirectoryW: fails (Exists) when something of that name is there,
 // and when the parent is missing.
@@ -100,20 +102,20 @@ struct [[nodiscard]] DirectoryUse {
 };
 [[nodiscard]] DirectoryUse UseOrCreateDirectory(std::u16string_view path);
 // Whether the path is a directory itself, not reached through a link at its last part.
-bool IsPlainDirectory(std::u16string_view path);
+[[nodiscard]] bool IsPlainDirectory(std::u16string_view path);
 // Tests answer directory creation themselves (a result other than None refuses);
 // null makes directories again.
 using CreateDirectoryAnswer = FsResult (*)(std::u16string_view path);
 void OverrideCreateDirectory(CreateDirectoryAnswer answer);
 // Every missing level; true when the path is a directory at the end.
-bool CreateDirectories(std::u16string_view path);
-bool RemoveDirectory(std::u16string_view path);  // an empty one
-bool RemoveFile(std::u16string_view path);
+[[nodiscard]] bool CreateDirectories(std::u16string_view path);
+[[nodiscard]] bool RemoveDirectory(std::u16string_view path);  // an empty one
+[[nodiscard]] bool RemoveFile(std::u16string_view path);
 // Renames a file, replacing a file of the new name (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
 [[nodiscard]] bool MoveFileReplacing(std::u16string_view from, std::u16string_view to);
 
 // Bytes available to this user on the volume holding `directory`.
-std::optional<uint64_t> FreeSpace(std::u16string_view directory);
+[[nodiscard]] std::optional<uint64_t> FreeSpace(std::u16string_view directory);
 // Tests answer FreeSpace themselves (nullopt for a failed call); null measures again.
 using FreeSpaceAnswer = std::optional<uint64_t> (*)(std::u16string_view directory);
 void OverrideFreeSpace(FreeSpaceAnswer answer);

@@ -18,17 +18,17 @@ inline constexpr uint32_t kFileBegin = 0, kFileCurrent = 1, kFileEnd = 2;
 inline constexpr uint32_t kInvalidSetFilePointer = 0xFFFFFFFFu;
 inline constexpr uint32_t kInvalidFileSize = 0xFFFFFFFFu;
 
-Handle CreateFileW(const char16_t* path, uint32_t desiredAccess, uint32_t shareMode, void* securityAttributes,
+[[nodiscard]] Handle CreateFileW(const char16_t* path, uint32_t desiredAccess, uint32_t shareMode, void* securityAttributes,
                    uint32_t creationDisposition, uint32_t flagsAndAttributes, Handle templateFile);
-bool CloseHandle(Handle handle);
-bool ReadFile(Handle handle, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead, void* overlapped);
+[[nodiscard]] bool CloseHandle(Handle handle);
+[[nodiscard]] bool ReadFile(Handle handle, void* buffer, uint32_t bytesToRead, uint32_t* bytesRead, void* overlapped);
 // Without `distanceHigh` the distance is the signed 32-bit `distanceLow` and a position
 // beyond 32 bits fails; with it, both halves form a signed 64-bit distance and the high
 // half of the new position comes back there. kInvalidSetFilePointer on failure (with
 // the last error set; it is 0 when that value is a real position).
-uint32_t SetFilePointer(Handle handle, int32_t distanceLow, int32_t* distanceHigh, uint32_t moveMethod);
+[[nodiscard]] uint32_t SetFilePointer(Handle handle, int32_t distanceLow, int32_t* distanceHigh, uint32_t moveMethod);
 // The low 32 bits of the size, the high ones in `sizeHigh` when given; kInvalidFileSize
 // on failure (last error 0 when that value is a real size).
-uint32_t GetFileSize(Handle handle, uint32_t* sizeHigh);
+[[nodiscard]] uint32_t GetFileSize(Handle handle, uint32_t* sizeHigh);
 
 }  // namespace salvor::os::win32api

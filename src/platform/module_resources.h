@@ -9,6 +9,6 @@ namespace salvor::os {
 // Loads every image of icon group `id` as an icon and returns how many loaded; 0 when
 // the group is missing or one of its images does not load. ELF modules carry no
 // resources: always 0 there.
-int LoadIconGroupImages(ModuleHandle module, int id);
+[[nodiscard]] int LoadIconGroupImages(ModuleHandle module, int id);
 
 }  // namespace salvor::os

@@ -11,7 +11,7 @@ namespace salvor::os {
 // per-user state directory, $XDG_STATE_HOME/salvor/ (an absolute XDG_STATE_HOME only),
 // else ~/.local/state/salvor/, its missing levels made with mode 0700: an installed
 // library's folder is never written. Empty when no home can be named.
-std::u16string OwnFilesDirectory(std::u16string_view moduleDirectory);
+[[nodiscard]] std::u16string OwnFilesDirectory(std::u16string_view moduleDirectory);
 
 // Whether OwnFilesDirectory puts the files elsewhere than the module's directory. Logs kept
 // in that per-user directory are bounded: nothing else ever trims it.

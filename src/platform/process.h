@@ -12,6 +12,6 @@ uint32_t CurrentProcessId();
 
 // Whether a process of that id exists (one of another user counts). Ids are reused: a
 // "yes" may be another process of the same id; a "no" is sure.
-bool ProcessExists(uint32_t pid);
+[[nodiscard]] bool ProcessExists(uint32_t pid);
 
 }  // namespace salvor::os

@@ -17,7 +17,7 @@ class RecursiveLock {
   RecursiveLock& operator=(const RecursiveLock&) = delete;
   void lock();
   void unlock();
-  bool try_lock();
+  [[nodiscard]] bool try_lock();
 
  private:
   struct Impl;
@@ -37,15 +37,15 @@ class Event {
   Event& operator=(const Event&) = delete;
 
   // Opens an existing named event; null when none exists by that name.
-  static std::unique_ptr<Event> OpenNamed(std::u16string_view name);
+  [[nodiscard]] static std::unique_ptr<Event> OpenNamed(std::u16string_view name);
 
   void Set();
   void Reset();
   // True when the event was set within the timeout (milliseconds, kInfinite for ever).
   // An auto-reset event is reset again by the wait that sees it set.
-  bool Wait(uint32_t timeoutMs);
+  [[nodiscard]] bool Wait(uint32_t timeoutMs);
   // Wait(0): a look at an auto-reset event consumes its signal, as on Windows.
-  bool IsSet();
+  [[nodiscard]] bool IsSet();
 
   struct Impl;  // the backend's state, opaque here
 

@@ -9,24 +9,24 @@ namespace salvor::os {
 
 // Bytes of page file (commit) still available: GlobalMemoryStatusEx's ullAvailPageFile;
 // POSIX: MemAvailable + SwapFree of /proc/meminfo. Null when unknown.
-std::optional<uint64_t> AvailablePageFile();
+[[nodiscard]] std::optional<uint64_t> AvailablePageFile();
 // Tests set a value that AvailablePageFile then returns; null ends the override.
 void OverrideAvailablePageFile(std::optional<uint64_t> bytes);
 // The POSIX formula on a /proc/meminfo text (kB lines); null when a field is missing.
 std::optional<uint64_t> AvailablePageFileFromMeminfo(std::string_view meminfo);
 
 // Null when the variable is not set.
-std::optional<std::u16string> GetEnv(std::u16string_view name);
+[[nodiscard]] std::optional<std::u16string> GetEnv(std::u16string_view name);
 // Null value removes the variable.
-bool SetEnv(std::u16string_view name, const std::optional<std::u16string>& value);
+[[nodiscard]] bool SetEnv(std::u16string_view name, const std::optional<std::u16string>& value);
 
-std::optional<std::u16string> ComputerName();
-std::optional<std::u16string> CurrentDirectory();
+[[nodiscard]] std::optional<std::u16string> ComputerName();
+[[nodiscard]] std::optional<std::u16string> CurrentDirectory();
 // Windows' own directories; POSIX has none and reports null.
-std::optional<std::u16string> SystemDirectory();
-std::optional<std::u16string> WindowsDirectory();
+[[nodiscard]] std::optional<std::u16string> SystemDirectory();
+[[nodiscard]] std::optional<std::u16string> WindowsDirectory();
 // With its trailing separator, as GetTempPathW gives it (POSIX: $TMPDIR or /tmp).
-std::optional<std::u16string> TempDirectory();
+[[nodiscard]] std::optional<std::u16string> TempDirectory();
 
 // What GetVersionExW reports.
 struct OsVersion {
@@ -40,13 +40,13 @@ struct OsVersion {
 // POSIX: the kernel release's numbers as major.minor.build, platform id
 // kPlatformIdPosix (no Windows platform), the service-pack text "sysname release".
 inline constexpr uint32_t kPlatformIdPosix = 0x100;
-std::optional<OsVersion> GetOsVersion();
+[[nodiscard]] std::optional<OsVersion> GetOsVersion();
 
 // The two registry facts the Windows version text reads (Windows only; POSIX: none).
 // HKLM\SYSTEM\CurrentControlSet\Control\ProductOptions value "ProductType", read into
 // 80 bytes: null when the key cannot be opened, the value cannot be read or is longer.
-std::optional<std::u16string> RegistryProductType();
+[[nodiscard]] std::optional<std::u16string> RegistryProductType();
 // Whether HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Hotfix\Q246009 opens.
-bool RegistryHasHotfixQ246009();
+[[nodiscard]] bool RegistryHasHotfixQ246009();
 
 }  // namespace salvor::os

@@ -11,13 +11,14 @@ class Thread {
   using Body = std::function<void()>;
   // Creates the thread suspended: the body runs after Resume(). Null when the thread
   // cannot be created.
-  static std::unique_ptr<Thread> CreateSuspended(Body body);
+  [[nodiscard]] static std::unique_ptr<Thread> CreateSuspended(Body body);
   ~Thread();  // never waits; a thread still running is detached
 
-  void Resume();
+  // False when the system would not start it (Windows): the body never runs.
+  [[nodiscard]] bool Resume();
   // True when the thread has ended within the timeout (milliseconds, kInfinite).
-  bool Wait(uint32_t timeoutMs);
-  bool HasEnded();
+  [[nodiscard]] bool Wait(uint32_t timeoutMs);
+  [[nodiscard]] bool HasEnded();
 
   enum class StopResult {
     Ended,      // the thread had ended or was stopped
@@ -26,7 +27,7 @@ class Thread {
   };
   // Windows: TerminateThread. POSIX: a thread cannot be killed safely, so it is
   // marked abandoned (POSIX threads run detached anyway).
-  StopResult ForceStop(uint32_t exitCode);
+  [[nodiscard]] StopResult ForceStop(uint32_t exitCode);
   bool IsAbandoned() const;
   // True where ForceStop really ends a running thread (Windows); false where it can only
   // abandon it (POSIX).

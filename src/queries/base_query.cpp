@@ -46,7 +46,9 @@ WString xBaseQuery::Identify() { return WFormat(u"%s[id=%x]", name, id); }
 
 void xBaseQuery::KillThread() {
   if (os::Thread* running = thread.load()) {
-    running->ForceStop(0xFFFFFFFFu);
+    // One that cannot be stopped is the dispatcher's still: its list of execution
+    // threads holds it, and the stop that follows there keeps what it touches alive.
+    (void)running->ForceStop(0xFFFFFFFFu);
     thread.store(nullptr);
   }
 }

@@ -69,7 +69,9 @@ void SetCurrentPath(const WString& path) {
 
 void DeleteCurrentFile() {
   std::lock_guard<os::RecursiveLock> hold(Shared().lock);
-  if (!Shared().currentPath.empty()) os::RemoveFile(Shared().currentPath.view());
+  // One that stays is in this process's own folder, and the next save of its name
+  // clears it first.
+  if (!Shared().currentPath.empty()) (void)os::RemoveFile(Shared().currentPath.view());
 }
 
 void RemoveDirectory() {
@@ -79,7 +81,7 @@ void RemoveDirectory() {
   if (state.directory.empty()) return;
   std::u16string directory(state.directory.view());
   directory.pop_back();  // the trailing separator
-  os::RemoveDirectory(directory);
+  (void)os::RemoveDirectory(directory);  // one that is not empty stays: it is only ours to tidy
   state.directory = WString();
 }
 

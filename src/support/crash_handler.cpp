@@ -72,7 +72,8 @@ void WriteDescriptionFile(const CrashMessage& description) {
   ComposeDescriptionPath(g_directory.view(), path);
   const os::CrashFile file = os::CrashCreateFile(path.c_str());
   if (file == os::kNoCrashFile) return;
-  os::CrashWriteFile(file, description.c_str(), description.length() * sizeof(char16_t));
+  // A crashing process has no one to tell of a short file: the message follows either way.
+  (void)os::CrashWriteFile(file, description.c_str(), description.length() * sizeof(char16_t));
   os::CrashCloseFile(file);
 }
 
@@ -224,7 +225,8 @@ void DumpWithDbgHelp(const os::CrashInfo& info, const CrashPath& dump, const Cra
 
 // Never writes to the log: the logger's state may be what failed.
 void OnCrash(const os::CrashInfo& info) {
-  os::CrashCreateDirectory(g_directory.c_str());
+  // False also when it is there already; one that is missing shows as files not made.
+  (void)os::CrashCreateDirectory(g_directory.c_str());
   const os::SystemTime now = os::CrashLocalNow();
   CrashPath dump;
   ComposeCrashDumpPath(g_directory.view(), now, dump);

@@ -25,7 +25,7 @@ bool IsWritableDirectory(std::u16string_view path) {
     os::File file = os::File::Open(probe, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareNone);
     if (!file.IsOpen()) return false;
   }
-  os::RemoveFile(probe);
+  (void)os::RemoveFile(probe);  // writable either way; a probe that stays is named as ours
   return true;
 }
 

@@ -19,7 +19,8 @@ LogCommitWatch SetLogCommitWatch(LogCommitWatch watch) { return g_watch.exchange
 
 LogCommitter::LogCommitter(std::shared_ptr<LogFile> file) : file_(std::move(file)) {
   thread_ = os::Thread::CreateSuspended([this] { Run(); });
-  if (thread_) thread_->Resume();
+  // Without a thread that runs, every request commits at once.
+  if (thread_ && !thread_->Resume()) thread_.reset();
 }
 
 LogCommitter::~LogCommitter() { Close(); }
@@ -61,7 +62,7 @@ void LogCommitter::Close() {
       stopping_ = true;
     }
     changed_.notify_one();
-    thread_->Wait(os::kInfinite);
+    (void)thread_->Wait(os::kInfinite);  // returns only once the thread has ended
     thread_.reset();
   }
   CommitNow();

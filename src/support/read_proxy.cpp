@@ -37,8 +37,7 @@ ProxyHandle WinApiReadProxy::Open(const char16_t* path, uint32_t access, uint32_
 
 int32_t WinApiReadProxy::Close(ProxyHandle handle) {
   if (!Owns(handle)) return 0;
-  file_.Close();
-  return 1;
+  return file_.Close() ? 1 : 0;
 }
 
 int32_t WinApiReadProxy::Read(ProxyHandle handle, void* buffer, uint32_t toRead, uint32_t* bytesRead, void*) {

@@ -28,7 +28,9 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
  public:
   explicit PrivateDirectoryProbe(const std::u16string& base) : base_(base) { MakeDirectory(); }
   ~PrivateDirectoryProbe() override {
-    if (!dir_.empty()) os::RemoveDirectory(dir_);  // empty: every probe removed its name
+    // Empty when every probe removed its name; one that is not stays, as nothing but the
+    // probe's own folders is removed.
+    if (!dir_.empty()) (void)os::RemoveDirectory(dir_);
   }
 
   bool IsValidFolderName(std::u16string_view name) override {
@@ -59,7 +61,8 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
       // in its long form, as a recovery writes, so that only the name itself can be too long.
       const std::u16string candidate = os::WithLongPathPrefix(WithSeparator(dir_) + std::u16string(name));
       if (os::CreateDirectory(candidate)) {
-        os::RemoveDirectory(candidate);
+        // One left behind answers the next probe of the name the same way (below).
+        (void)os::RemoveDirectory(candidate);
         return Answer::Valid;
       }
       if (!os::PathExists(candidate)) {
@@ -77,7 +80,7 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
       // Only ever left by this probe: a directory means the name was valid; anything
       // else there is cleared and the name tried again.
       if (os::IsDirectory(candidate)) {
-        os::RemoveDirectory(candidate);
+        (void)os::RemoveDirectory(candidate);  // valid either way, as above
         return Answer::Valid;
       }
       if (!os::RemoveFile(candidate)) return Answer::Refused;

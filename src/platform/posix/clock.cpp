@@ -68,7 +68,7 @@ FileTime UtcNowFileTime() {
 
 SystemTime UtcNow() {
   SystemTime st{};
-  FileTimeToSystemTime(UtcNowFileTime(), &st);
+  (void)FileTimeToSystemTime(UtcNowFileTime(), &st);  // refuses only times past the year 30827
   return st;
 }
 

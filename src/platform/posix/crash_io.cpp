@@ -89,7 +89,7 @@ SystemTime CrashLocalNow() {
   const FileTime local = kFileTimeOf1970 + static_cast<uint64_t>(seconds) * 10000000ull +
                          static_cast<uint64_t>(ts.tv_nsec) / 100;
   SystemTime st{};
-  FileTimeToSystemTime(local, &st);
+  (void)FileTimeToSystemTime(local, &st);  // refuses only times past the year 30827
   return st;
 }
 

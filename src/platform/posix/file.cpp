@@ -151,11 +151,12 @@ std::optional<FileTimes> File::Times() {
   return FileTimes{At(st.st_ctim), At(st.st_atim), At(st.st_mtim)};
 }
 
-void File::Close() {
-  if (handle_ != kClosed) {
-    ::close(static_cast<int>(handle_));
-    handle_ = kClosed;
-  }
+bool File::Close() {
+  if (handle_ == kClosed) return true;
+  // After EINTR the descriptor is gone on Linux: closing again could close another's.
+  const bool closed = ::close(static_cast<int>(handle_)) == 0 || errno == EINTR;
+  handle_ = kClosed;
+  return closed;
 }
 
 uint32_t FileAttributes(std::u16string_view path) {

@@ -93,12 +93,13 @@ Thread::~Thread() {
   }
 }
 
-void Thread::Resume() {
+bool Thread::Resume() {
   {
     std::lock_guard guard(impl_->mutex);
     impl_->resumed = true;
   }
   impl_->changed.notify_all();
+  return true;
 }
 
 bool Thread::Wait(uint32_t timeoutMs) {
@@ -121,12 +122,12 @@ Thread::StopResult Thread::ForceStop(uint32_t /*exitCode*/) {
     impl_->resumed = true;
     impl_->changed.notify_all();
     guard.unlock();
-    Wait(kInfinite);
+    (void)Wait(kInfinite);  // returns only once the thread has ended
     return StopResult::Ended;
   }
   if (impl_->ended) {
     guard.unlock();
-    Wait(kInfinite);
+    (void)Wait(kInfinite);  // returns only once the thread has ended
     return StopResult::Ended;
   }
   impl_->abandoned = true;

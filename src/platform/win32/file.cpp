@@ -95,11 +95,11 @@ std::optional<FileTimes> File::Times() {
   return FileTimes{win32::FromFILETIME(c), win32::FromFILETIME(a), win32::FromFILETIME(w)};
 }
 
-void File::Close() {
-  if (handle_ != kClosed) {
-    CloseHandle(H(handle_));
-    handle_ = kClosed;
-  }
+bool File::Close() {
+  if (handle_ == kClosed) return true;
+  const bool closed = CloseHandle(H(handle_)) != 0;
+  handle_ = kClosed;
+  return closed;
 }
 
 uint32_t FileAttributes(std::u16string_view path) {

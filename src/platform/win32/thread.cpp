@@ -29,8 +29,9 @@ struct Thread::Impl {
     start->skipBody = true;
     start = nullptr;  // the trampoline frees it
     resumed = true;
-    ResumeThread(handle);
-    WaitForSingleObject(handle, INFINITE);
+    // One the system will not resume stays suspended, its start block leaked: a wait
+    // for it would never end.
+    if (ResumeThread(handle) != static_cast<DWORD>(-1)) WaitForSingleObject(handle, INFINITE);
   }
   ~Impl() {
     if (handle != nullptr) CloseHandle(handle);
@@ -70,10 +71,12 @@ Thread::~Thread() {
   if (!impl_->resumed) impl_->EndUnstarted();
 }
 
-void Thread::Resume() {
+bool Thread::Resume() {
+  // Still unstarted when the system refuses: the destructor ends it as one that never ran.
+  if (ResumeThread(impl_->handle) == static_cast<DWORD>(-1)) return false;
   impl_->resumed = true;
   impl_->start = nullptr;  // the thread owns it now
-  ResumeThread(impl_->handle);
+  return true;
 }
 
 bool Thread::Wait(uint32_t timeoutMs) { return WaitForSingleObject(impl_->handle, timeoutMs) == WAIT_OBJECT_0; }

@@ -17,7 +17,7 @@ TEST(CloseLimit, AQueryThatNeverEndsDoesNotStopClosing) {
   ASSERT_TRUE(host.WaitFor(1, 20000));
   // Ignores the cancel; only the test lets it go, after closing.
   auto release = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
-  auto* stuck = new ScriptedRequest([release](xEngine*) { release->Wait(os::kInfinite); });
+  auto* stuck = new ScriptedRequest([release](xEngine*) { (void)release->Wait(os::kInfinite); });
   dispatcher->AddQuery(stuck);
   ASSERT_TRUE(Eventually([&] { return stuck->State() == abi::kRunning; }));
 

@@ -41,7 +41,10 @@ int main() {
   std::filesystem::path engines =
       std::filesystem::path(salvor::os::ExecutablePath()).parent_path().parent_path().parent_path() / "engines" /
       "scripted" / (std::filesystem::path::preferred_separator == L'\\' ? "kqdemo.dll" : "libkqdemo.so");
-  salvor::os::LoadModuleFromPath(engines.u16string());
+  if (salvor::os::LoadModuleFromPath(engines.u16string()) == nullptr) {
+    std::fputs("the scripted engine does not load\n", stderr);
+    return 3;
+  }
   auto* dispatcher = new salvor::xBakDispetcher(new salvor::StandardFactory(), nullptr, 0);
   dispatcher->Start();
   salvor::sInit init;

@@ -150,7 +150,7 @@ TEST(DispatcherRounds, WaitingRequestsStartByPriorityThenAgeAndPriorityAboveFour
   dispatcher.Init();
   auto gate = std::make_shared<os::Event>(os::Event::Mode::AutoReset, false);
   auto request = [&](uint8_t priority) {
-    auto* q = new ScriptedRequest([gate](xEngine*) { gate->Wait(os::kInfinite); }, abi::kDone);
+    auto* q = new ScriptedRequest([gate](xEngine*) { (void)gate->Wait(os::kInfinite); }, abi::kDone);
     q->priority = priority;
     dispatcher.AddQuery(q);
     return q;
@@ -341,7 +341,7 @@ TEST(DispatcherRounds, QueriesTakenOffTheQueueWhileRunningAreFreedWhenTheirThrea
   dispatcher.Init();
   auto gate = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
   const int destroyedBefore = g_destroyed;
-  auto* request = new ScriptedRequest([gate](xEngine*) { gate->Wait(os::kInfinite); });
+  auto* request = new ScriptedRequest([gate](xEngine*) { (void)gate->Wait(os::kInfinite); });
   dispatcher.AddQuery(request);
   dispatcher.StartWaiting();
   ASSERT_EQ(request->State(), abi::kRunning);

@@ -14,7 +14,7 @@ struct Gate {
   std::shared_ptr<os::Event> event = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
   std::function<void(xEngine*)> Hold() const {
     auto e = event;
-    return [e](xEngine*) { e->Wait(os::kInfinite); };
+    return [e](xEngine*) { (void)e->Wait(os::kInfinite); };
   }
 };
 

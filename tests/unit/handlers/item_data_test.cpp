@@ -276,7 +276,7 @@ TEST_F(ItemDataTest, HostileNamesStayInsideThePreviewDirectory) {
   }
   preview::DeleteCurrentFile();
   EXPECT_TRUE(os::PathExists(outside.view())) << "nothing outside the preview directory is touched";
-  os::RemoveFile(outside.view());
+  EXPECT_TRUE(os::RemoveFile(outside.view()));
 }
 
 using BakInfoTest = BrowseTest;

@@ -19,7 +19,9 @@ constexpr char16_t kReportVariable[] = u"SALVOR_PLATFORM_CRASH_REPORT";
 char16_t reportPath[1024];
 
 void PrepareReportPath() {
-  if (!GetEnv(kReportVariable)) SetEnv(kReportVariable, testing_paths::ScratchDirectory("crash") + u".txt");
+  if (!GetEnv(kReportVariable)) {
+    ASSERT_TRUE(SetEnv(kReportVariable, testing_paths::ScratchDirectory("crash") + u".txt"));
+  }
   const std::u16string path = *GetEnv(kReportVariable);
   path.copy(reportPath, sizeof reportPath / sizeof reportPath[0] - 1);
   reportPath[path.size()] = u'\0';
@@ -46,7 +48,7 @@ void WriteReport(const CrashInfo& info) {
   *out++ = info.address != 0 ? '+' : '-';
   const CrashFile file = CrashCreateFile(reportPath);
   if (file == kNoCrashFile) return;
-  CrashWriteFile(file, text, static_cast<size_t>(out - text));
+  (void)CrashWriteFile(file, text, static_cast<size_t>(out - text));  // the test reads what it holds
   CrashCloseFile(file);
 }
 
@@ -55,7 +57,7 @@ std::string ReadReport() {
   if (!file.IsOpen()) return "<none>";
   char buffer[256];
   uint32_t n = 0;
-  file.Read(buffer, sizeof buffer, &n);
+  if (!file.Read(buffer, sizeof buffer, &n)) return "<unreadable>";
   return std::string(buffer, n);
 }
 
@@ -64,9 +66,9 @@ class CrashHookTest : public ::testing::Test {
   void SetUp() override {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     PrepareReportPath();
-    RemoveFile(reportPath);
+    (void)RemoveFile(reportPath);  // none there is as good
   }
-  void TearDown() override { RemoveFile(reportPath); }
+  void TearDown() override { (void)RemoveFile(reportPath); }  // a test may have made none
 };
 
 void WriteToABadAddress() {
@@ -114,7 +116,7 @@ void WriteDump(const CrashInfo& info) {
   const CrashFile file = CrashCreateFile(reportPath);
   if (file == kNoCrashFile) return;
   const bool ok = CallMiniDumpWriteDump(write, file, 0x40, info);  // with indirectly referenced memory
-  if (!ok) CrashWriteFile(file, "failed", 6);
+  if (!ok) (void)CrashWriteFile(file, "failed", 6);  // the test reads what it holds
   CrashCloseFile(file);
 }
 
@@ -147,7 +149,7 @@ TEST(CrashIo, FilesDirectoriesAndLocalTime) {
   }
   File check = File::Open(file, FileAccess::Read, FileCreation::OpenExisting);
   EXPECT_EQ(check.Size(), 6u) << "created anew each time";
-  check.Close();
+  EXPECT_TRUE(check.Close());
   EXPECT_TRUE(RemoveFile(file));
   EXPECT_TRUE(RemoveDirectory(dir));
 

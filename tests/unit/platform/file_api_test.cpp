@@ -17,7 +17,7 @@ class FileApiTest : public ::testing::Test {
     ASSERT_TRUE(file.IsOpen());
     ASSERT_TRUE(file.Write("0123456789", 10));
   }
-  void TearDown() override { RemoveFile(path_); }
+  void TearDown() override { EXPECT_TRUE(RemoveFile(path_)); }
   std::u16string path_;
 };
 
@@ -78,7 +78,7 @@ TEST_F(FileApiTest, CreationDispositionsAndFailures) {
   ASSERT_NE(created, kInvalidHandle);
   EXPECT_TRUE(CloseHandle(created));
   EXPECT_TRUE(PathExists(missing));
-  RemoveFile(missing);
+  EXPECT_TRUE(RemoveFile(missing));
 }
 
 }  // namespace

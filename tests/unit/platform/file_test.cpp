@@ -20,9 +20,10 @@ class FileTest : public ::testing::Test {
     ASSERT_TRUE(CreateDirectories(root_));
   }
   void TearDown() override {
-    for (const auto& file : created_) RemoveFile(file);
-    for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it) RemoveDirectory(*it);
-    RemoveDirectory(root_);
+    // Names a test only planned or removed itself are no failure here.
+    for (const auto& file : created_) (void)RemoveFile(file);
+    for (auto it = dirs_.rbegin(); it != dirs_.rend(); ++it) (void)RemoveDirectory(*it);
+    EXPECT_TRUE(RemoveDirectory(root_)) << "every test leaves its folder empty";
   }
   std::u16string FilePath(const std::u16string& name) {
     created_.push_back(root_ + u"\\" + name);
@@ -67,9 +68,9 @@ TEST_F(FileTest, WriteReadSeekSizeAndTimes) {
     ASSERT_TRUE(file.SetTimes(&written, nullptr, &written));
     EXPECT_EQ(file.LastWriteTime(), written);
   }
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.IsOpen());
-  file.Close();  // twice is harmless
+  EXPECT_TRUE(file.Close());  // twice is harmless
 }
 
 TEST_F(FileTest, TellsItsThreeTimes) {
@@ -91,7 +92,7 @@ TEST_F(FileTest, TellsItsThreeTimes) {
   EXPECT_EQ(set->lastAccess, accessed);
   EXPECT_EQ(set->lastWrite, written);
   EXPECT_EQ(file.LastWriteTime(), written);
-  file.Close();
+  EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.Times());
 }
 

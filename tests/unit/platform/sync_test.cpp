@@ -32,7 +32,7 @@ TEST(RecursiveLock, ReentersOnOneThreadAndExcludesOthers) {
     if (otherGotIt) lock.unlock();
   });
   ASSERT_TRUE(other);
-  other->Resume();
+  ASSERT_TRUE(other->Resume());
   ASSERT_TRUE(other->Wait(5000));
   EXPECT_FALSE(otherGotIt);
   lock.unlock();
@@ -42,7 +42,7 @@ TEST(RecursiveLock, ReentersOnOneThreadAndExcludesOthers) {
     otherGotIt = lock.try_lock();
     if (otherGotIt) lock.unlock();
   });
-  again->Resume();
+  ASSERT_TRUE(again->Resume());
   ASSERT_TRUE(again->Wait(5000));
   EXPECT_TRUE(otherGotIt);
 }
@@ -75,7 +75,7 @@ TEST(Event, TimedWaitTimesOutAndWakesOnSet) {
     SleepMs(30);
     event.Set();
   });
-  setter->Resume();
+  ASSERT_TRUE(setter->Resume());
   EXPECT_TRUE(event.Wait(kInfinite));
   EXPECT_TRUE(setter->Wait(5000));
 }
@@ -88,8 +88,8 @@ TEST(Event, AutoResetReleasesOneWaiterPerSet) {
   };
   auto a = Thread::CreateSuspended(waiter);
   auto b = Thread::CreateSuspended(waiter);
-  a->Resume();
-  b->Resume();
+  ASSERT_TRUE(a->Resume());
+  ASSERT_TRUE(b->Resume());
   SleepMs(50);
   event.Set();
   SleepMs(200);

@@ -22,7 +22,7 @@ TEST(Thread, StartsSuspendedAndRunsAfterResume) {
   SleepMs(50);
   EXPECT_FALSE(ran) << "the body waits for Resume";
   EXPECT_FALSE(thread->HasEnded());
-  thread->Resume();
+  ASSERT_TRUE(thread->Resume());
   ASSERT_TRUE(thread->Wait(5000));
   EXPECT_TRUE(ran);
   EXPECT_EQ(idInside.load(), thread->Id());
@@ -33,8 +33,8 @@ TEST(Thread, StartsSuspendedAndRunsAfterResume) {
 
 TEST(Thread, TimedWaitOnARunningThread) {
   Event release(Event::Mode::ManualReset);
-  auto thread = Thread::CreateSuspended([&] { release.Wait(kInfinite); });
-  thread->Resume();
+  auto thread = Thread::CreateSuspended([&] { (void)release.Wait(kInfinite); });
+  ASSERT_TRUE(thread->Resume());
   EXPECT_FALSE(thread->Wait(50));
   release.Set();
   EXPECT_TRUE(thread->Wait(kInfinite));
@@ -68,7 +68,7 @@ TEST(Thread, ManyThreadsEndedBeforeTheyRanLeaveTheProcessSound) {
   }
   auto last = Thread::CreateSuspended([ran] { ++*ran; });
   ASSERT_TRUE(last);
-  last->Resume();
+  ASSERT_TRUE(last->Resume());
   ASSERT_TRUE(last->Wait(5000));
   EXPECT_EQ(ran->load(), 1) << "only the resumed thread ran its body";
 }
@@ -80,10 +80,10 @@ TEST(Thread, ForcedStopOfAThreadStuckInAWait) {
   auto entered = std::make_shared<Event>(Event::Mode::ManualReset);
   auto thread = Thread::CreateSuspended([stuck, passedTheWait, entered] {
     entered->Set();
-    stuck->Wait(kInfinite);
+    (void)stuck->Wait(kInfinite);
     *passedTheWait = true;
   });
-  thread->Resume();
+  ASSERT_TRUE(thread->Resume());
   ASSERT_TRUE(entered->Wait(5000));
 
   const Thread::StopResult result = thread->ForceStop(7);
@@ -110,10 +110,10 @@ TEST(Thread, ObjectMayGoWhileTheThreadRuns) {
   auto done = std::make_shared<Event>(Event::Mode::ManualReset);
   {
     auto thread = Thread::CreateSuspended([release, done] {
-      release->Wait(kInfinite);
+      (void)release->Wait(kInfinite);
       done->Set();
     });
-    thread->Resume();
+    ASSERT_TRUE(thread->Resume());
   }
   release->Set();
   EXPECT_TRUE(done->Wait(5000));

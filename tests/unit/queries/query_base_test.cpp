@@ -74,14 +74,14 @@ TEST(QueryBase, ReleaseWaitsUntilTheThreadIsGone) {
   auto* query = new CountedQuery(&destroyed);
   auto thread = os::Thread::CreateSuspended([] {});
   ASSERT_TRUE(thread);
-  thread->Resume();
+  ASSERT_TRUE(thread->Resume());
   query->thread = thread.get();
   query->Release();
   EXPECT_EQ(destroyed, 0) << "a query with a thread is not deleted";
   query->Finish(nullptr, abi::kDone);
   query->Release();
   EXPECT_EQ(destroyed, 1);
-  thread->Wait(os::kInfinite);
+  EXPECT_TRUE(thread->Wait(os::kInfinite));
 }
 
 TEST(QueryBase, KillThreadWithoutAThreadDoesNothing) {
@@ -95,10 +95,10 @@ TEST(QueryBase, KillThreadStopsTheThreadAndForgetsIt) {
   auto waiting = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
   auto thread = os::Thread::CreateSuspended([never, waiting] {
     waiting->Set();
-    never->Wait(os::kInfinite);
+    (void)never->Wait(os::kInfinite);
   });
   ASSERT_TRUE(thread);
-  thread->Resume();
+  ASSERT_TRUE(thread->Resume());
   ASSERT_TRUE(waiting->Wait(5000));  // stopped in its wait, not while it starts up
   xBaseQuery query(20);
   query.thread = thread.get();

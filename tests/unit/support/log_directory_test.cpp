@@ -48,9 +48,9 @@ TEST(ChooseLogDirectory, ProbeLeavesNoFileBehind) {
 class ScopedVariable {
  public:
   ScopedVariable(std::u16string_view name, std::optional<std::u16string> value) : name_(name), saved_(os::GetEnv(name)) {
-    os::SetEnv(name_, value);
+    EXPECT_TRUE(os::SetEnv(name_, value));
   }
-  ~ScopedVariable() { os::SetEnv(name_, saved_); }
+  ~ScopedVariable() { EXPECT_TRUE(os::SetEnv(name_, saved_)); }
 
  private:
   std::u16string name_;

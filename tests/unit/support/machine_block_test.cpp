@@ -20,7 +20,7 @@ using testing_support::SplitLines;
 class BrellickTmp {
  public:
   BrellickTmp() : saved_(os::GetEnv(u"BRELLICKTMP")) {}
-  ~BrellickTmp() { os::SetEnv(u"BRELLICKTMP", saved_); }
+  ~BrellickTmp() { EXPECT_TRUE(os::SetEnv(u"BRELLICKTMP", saved_)); }
 
  private:
   std::optional<std::u16string> saved_;
