@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,9 +222,59 @@ TEST_F(TskSave, ZeroWhenTheObjectOrTheNameCannotBeSaved) {
   EXPECT_EQ(Save(image, wrongMeta, out_), 0);
 }
 
-// The refusals that stop a recovery need an account without rights: run as nobody.
-TEST_F(TskSave, MinusFiveWhenTheOutputCannotBeWrittenAndMinusFourWithoutRights) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an account without rights";
+// The refusals that stop a recovery are made in a child process, so that nothing of them
+// outlasts the test and the test runs for every user. Root writes and reads anywhere: its
+// child goes on as nobody where rights are what refuses.
+constexpr int kChildCannotRefuse = 77;
+
+bool DropRootRights() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
+bool WriteProcFile(const char* path, const std::string& text) {
+  std::ofstream out(path);
+  out << text;
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// A mount namespace of the child's own (inside a user namespace of its own for an
+// ordinary user), so that a file system mounted there is seen by nobody else.
+bool EnterPrivateMounts() {
+  if (geteuid() != 0) {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+        !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  } else if (unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// A folder this user may not write into (EACCES).
+bool MakeUnwritable(const fs::path& dir) { return chmod(dir.c_str(), 0555) == 0 && DropRootRights(); }
+
+// A small file system with no room left (ENOSPC): a full tmpfs over the folder.
+bool MakeFull(const fs::path& dir) {
+  if (!EnterPrivateMounts() || mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=64k") != 0) return false;
+  std::ofstream filler(dir / "filler", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (filler.write(block.data(), block.size())) {
+  }
+  return true;
+}
+
+struct RefusingOutput {
+  const char* name;
+  bool (*make)(const fs::path& dir);  // in the child; false when this system cannot
+};
+
+class TskSaveRefused : public TskSave, public ::testing::WithParamInterface<RefusingOutput> {};
+
+// -5 stops the recovery; a file begun before the refusal is not left behind.
+TEST_P(TskSaveRefused, MinusFiveAndNothingLeftBehind) {
   const std::string image = ImagePath("sample.img");
   const ParseLog log = Parse(image);
   const Recorded* file = nullptr;
@@ -230,31 +282,44 @@ TEST_F(TskSave, MinusFiveWhenTheOutputCannotBeWrittenAndMinusFourWithoutRights) 
     if (!file && r.type == UGFile && r.size > 0) file = &r;
   }
   ASSERT_NE(file, nullptr);
-  const fs::path locked = out_ / "locked";
-  fs::create_directories(locked);
-  fs::permissions(locked, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
-                              fs::perms::group_exec | fs::perms::others_exec);
-  fs::permissions(out_, fs::perms::all);
-  const fs::path secret = out_ / "secret.img";
-  fs::copy_file(image, secret);
-  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
-  // The image the child reads must be readable by nobody: give it a copy.
-  const fs::path shared = out_ / "shared.img";
+  fs::permissions(out_, fs::perms::all);  // nobody passes through to the output
+  const fs::path shared = out_ / "shared.img";  // and reads the image
   fs::copy_file(image, shared);
   fs::permissions(shared, fs::perms::all);
+  const fs::path refusing = out_ / "refusing";
+  fs::create_directories(refusing);
 
   const pid_t child = fork();
   if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(100);
-    Recorded r = *file;
-    const int32_t save = Save(shared.string(), r, locked);
-    const ParseLog noAccess = Parse(secret.string());
-    _exit(save == -5 && noAccess.result == kParseNoAccess ? 0 : 1 + (save != -5) + 2 * (noAccess.result != -4));
+    if (!GetParam().make(refusing)) _exit(kChildCannotRefuse);
+    const int32_t save = Save(shared.string(), *file, refusing);
+    size_t left = 0;
+    for (const auto& entry : fs::directory_iterator(refusing)) left += entry.path().filename() != "filler";
+    _exit(save != kSaveCannotWrite ? 1 : left != 0 ? 2 : 0);
   }
   int status = 0;
-  waitpid(child, &status, 0);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1+1: save was not -5; 1+2: parse was not -4";
+  if (WEXITSTATUS(status) == kChildCannotRefuse) GTEST_SKIP() << "this system cannot make that output here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save was not -5; 2: a file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TskSaveRefused,
+                         ::testing::Values(RefusingOutput{"NoWriteAccess", &MakeUnwritable},
+                                           RefusingOutput{"FullFileSystem", &MakeFull}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TskSave, MinusFourWhenTheSourceCannotBeRead) {
+  const fs::path secret = out_ / "secret.img";
+  fs::copy_file(ImagePath("sample.img"), secret);
+  fs::permissions(secret, fs::perms::none);
+  fs::permissions(out_, fs::perms::all);
+  const pid_t child = fork();
+  if (child == 0) _exit(DropRootRights() ? Parse(secret.string()).result == kParseNoAccess ? 0 : 1 : kChildCannotRefuse);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the parse was not -4";
 }
 
 TEST(TskExports, DrivesSegmentsAndProductCode) {
