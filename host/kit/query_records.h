@@ -2,7 +2,7 @@
 // start), and decoders that read them into kit values for QuerySnapshot::record.
 //
 //   kit::InstallRecordDecoders(host);
-//   auto node = host.WaitForType(24, 5000);
+//   auto node = host.WaitForType(query_type::kNode, 5000);
 //   const auto& info = std::any_cast<const kit::NodeInfo&>(node->record);
 #pragma once
 #include <cstddef>

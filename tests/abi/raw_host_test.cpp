@@ -1,7 +1,8 @@
 // The plug-in driven by a host that knows it only through salvor/records.h: it reads
 // the query objects and records it is handed through the header's declarations, and
 // builds the records it posts (raw_host.c, plain C). Only loading the module goes
-// through the platform layer.
+// through the platform layer. The type numbers are the wire's, written out as such a
+// host has them.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -359,7 +359,7 @@ void RecoverQuery(benchmark::State& state) {
   }
   const double runs = static_cast<double>(state.iterations());
   state.counters["files_per_s"] = static_cast<double>(files) * runs / seconds;
-  state.counters["progress_queries"] = static_cast<double>(host.CountOfType(80));
+  state.counters["progress_queries"] = static_cast<double>(host.CountOfType(query_type::kProgressEx));
   host.Unregister();
   fs::remove_all(work);
   // The source's log, beside the plug-in where the host put no other.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../../unit/connector/scripted_engine_fixture.h"
+#include "abi/query_types.h"
 #include "browse_session.h"
 #include "dispatcher/plugin_state.h"
 #include "source/parse_state.h"
@@ -59,7 +60,7 @@ class BrowseSession : public ::testing::Test {
 };
 
 TEST_F(BrowseSession, AHostWalksTheTreeAndInspectsAFile) {
-  dispatcher_->Post(16, nullptr);
+  dispatcher_->Post(query_type::kRootLayer, nullptr);
   auto seen = host_.WaitUntil([](const auto& s) { return CountOf(s, 24) == 2 && CountOf(s, 66) >= 1; });
   const auto volumes = OfType(seen, 24);
   ASSERT_EQ(volumes.size(), 2u);
@@ -69,7 +70,7 @@ TEST_F(BrowseSession, AHostWalksTheTreeAndInspectsAFile) {
   host_.Clear();
 
   const sObjID c = volumes[0].id;
-  dispatcher_->Post(17, &c);
+  dispatcher_->Post(query_type::kSubLayer, &c);
   seen = host_.WaitUntil([](const auto& s) { return CountOf(s, 67) == 1; });
   const auto folders = OfType(seen, 24);
   ASSERT_EQ(folders.size(), 1u);
@@ -78,8 +79,8 @@ TEST_F(BrowseSession, AHostWalksTheTreeAndInspectsAFile) {
   host_.Clear();
 
   const sObjID docs = folders[0].id;
-  dispatcher_->Post(20, &docs);
-  dispatcher_->Post(21, &docs);
+  dispatcher_->Post(query_type::kItems, &docs);
+  dispatcher_->Post(query_type::kItemsCnt, &docs);
   seen = host_.WaitUntil([](const auto& s) { return CountOf(s, 68) == 1 && CountOf(s, 25) == 2 && CountOf(s, 21) == 1; });
   const auto items = OfType(seen, 25);
   ASSERT_EQ(items.size(), 2u);
@@ -90,7 +91,7 @@ TEST_F(BrowseSession, AHostWalksTheTreeAndInspectsAFile) {
   host_.Clear();
 
   const sObjID hello = items[0].id;
-  dispatcher_->Post(23, &hello);
+  dispatcher_->Post(query_type::kDataItem, &hello);
   seen = host_.WaitUntil([](const auto& s) { return CountOf(s, 23) == 1; });
   ASSERT_EQ(CountOf(seen, 23), 1u);
   const Seen data = OfType(seen, 23)[0];
@@ -99,7 +100,7 @@ TEST_F(BrowseSession, AHostWalksTheTreeAndInspectsAFile) {
   host_.Clear();
 
   sObjID volume = c;
-  dispatcher_->Post(22, &volume);
+  dispatcher_->Post(query_type::kDataNode, &volume);
   seen = host_.WaitUntil([](const auto& s) { return CountOf(s, 22) == 1; });
   ASSERT_EQ(CountOf(seen, 22), 1u);
   EXPECT_EQ(OfType(seen, 22)[0].firstColumn, (std::vector<std::u16string>{u"Name:", u"Type:", u"Files:"}));

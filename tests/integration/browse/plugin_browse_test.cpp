@@ -8,6 +8,7 @@
 
 #include "../kit_records.h"
 #include "../plugin_host_fixture.h"
+#include "abi/query_types.h"
 #include "kit/plugin_host.h"
 #include "kit/posted_ids.h"
 #include "kit/posted_init.h"
@@ -45,16 +46,16 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
                                   "element type=4 id=4 parent=0 volume=1 size=7 name=\"b.bin\"\n"
                                   "save name=\"hello.txt\" pattern=text:hello\n")
                            .u16string();
-  ASSERT_EQ(host_.Post(1, kit::PostedInit(init)), 0);
+  ASSERT_EQ(host_.Post(query_type::kInit, kit::PostedInit(init)), 0);
   Until([](const auto& all) { return CountOf(all, 37) > 0; });  // the orphaned-folder question
-  ASSERT_EQ(host_.Post(132, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kNoSearchOrphaned, nullptr), 0);
   auto seen = Until([](const auto& all) {
     for (const kit::QuerySnapshot& q : all)
       if (q.name == u"qParseCompleate") return true;
     return false;
   });
 
-  ASSERT_EQ(host_.Post(16, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kRootLayer, nullptr), 0);
   seen = Until([](const auto& all) { return CountOf(all, 24) >= 1 && CountOf(all, 66) >= 1; });
   const auto volumes = RecordsOf<kit::NodeInfo>(seen, 24);
   ASSERT_EQ(volumes.size(), 1u);
@@ -64,7 +65,7 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
   EXPECT_EQ(volumes[0].count_type, 2u);
 
   const kit::PostedObjID volume(volumes[0].info.id);
-  ASSERT_EQ(host_.Post(17, volume), 0);
+  ASSERT_EQ(host_.Post(query_type::kSubLayer, volume), 0);
   seen = Until([](const auto& all) { return CountOf(all, 67) >= 1; });
   const auto nodes = RecordsOf<kit::NodeInfo>(seen, 24);
   ASSERT_EQ(nodes.size(), 2u);
@@ -72,8 +73,8 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
   EXPECT_EQ(nodes[1].type, 2u);
 
   const kit::PostedObjID docs(nodes[1].info.id);
-  ASSERT_EQ(host_.Post(20, docs), 0);
-  ASSERT_EQ(host_.Post(21, docs), 0);
+  ASSERT_EQ(host_.Post(query_type::kItems, docs), 0);
+  ASSERT_EQ(host_.Post(query_type::kItemsCnt, docs), 0);
   seen = Until([](const auto& all) { return CountOf(all, 68) >= 1 && CountOf(all, 25) >= 1 && CountOf(all, 21) >= 1; });
   const auto items = RecordsOf<kit::ItemInfo>(seen, 25);
   ASSERT_EQ(items.size(), 1u);
@@ -87,7 +88,7 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
   EXPECT_EQ(counts[0].count, 1);
 
   const kit::PostedObjID hello(items[0].info.id);
-  ASSERT_EQ(host_.Post(23, hello), 0);
+  ASSERT_EQ(host_.Post(query_type::kDataItem, hello), 0);
   seen = Until([](const auto& all) { return CountOf(all, 23) >= 1; });
   const auto previews = RecordsOf<kit::DataAnswer>(seen, 23);
   ASSERT_EQ(previews.size(), 1u);
@@ -98,7 +99,7 @@ TEST_F(PluginBrowse, AHostWalksTheParsedTreeAndPreviewsAFile) {
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text.data.data()), text.data.size() / 2),
             std::u16string(u"hellohelloh\0", 12));
 
-  ASSERT_EQ(host_.Post(22, volume), 0);
+  ASSERT_EQ(host_.Post(query_type::kDataNode, volume), 0);
   seen = Until([](const auto& all) { return CountOf(all, 22) >= 1; });
   const auto tables = RecordsOf<kit::DataAnswer>(seen, 22);
   ASSERT_EQ(tables.size(), 1u);

@@ -1,5 +1,6 @@
 // Posting each kind of query to the built plug-in and reading what comes back the way a
-// host does: base fields by offset, records through their tables.
+// host does: base fields by offset, records through their tables. The type numbers are
+// written out, not taken from abi/query_types.h, so that a wrong number there fails.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 // completes.
 #include <gtest/gtest.h>
 
+#include "abi/query_types.h"
 #include "dispatcher/dispetcher_disposal.h"
 #include "test_dispatcher.h"
 
@@ -13,8 +14,8 @@ TEST(CloseLimit, AQueryThatNeverEndsDoesNotStopClosing) {
   TestHost host;
   auto* dispatcher = new TestDispetcher(&host, 2);
   ASSERT_TRUE(dispatcher->Start());
-  dispatcher->Post(1, nullptr);
-  ASSERT_TRUE(host.WaitFor(1, 20000));
+  dispatcher->Post(query_type::kInit, nullptr);
+  ASSERT_TRUE(host.WaitFor(query_type::kInit, 20000));
   // Ignores the cancel; only the test lets it go, after closing.
   auto release = std::make_shared<os::Event>(os::Event::Mode::ManualReset, false);
   auto* stuck = new ScriptedRequest([release](xEngine*) { (void)release->Wait(os::kInfinite); });

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "abi/query_types.h"
 #include "platform/message_box.h"
 #include "platform/sync.h"
 #include "queries/standard_factory.h"
@@ -49,7 +50,7 @@ int main() {
   dispatcher->Start();
   salvor::sInit init;
   init.silentMode = 1;  // no questions: the engines are built at once
-  dispatcher->Post(1, &init);
+  dispatcher->Post(salvor::query_type::kInit, &init);
   dispatcher->AddQuery(new EscapingRequest());
   salvor::os::SleepMs(10000);
   std::fputs("still running\n", stderr);

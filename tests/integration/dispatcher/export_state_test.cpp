@@ -2,6 +2,7 @@
 // this test, so their state is the test's to read).
 #include <gtest/gtest.h>
 
+#include "abi/query_types.h"
 #include "dispatcher/plugin_state.h"
 #include "exports/entry_points.h"
 
@@ -59,12 +60,12 @@ TEST(ExportState, RegistrationReportsEveryStatusLineAgainAndUnregistrationIsRepe
   EXPECT_EQ(RegisterServer(nullptr, 9), 0);
   EXPECT_NE(plugin::RegisteredDispetcher(), nullptr);
   EXPECT_TRUE(plugin::ReportedStatusLines().empty());
-  EXPECT_EQ(PostQuery(66, nullptr), 0);
+  EXPECT_EQ(PostQuery(query_type::kNotify, nullptr), 0);
   EXPECT_EQ(PostQuery(300, nullptr), 0);
   EXPECT_EQ(UnRegisterServer(), 0);
   EXPECT_EQ(plugin::RegisteredDispetcher(), nullptr);
   EXPECT_EQ(UnRegisterServer(), 0);
-  EXPECT_EQ(PostQuery(66, nullptr), 0) << "nothing registered: nothing done";
+  EXPECT_EQ(PostQuery(query_type::kNotify, nullptr), 0) << "nothing registered: nothing done";
 }
 
 }  // namespace

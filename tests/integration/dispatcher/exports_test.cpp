@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "../../beside_the_test.h"
+#include "abi/query_types.h"
 #include "kit/plugin_host.h"
 #include "platform/module.h"
 #include "records/s_init.h"
@@ -42,7 +43,7 @@ class Exports : public ::testing::Test {
 TEST_F(Exports, WithoutRegistrationNothingHappensAndEverythingSucceeds) {
   EXPECT_EQ(host.DllInitialize(u"C:\\work"), 1);
   EXPECT_EQ(host.Unregister(), 0);
-  EXPECT_EQ(host.Post(66, nullptr), 0);
+  EXPECT_EQ(host.Post(query_type::kNotify, nullptr), 0);
   auto setExternalDataSource = host.ExportAs<void(SALVOR_CDECL*)(int, int, int)>("SetExternalDataSource");
   ASSERT_NE(setExternalDataSource, nullptr);
   setExternalDataSource(1, 2, 3);  // cdecl: the arguments are the caller's to remove
@@ -55,39 +56,39 @@ TEST_F(Exports, ARegisteredHostGetsItsAnswersThroughTheCallback) {
   ASSERT_EQ(host.Register(), 0);
   sInit silent;  // no questions; its source names no scenario, so the parse finds nothing
   silent.silentMode = 1;
-  ASSERT_EQ(host.Post(1, &silent), 0);
-  auto init = host.WaitForType(1, 5000);
+  ASSERT_EQ(host.Post(query_type::kInit, &silent), 0);
+  auto init = host.WaitForType(query_type::kInit, 5000);
   ASSERT_TRUE(init) << "the initialisation is answered";
   EXPECT_EQ(init->name, u"qInit");
-  ASSERT_TRUE(host.WaitForType(128, 10000)) << "the parse has ended";
+  ASSERT_TRUE(host.WaitForType(query_type::kParseHierarchy, 10000)) << "the parse has ended";
   // What the opening and its parse told the host comes before what this test counts.
-  while (host.WaitForType(66, 300)) {
+  while (host.WaitForType(query_type::kNotify, 300)) {
   }
   const size_t before = host.Received().size();
 
   // A request really runs on an engine thread and comes back unanswered.
-  ASSERT_EQ(host.Post(70, nullptr), 0);
-  auto request = host.WaitForType(70, 5000);
+  ASSERT_EQ(host.Post(query_type::kBubleClick, nullptr), 0);
+  auto request = host.WaitForType(query_type::kBubleClick, 5000);
   ASSERT_TRUE(request);
   EXPECT_EQ(request->state, abi::kDelivered);
   EXPECT_EQ(request->deliveries, 1);
   EXPECT_EQ(request->name, u"qBubleClick");
 
   ASSERT_EQ(host.Post(6, nullptr), 0);
-  auto notice = host.WaitForType(66, 5000);
+  auto notice = host.WaitForType(query_type::kNotify, 5000);
   ASSERT_TRUE(notice);
   EXPECT_EQ(std::any_cast<std::u16string>(notice->record), u"Query with type 6 not found");
   EXPECT_EQ(notice->priority, 255) << "by the fast delivery path";
 
   ASSERT_EQ(host.Post(300, nullptr), 0);
   const uint32_t noFilter[2] = {0, 0};
-  ASSERT_EQ(host.Post(5, noFilter), 0);
-  ASSERT_TRUE(host.WaitForType(5, 5000));
-  ASSERT_EQ(host.Post(3, nullptr), 0);
-  ASSERT_TRUE(host.WaitForType(3, 5000)) << "a cancel is answered";
-  ASSERT_EQ(host.Post(4, nullptr), 0);  // internal cancel: handled and freed
+  ASSERT_EQ(host.Post(query_type::kFilter, noFilter), 0);
+  ASSERT_TRUE(host.WaitForType(query_type::kFilter, 5000));
+  ASSERT_EQ(host.Post(query_type::kCancel, nullptr), 0);
+  ASSERT_TRUE(host.WaitForType(query_type::kCancel, 5000)) << "a cancel is answered";
+  ASSERT_EQ(host.Post(query_type::kCancelInternal, nullptr), 0);  // internal cancel: handled and freed
   EXPECT_EQ(host.Unregister(), 0);
-  EXPECT_EQ(host.CountOfType(4), 0u);
+  EXPECT_EQ(host.CountOfType(query_type::kCancelInternal), 0u);
   EXPECT_EQ(host.Received().size(), before + 4u) << "type 300 produced nothing";
   EXPECT_EQ(host.Unregister(), 0) << "a second unregistration does nothing";
 }
@@ -96,9 +97,9 @@ TEST_F(Exports, ANoticeRecordIsTheCallersToFreeAtOnce) {
   ASSERT_EQ(host.Register(), 0);
   {
     sNotify record(WString(u"posted and gone"), 4, 3);
-    ASSERT_EQ(host.PostRecord(66, record), 0);
+    ASSERT_EQ(host.PostRecord(query_type::kNotify, record), 0);
   }
-  auto notice = host.WaitForType(66, 5000);
+  auto notice = host.WaitForType(query_type::kNotify, 5000);
   ASSERT_TRUE(notice);
   EXPECT_EQ(std::any_cast<std::u16string>(notice->record), u"posted and gone");
   EXPECT_EQ(host.Unregister(), 0);

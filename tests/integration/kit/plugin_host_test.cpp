@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../beside_the_test.h"
+#include "abi/query_types.h"
 #include "base/wstring.h"
 #include "platform/module.h"
 
@@ -86,7 +87,7 @@ TEST(PluginHost, RecordsEveryQueryAndSetsItDone) {
   host.callback()(host.cookie(), &q.view);
 
   EXPECT_EQ(q.state(), abi::kDone);
-  const auto s = host.WaitForType(24, 0);
+  const auto s = host.WaitForType(query_type::kNode, 0);
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->sequence, 1u);
   EXPECT_EQ(s->state, abi::kDelivered);  // as it was handed over
@@ -96,8 +97,8 @@ TEST(PluginHost, RecordsEveryQueryAndSetsItDone) {
   EXPECT_FALSE(s->held);
   EXPECT_EQ((std::any_cast<std::pair<uint32_t, uint32_t>>(s->record)), (std::pair<uint32_t, uint32_t>(7, 9)));
 
-  EXPECT_FALSE(host.WaitForType(24, 0).has_value());  // each query is taken once
-  EXPECT_EQ(host.CountOfType(24), 1u);
+  EXPECT_FALSE(host.WaitForType(query_type::kNode, 0).has_value());  // each query is taken once
+  EXPECT_EQ(host.CountOfType(query_type::kNode), 1u);
   EXPECT_EQ(host.Received().size(), 1u);
 }
 
@@ -107,7 +108,7 @@ TEST(PluginHost, AHeldQueryStaysDeliveredUntilItIsSetDone) {
   FakeQuery form(37, u"qForm");
   host.callback()(host.cookie(), &form.view);
   EXPECT_EQ(form.state(), abi::kDelivered);
-  const auto s = host.WaitForType(37, 0);
+  const auto s = host.WaitForType(query_type::kUserForm, 0);
   ASSERT_TRUE(s.has_value());
   EXPECT_TRUE(s->held);
   EXPECT_EQ(s->object, &form.view);
@@ -149,11 +150,11 @@ TEST(PluginHost, WaitingEndsWhenTheTypeArrivesOrTheTimeIsUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     host.callback()(host.cookie(), &notice.view);
   });
-  const auto s = host.WaitForType(72, 20000);
+  const auto s = host.WaitForType(query_type::kParseCompleate, 20000);
   plugin.join();
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->name, u"qNotice");
-  EXPECT_FALSE(host.WaitForType(80, 30).has_value());
+  EXPECT_FALSE(host.WaitForType(query_type::kProgressEx, 30).has_value());
 }
 
 TEST(PluginHost, EachHostGetsOnlyTheQueriesOfItsCookie) {
@@ -162,8 +163,8 @@ TEST(PluginHost, EachHostGetsOnlyTheQueriesOfItsCookie) {
   EXPECT_NE(a.cookie(), b.cookie());
   FakeQuery forB(16, u"qRootLayer");
   a.callback()(b.cookie(), &forB.view);
-  EXPECT_EQ(a.CountOfType(16), 0u);
-  EXPECT_EQ(b.CountOfType(16), 1u);
+  EXPECT_EQ(a.CountOfType(query_type::kRootLayer), 0u);
+  EXPECT_EQ(b.CountOfType(query_type::kRootLayer), 1u);
 
   FakeQuery stray(16, u"qRootLayer");
   a.callback()(a.cookie() ^ b.cookie() ^ 0x7777, &stray.view);  // no host has that cookie
@@ -187,7 +188,7 @@ TEST(PluginHost, HandOversFromManyThreadsAreAllRecordedOnce) {
   for (const QuerySnapshot& s : host.Received()) sequences.insert(s.sequence);
   EXPECT_EQ(sequences.size(), size_t{kThreads * kEach});
   EXPECT_EQ(*sequences.rbegin(), uint64_t{kThreads * kEach});
-  EXPECT_EQ(host.CountOfType(80), size_t{(kThreads * kEach + 2) / 3});
+  EXPECT_EQ(host.CountOfType(query_type::kProgressEx), size_t{(kThreads * kEach + 2) / 3});
 }
 
 }  // namespace

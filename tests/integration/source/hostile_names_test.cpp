@@ -14,6 +14,7 @@
 #include "../../unit/source/output_tree.h"
 #include "../kit_records.h"
 #include "../plugin_host_fixture.h"
+#include "abi/query_types.h"
 #include "platform/file.h"
 #include "records/s_obj_id.h"
 
@@ -96,12 +97,12 @@ TEST_F(HostileNames, EverythingWrittenStaysInsideTheChosenFolderInBothModes) {
   OpenAndParse(HostileSource());
 
   // Selection: one hostile folder of the volume "C:" and the whole second volume.
-  ASSERT_EQ(host_.Post(16, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kRootLayer, nullptr), 0);
   ASSERT_TRUE(host_.WaitUntil([](const auto& all) { return CountOf(all, 24) >= 2; }, 20000));
   const std::vector<kit::NodeInfo> volumes = RecordsOf<kit::NodeInfo>(host_.Received(), 24);
   ASSERT_EQ(volumes.size(), 2u);
   const sObjID volumeC = ToObjID(volumes[0].info.id);
-  ASSERT_EQ(host_.Post(17, &volumeC), 0);
+  ASSERT_EQ(host_.Post(query_type::kSubLayer, &volumeC), 0);
   ASSERT_TRUE(host_.WaitUntil([](const auto& all) { return CountOf(all, 67) >= 1; }, 20000));
   const std::vector<kit::NodeInfo> nodes = RecordsOf<kit::NodeInfo>(host_.Received(), 24);
   // The tree splits folder names at separators: "a/../../x" and its kind end in "x".

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../plugin_host_fixture.h"
+#include "abi/query_types.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"
 #include "platform/module.h"
@@ -39,9 +40,9 @@ TEST_F(OpenAndRecover, TheOrphanQuestionThenTheParseThenTheWholeSourceIntoADated
   ASSERT_EQ(question->controls.size(), 3u);
   EXPECT_EQ(question->controls[1].cmd, 132);
   EXPECT_EQ(question->controls[2].cmd, 131);
-  EXPECT_EQ(host_.CountOfType(66), 0u);  // nothing else before the answer
+  EXPECT_EQ(host_.CountOfType(query_type::kNotify), 0u);  // nothing else before the answer
 
-  ASSERT_EQ(host_.Post(131, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kSearchOrphaned, nullptr), 0);
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
 
   const fs::path out = folder_.path() / "out";
@@ -63,7 +64,7 @@ TEST_F(OpenAndRecover, TheOrphanQuestionThenTheParseThenTheWholeSourceIntoADated
 TEST_F(OpenAndRecover, ARecoveryPostedDuringTheParseRunsAfterIt) {
   Open(std::string(kSource) + "delay 1500\nelement type=4 id=9 parent=0 volume=1 size=3 name=\"late\"\n");
   ASSERT_TRUE(WaitForForm(u"Do you want to search"));
-  ASSERT_EQ(host_.Post(132, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kNoSearchOrphaned, nullptr), 0);
   ASSERT_TRUE(WaitForName(u"qProgressEx"));  // the parse has started
   PostRecovery(folder_.path() / "out");
   const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
@@ -85,7 +86,7 @@ TEST_F(OpenAndRecover, ARecoveryPostedDuringTheParseRunsAfterIt) {
 TEST_F(OpenAndRecover, ReopeningDuringAParseFreesNothingThatTheParseStillUses) {
   Open(std::string(kSource) + "wait-cancel timeout=30000\nelement type=4 id=9 parent=0 volume=1 size=1 name=\"late\"\n");
   ASSERT_TRUE(WaitForForm(u"Do you want to search"));
-  ASSERT_EQ(host_.Post(132, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kNoSearchOrphaned, nullptr), 0);
   ASSERT_TRUE(WaitForName(u"qProgressEx"));  // the parse has started
   Open(kSource);                              // answered already: straight to a new parse
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
@@ -97,7 +98,7 @@ TEST_F(OpenAndRecover, ReopeningDuringAParseFreesNothingThatTheParseStillUses) {
                                "drive letter=N type=\"Network\" fs=NTFS size=300\n"));
   Open(std::string(kSource) + "wait-cancel timeout=30000\n");
   host_.WaitUntil([](const std::vector<kit::QuerySnapshot>&) { return false; }, 300);
-  ASSERT_EQ(host_.Post(79, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kOpenDiscForm, nullptr), 0);
   const std::optional<kit::UserForm> drives = WaitForForm(u"Select drive to scan");
   ASSERT_TRUE(drives);
   ASSERT_EQ(drives->controls.size(), 4u);
@@ -115,7 +116,7 @@ TEST_F(OpenAndRecover, ReopeningDuringAParseFreesNothingThatTheParseStillUses) {
   chosen.table.rows = {{sSimpleField(23), sSimpleField(WString(u"D"))}};
   chosen.table.selection = 0;
   answer.controls = {text, chosen};
-  ASSERT_EQ(host_.Post(139, &answer), 0);
+  ASSERT_EQ(host_.Post(query_type::kOpenDisc, &answer), 0);
   // "D:" names no scenario: the new parse finds nothing.
   EXPECT_TRUE(WaitForName(u"qNodataToRecover"));
 
@@ -130,10 +131,10 @@ TEST_F(OpenAndRecover, TheTreeRootAfterTheDriveFormShowsTheChosenDrivesKind) {
   size_t answered = 0;
   for (const bool chooseCdRom : {true, false}) {
     SCOPED_TRACE(chooseCdRom ? "CD-ROM" : "fixed");
-    ASSERT_EQ(host_.Post(79, nullptr), 0);
+    ASSERT_EQ(host_.Post(query_type::kOpenDiscForm, nullptr), 0);
     std::optional<kit::UserForm> drives;
     while (!drives) {
-      const std::optional<kit::QuerySnapshot> q = host_.WaitForType(37, 20000);
+      const std::optional<kit::QuerySnapshot> q = host_.WaitForType(query_type::kUserForm, 20000);
       ASSERT_TRUE(q);
       if (auto form = FormOf(*q); form && !form->controls.empty() && form->controls[0].text == u"Select drive to scan")
         drives = form;
@@ -152,9 +153,9 @@ TEST_F(OpenAndRecover, TheTreeRootAfterTheDriveFormShowsTheChosenDrivesKind) {
       chosen.table.rows.push_back({sSimpleField(cells[0].value), sSimpleField(WString(cells[1].text))});
     chosen.table.selection = static_cast<int32_t>(row);
     answer.controls = {sControl(kControlText), chosen};
-    ASSERT_EQ(host_.Post(139, &answer), 0);
+    ASSERT_EQ(host_.Post(query_type::kOpenDisc, &answer), 0);
 
-    const std::optional<kit::QuerySnapshot> q = host_.WaitForType(33, 20000);
+    const std::optional<kit::QuerySnapshot> q = host_.WaitForType(query_type::kTreeRoot, 20000);
     ASSERT_TRUE(q);
     const auto* root = std::any_cast<kit::TreeRootAnswer>(&q->record);
     ASSERT_NE(root, nullptr);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../plugin_host_fixture.h"
+#include "abi/query_types.h"
 
 namespace salvor {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(SameNames, EveryFileIsRecoveredBesideTheOthersOfItsName) {
        "element type=2 id=6 parent=0 volume=1 name=\"notes\"\n"
        "element type=4 id=7 parent=6 volume=1 size=4 name=\"inside.txt\"\n");
   ASSERT_TRUE(WaitForForm(u"Do you want to search for orphaned folders?"));
-  ASSERT_EQ(host_.Post(131, nullptr), 0);
+  ASSERT_EQ(host_.Post(query_type::kSearchOrphaned, nullptr), 0);
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
 
   const fs::path out = folder_.path() / "out";

@@ -1,3 +1,5 @@
+// The catalogue against the numbers hosts post: written out here, not taken from
+// abi/query_types.h, so that a wrong number in that table fails.
 #include <gtest/gtest.h>
 
 #include <cstring>

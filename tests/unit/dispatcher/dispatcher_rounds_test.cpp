@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "abi/query_types.h"
 #include "queries/base_generate_query.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
@@ -22,7 +23,7 @@ TEST(DispatcherRounds, ControlQueriesAreHandledOutOfTurnAndUnknownOnesNeverReach
   dispatcher.AddQuery(new PlainQuery(60, abi::kAnswered));
   dispatcher.AddQuery(new PlainQuery(200, abi::kControlOnly));
   dispatcher.AddQuery(new PlainQuery(201, abi::kControlAnswered));
-  ASSERT_EQ(dispatcher.Post(43, Value(10)), 0);  // answered control
+  ASSERT_EQ(dispatcher.Post(query_type::kSetTimeout, Value(10)), 0);  // answered control
   auto* first = new qSetTimeout(Value(20));
   first->SetState(abi::kControlOnly);  // control-only goes before control-answered
   dispatcher.AddQuery(first);
@@ -60,7 +61,7 @@ TEST(DispatcherRounds, PostponedQueriesReturnStrictlyAfterTheRetryDelay) {
   EXPECT_EQ(query->State(), abi::kWaiting);
 
   // A delay of 0 releases at the first round in which the tick has moved.
-  dispatcher.Post(43, Value(0));
+  dispatcher.Post(query_type::kSetTimeout, Value(0));
   dispatcher.Round();
   ASSERT_EQ(dispatcher.retryDelay(), 0u);
   query->SetState(abi::kPostponed);
@@ -81,8 +82,8 @@ TEST(DispatcherRounds, ANewerFilterReplacesTheQueuedOne) {
   TestHost host;
   TestDispetcher dispatcher(&host);
   const uint32_t older[2] = {1, 0}, newer[2] = {2, 0};
-  dispatcher.Post(5, older);
-  dispatcher.Post(5, newer);
+  dispatcher.Post(query_type::kFilter, older);
+  dispatcher.Post(query_type::kFilter, newer);
   const auto queued = dispatcher.Queued();
   ASSERT_EQ(queued.size(), 2u);
   EXPECT_EQ(queued[0]->State(), abi::kDone);
@@ -90,7 +91,7 @@ TEST(DispatcherRounds, ANewerFilterReplacesTheQueuedOne) {
   dispatcher.Round();
   dispatcher.Round();
   EXPECT_EQ(dispatcher.folderFilter(), 2u);
-  EXPECT_EQ(host.CountOfType(5), 1u);
+  EXPECT_EQ(host.CountOfType(query_type::kFilter), 1u);
   EXPECT_EQ(dispatcher.QueueSize(), 0u);
 }
 
@@ -117,7 +118,7 @@ TEST(DispatcherRounds, TheFolderFilterEndsOtherFoldersWorkAndAbortsTheirRunningQ
   sameRunning->engine = &sameEngine;
 
   const uint32_t filter[2] = {5, 0};
-  dispatcher.Post(5, filter);
+  dispatcher.Post(query_type::kFilter, filter);
   dispatcher.Round();
   EXPECT_EQ(untagged->State(), abi::kWaiting);
   EXPECT_EQ(sameFolder->State(), abi::kWaiting);
@@ -209,9 +210,9 @@ TEST(DispatcherRounds, WithoutAHostCallbackAnAnswerIsDoneAtHandOverAndFreedNextR
 }
 
 struct FollowUp : xBaseGenerateQuery {
-  FollowUp() : xBaseGenerateQuery(16) {
+  FollowUp() : xBaseGenerateQuery(query_type::kRootLayer) {
     SetState(abi::kGenerate);
-    generateType = 43;
+    generateType = query_type::kSetTimeout;
     generateRecord = reinterpret_cast<const void*>(uintptr_t{123});
   }
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
@@ -227,8 +228,8 @@ TEST(DispatcherRounds, AGenerateQueryPostsItsFollowUpThenGoesToTheHost) {
   EXPECT_EQ(dispatcher.retryDelay(), 123u);
   const auto seen = host.Seen();
   ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].type, 43) << "priority 3 goes first";
-  EXPECT_EQ(seen[1].type, 16);
+  EXPECT_EQ(seen[0].type, query_type::kSetTimeout) << "priority 3 goes first";
+  EXPECT_EQ(seen[1].type, query_type::kRootLayer);
   EXPECT_EQ(seen[1].deliveries, 2) << "one for the follow-up, one for the hand-over";
   EXPECT_EQ(dispatcher.QueueSize(), 0u);
 }
@@ -238,7 +239,7 @@ TEST(DispatcherRounds, PostingOddTypesAndFailures) {
     xBaseQuery* Create(uint32_t, const void*) override { throw std::bad_alloc(); }
   };
   TestDispetcher failing(nullptr, 1, new FailingFactory());
-  EXPECT_EQ(failing.Post(20, nullptr), -1);
+  EXPECT_EQ(failing.Post(query_type::kItems, nullptr), -1);
   EXPECT_EQ(failing.QueueSize(), 0u);
 
   TestDispetcher dispatcher(nullptr);
@@ -267,17 +268,17 @@ TEST(DispatcherRounds, InitialisationAndEngineNumbering) {
   {
     TestDispetcher failing(&host, 1);
     failing.failInit = true;
-    failing.Post(1, nullptr);
+    failing.Post(query_type::kInit, nullptr);
     failing.Round();
     EXPECT_FALSE(failing.initialised());
-    EXPECT_EQ(host.CountOfType(1), 0u) << "a failed initialisation is not answered";
+    EXPECT_EQ(host.CountOfType(query_type::kInit), 0u) << "a failed initialisation is not answered";
   }
   TestDispetcher dispatcher(&host, 6);
-  dispatcher.Post(1, nullptr);
+  dispatcher.Post(query_type::kInit, nullptr);
   dispatcher.Round();
   dispatcher.Round();
   EXPECT_TRUE(dispatcher.initialised());
-  EXPECT_EQ(host.CountOfType(1), 1u);
+  EXPECT_EQ(host.CountOfType(query_type::kInit), 1u);
   std::vector<int> numbers;
   for (xEngine* e : dispatcher.engines()) numbers.push_back(e->number);
   EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4, 1, 2}));
@@ -394,7 +395,7 @@ TEST(DispatcherErrors, AReportEndsTheQueryPostsAnInternalCancelAndTellsTheUser) 
   EXPECT_EQ(box.text, u"An error occured while program execution\nqItems[id=1f]: disk gone");
   const auto queued = dispatcher.Queued();
   ASSERT_EQ(queued.size(), 2u);
-  EXPECT_EQ(queued[1]->type, 4) << "an internal cancel follows";
+  EXPECT_EQ(queued[1]->type, query_type::kCancelInternal) << "an internal cancel follows";
   EXPECT_EQ(queued[1]->State(), abi::kControlOnly);
 
   query->SetState(abi::kRunning);

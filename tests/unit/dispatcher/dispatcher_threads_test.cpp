@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "abi/query_types.h"
 #include "test_dispatcher.h"
 
 namespace salvor::testing {
@@ -23,8 +24,8 @@ class DispatcherThreads : public ::testing::Test {
   void StartWith(int32_t engines) {
     dispatcher = std::make_unique<TestDispetcher>(&host, engines);
     ASSERT_TRUE(dispatcher->Start());
-    dispatcher->Post(1, nullptr);
-    ASSERT_TRUE(host.WaitFor(1, 20000)) << "initialisation answered";
+    dispatcher->Post(query_type::kInit, nullptr);
+    ASSERT_TRUE(host.WaitFor(query_type::kInit, 20000)) << "initialisation answered";
   }
   void TearDown() override {
     if (dispatcher) {
@@ -104,9 +105,9 @@ TEST_F(DispatcherThreads, CancellationOrOutOfMemoryInExecuteEndsOnlyThatQuery) {
   dispatcher->AddQuery(new ScriptedRequest([](xEngine*) { throw std::bad_alloc(); }, abi::kAnswered, 203));
   dispatcher->AddQuery(new ScriptedRequest([](xEngine*) { throw std::bad_alloc(); }, abi::kAnswered, 203));
   ASSERT_TRUE(Eventually([&] { return g_destroyed - destroyedBefore == 3; })) << "ended Done and freed";
-  ASSERT_TRUE(host.WaitFor(66, 20000));
+  ASSERT_TRUE(host.WaitFor(query_type::kNotify, 20000));
   os::SleepMs(100);
-  EXPECT_EQ(host.CountOfType(66), 1u) << "the low-memory notice goes out once";
+  EXPECT_EQ(host.CountOfType(query_type::kNotify), 1u) << "the low-memory notice goes out once";
   EXPECT_EQ(host.CountOfType(202) + host.CountOfType(203), 0u);
   EXPECT_EQ(survivor->State(), abi::kRunning);
   longRunning.event->Set();
@@ -130,8 +131,8 @@ TEST_F(DispatcherThreads, ACancelQueryStopsRunningWorkAndFreesTheQueue) {
   auto* waiting = new ScriptedRequest(nullptr, abi::kAnswered, 202);
   dispatcher->AddQuery(waiting);
   const int destroyedBefore = g_destroyed;
-  dispatcher->Post(3, nullptr);
-  ASSERT_TRUE(host.WaitFor(3, 20000)) << "the cancel query is answered";
+  dispatcher->Post(query_type::kCancel, nullptr);
+  ASSERT_TRUE(host.WaitFor(query_type::kCancel, 20000)) << "the cancel query is answered";
   EXPECT_TRUE(Eventually([&] { return g_destroyed - destroyedBefore == 2; }));
   EXPECT_EQ(host.CountOfType(201) + host.CountOfType(202), 0u);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/query_types.h"
 #include "base/failures.h"
 #include "source/engine.h"
 #include "tree/add_hierarchy.h"
@@ -89,7 +90,7 @@ TEST_F(HierarchyQueries, TheParseQueryRunsTheParseOnItsEngineAndEndsAnswered) {
   HierarchyEngine engine;
   engine.freeFlag.store(0);
   auto* query = new xParseHierarchy();
-  EXPECT_EQ(query->type, 128);
+  EXPECT_EQ(query->type, query_type::kParseHierarchy);
   EXPECT_EQ(query->priority, 2);
   EXPECT_EQ(query->State(), abi::kWaiting);
   EXPECT_TRUE(query->name.empty());
@@ -127,7 +128,7 @@ TEST_F(HierarchyQueries, TheAddQueryKeepsItsOwnElementAndAddsItToTheEnginesHiera
     query = std::make_unique<xAddHierarchy>(&posted);
     name->assign(u"XXXXXXXXXX");
   }
-  EXPECT_EQ(query->type, 129);
+  EXPECT_EQ(query->type, query_type::kAddHierarchy);
   EXPECT_EQ(query->State(), abi::kWaiting);
   EXPECT_EQ(query->element.id, 9u);
   EXPECT_EQ(query->element.size, 77u);

@@ -1,3 +1,5 @@
+// The control queries by the numbers hosts post: written out here, not taken from
+// abi/query_types.h, so that a wrong number in that table fails.
 #include <gtest/gtest.h>
 
 #include <cstring>

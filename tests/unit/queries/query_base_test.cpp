@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "abi/query_types.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "queries/base_query.h"
@@ -20,9 +21,9 @@ struct CountedQuery : xBaseQuery {
 
 TEST(QueryBase, ConstructionSetsTheDocumentedFields) {
   const uint32_t before = os::TickCount();
-  xBaseQuery query(17);
+  xBaseQuery query(query_type::kSubLayer);
   const uint32_t after = os::TickCount();
-  EXPECT_EQ(query.type, 17);
+  EXPECT_EQ(query.type, query_type::kSubLayer);
   EXPECT_EQ(query.State(), abi::kWaiting);
   EXPECT_EQ(query.priority, 2);
   EXPECT_EQ(query.color, 0u);

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "abi/query_types.h"
 #include "base/failures.h"
 #include "dispatcher/plugin_state.h"
 #include "source_fixture.h"
@@ -56,7 +57,7 @@ TEST_F(ParseRun, MapsTheEngineResultToTheHostMessage) {
     EXPECT_FALSE(flags.cancelled);
     bool told = false;
     for (const PostedQuery& q : recorder_->Take()) {
-      if (q.type == 80 || q.type == 73) continue;
+      if (q.type == query_type::kProgressEx || q.type == query_type::kShortStatus) continue;
       EXPECT_EQ(q.type, c.type);
       EXPECT_EQ(q.text, c.text);
       told = true;
@@ -82,8 +83,8 @@ TEST_F(ParseRun, TheFinalProgressSaysReadyWithThisParsesRows) {
     EXPECT_EQ(engine_->RunParse(), 1);
     std::vector<PostedQuery> progress;
     for (const PostedQuery& q : recorder_->Take()) {
-      if (q.type == 72) break;
-      if (q.type == 80) progress.push_back(q);
+      if (q.type == query_type::kParseCompleate) break;
+      if (q.type == query_type::kProgressEx) progress.push_back(q);
     }
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress.front().text, "Scanning... (0%)");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "abi/query_types.h"
 #include "base/failures.h"
 #include "queries/base_query.h"
 #include "records/s_obj_id.h"
@@ -133,7 +134,7 @@ TEST_F(RecoverRun, AnOutputPathTheSystemCannotTakeWritesNothing) {
     }
     EXPECT_TRUE(fs::is_empty(Out()));
     bool told = false;
-    for (const PostedQuery& q : recorder_->Take()) told |= q.type == 77 && q.text.rfind("Length of the output path", 0) == 0;
+    for (const PostedQuery& q : recorder_->Take()) told |= q.type == query_type::kNdrForm && q.text.rfind("Length of the output path", 0) == 0;
     EXPECT_TRUE(told);
   }
   const auto folders = account.OfKind(abi::kAccountFolder);
@@ -170,7 +171,7 @@ TEST_F(RecoverRun, TheOutputFolderNeedsOneMebibyteFree) {
     EXPECT_EQ(query_.state, abi::kAnswered);
     EXPECT_EQ(fs::is_empty(Out()), free < 1048576);
     size_t forms = 0;
-    for (const PostedQuery& q : recorder_->Take()) forms += q.type == 37;
+    for (const PostedQuery& q : recorder_->Take()) forms += q.type == query_type::kUserForm;
     EXPECT_EQ(forms, 1u);
     EXPECT_FALSE(fs::exists(OnlyFolder() / "C" / "top.txt"));
   }
@@ -186,7 +187,7 @@ TEST_F(RecoverRun, AFullDiskEndsWithTheFileErrorFormOrPassesItOn) {
   RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(query_.state, abi::kAnswered);
   bool told = false;
-  for (const PostedQuery& q : recorder_->Take()) told |= q.type == 37;
+  for (const PostedQuery& q : recorder_->Take()) told |= q.type == query_type::kUserForm;
   EXPECT_TRUE(told);
   EXPECT_EQ(counts_.files, 0u);
   EXPECT_THROW(RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), true),

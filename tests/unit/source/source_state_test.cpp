@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "abi/query_types.h"
 #include "handlers/bak_factory.h"
 #include "platform/file.h"
 #include "queries/tree_root_query.h"
@@ -92,8 +93,8 @@ TEST_F(SourceState, TheTreeRootShowsTheKindOfTheDriveChosenLast) {
   // The answer posted the tree root for the chosen drive and the re-initialisation.
   bool posted33 = false, posted2 = false;
   for (const PostedQuery& q : recorder_->Take()) {
-    posted33 = posted33 || q.type == 33;
-    posted2 = posted2 || q.type == 2;
+    posted33 = posted33 || q.type == query_type::kTreeRoot;
+    posted2 = posted2 || q.type == query_type::kReinit;
   }
   EXPECT_TRUE(posted33);
   EXPECT_TRUE(posted2);
@@ -146,8 +147,8 @@ TEST_F(SourceState, SilentOpeningsAskNothingReadNoDrivesAndKeepTheConnector) {
   const std::vector<PostedQuery> posted = recorder_->Take();
   size_t parses = 0, forms = 0;
   for (const PostedQuery& q : posted) {
-    parses += q.type == 128;
-    forms += q.type == 37;
+    parses += q.type == query_type::kParseHierarchy;
+    forms += q.type == query_type::kUserForm;
   }
   EXPECT_EQ(parses, 2u);
   EXPECT_EQ(forms, 0u);
