@@ -70,8 +70,10 @@ static int make(const char *path, mode_t type, const char *source) {
     if (na != NULL) ntfs_attr_close(na);
     if (in != NULL) fclose(in);
   }
-  ntfs_inode_close(ni);
-  ntfs_inode_close(dir);
+  /* The parent goes first: closing the new inode writes its name into the parent's index,
+   * which fails (EIO, the inode kept) while the parent is still open here. */
+  if (ntfs_inode_close(dir) != 0 && rc == 0) rc = fail("close", path);
+  if (ntfs_inode_close(ni) != 0 && rc == 0) rc = fail("close", path);
   return rc;
 }
 
@@ -93,7 +95,7 @@ static int extend(const char *path, const char *size) {
   ntfs_attr *na = ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0);
   int rc = na == NULL || ntfs_attr_truncate(na, strtoll(size, NULL, 10)) != 0 ? fail("extend", path) : 0;
   if (na != NULL) ntfs_attr_close(na);
-  ntfs_inode_close(ni);
+  if (ntfs_inode_close(ni) != 0 && rc == 0) rc = fail("close", path);
   return rc;
 }
 

@@ -44,7 +44,9 @@ case $case_name in
     for shown in '-- q\same.txt ' '-- a:b.txt ' '-- trail. ' '-- ctl\x01x.txt ' '-- dir:colon/ '; do
       grep -qF -- "$shown" listing.txt || { cat listing.txt; fail "the listing lacks '$shown'"; }
     done
-    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>&1 || fail "salvor browse --json failed"
+    # Standard error apart: a sanitizer's summary there is no part of the listing.
+    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>browse.txt ||
+      { cat browse.txt; fail "salvor browse --json failed"; }
     python3 - listing.json <<'PY' || fail "the JSON listing lacks the names"
 import json, sys
 names = {c["name"] for c in json.load(open(sys.argv[1]))["volumes"][0]["children"]}

@@ -180,6 +180,21 @@ TEST_F(ItemDataTest, AFailedOrImpossibleSaveLeavesOnlyTheTable) {
   EXPECT_FALSE(os::PathExists((preview::Directory() + u"note.txt").view())) << "what the failed save wrote is gone";
 }
 
+// What stands at the preview's path and cannot be cleared (here a folder; on Windows a
+// file another program holds open) is never saved over, so its content is never shown
+// for this file.
+TEST_F(ItemDataTest, WhatCannotBeClearedFromThePreviewPathIsNotSavedOver) {
+  const WString blocked = preview::Directory() + u"note.txt";
+  ASSERT_TRUE(os::CreateDirectory(blocked.view()));
+  ASSERT_TRUE(os::CreateDirectory((blocked + u"\\inside").view()));
+  SaveWrites(Bytes("never"));
+  auto query = Ask({u"C:", u"docs", u"note.txt"});
+  EXPECT_EQ(query->answer.views.size(), 1u) << "the table only";
+  EXPECT_EQ(saves_, 0);
+  EXPECT_TRUE(os::RemoveDirectory((blocked + u"\\inside").view()));
+  EXPECT_TRUE(os::RemoveDirectory(blocked.view()));
+}
+
 TEST_F(ItemDataTest, AFullDiskSaysSoInThePreview) {
   engine_.save = [](const xTree&, const WString& directory) -> std::optional<int32_t> {
     throw FileErrorException(directory);
