@@ -46,8 +46,7 @@ TEST_P(RecoveryAccount, TellsEveryFileWithWhatTheEngineDid) {
   const fs::path out = folder_.path() / "out";
   PostRecovery(out);
   ASSERT_TRUE(WaitForForm(u"Recovered "));
-  fs::path dated;
-  for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();
+  const fs::path dated = DatedFolderIn(out);
 
   const auto totals = account.OfKind(abi::kAccountTotals);
   ASSERT_EQ(totals.size(), 1u);

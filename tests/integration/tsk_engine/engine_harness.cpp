@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/module.h"
 #include "platform/utf8.h"
@@ -139,6 +141,12 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string ImagePath(const std::string& name) { return std::string(SALVOR_TSK_IMAGES) + "/" + name; }
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 std::u16string U16(const std::string& utf8) { return Utf8ToUtf16(utf8); }
 std::string U8(const std::u16string& utf16) { return Utf16ToUtf8(utf16); }
 

@@ -90,6 +90,8 @@ class ScratchFolder {
 };
 
 std::string ImagePath(const std::string& name);
+// The whole of a file's bytes ("" when it cannot be read).
+std::string ReadAll(const std::string& path);
 std::u16string U16(const std::string& utf8);
 std::string U8(const std::u16string& utf16);
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine_harness.h"
+
 namespace salvor::tsk {
 namespace {
 
@@ -17,13 +19,6 @@ namespace fs = std::filesystem;
 
 class OutputEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("salvor-output-entry-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int MakeNewFile(const std::string& name) const {
     return open((dir_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
@@ -49,7 +44,8 @@ class OutputEntryTest : public ::testing::Test {
     return entry.name;
   }
 
-  fs::path dir_;
+  const tsk_test::ScratchFolder scratch_{"salvor-output-entry"};
+  const fs::path dir_{scratch_.path()};
 };
 
 TEST_F(OutputEntryTest, EscapedCharactersAreWrittenAsTheCharactersTheyStandFor) {

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine_harness.h"
 
@@ -15,13 +14,6 @@ namespace salvor::tsk_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What Debian's icat gives for a meta address of the file system at a sector offset.
 std::string Icat(const std::string& image, uint64_t sectorOffset, uint64_t meta) {
@@ -44,18 +36,12 @@ uint64_t FsOffset(const Recorded& r) {
 
 class TskSave : public ::testing::Test {
  protected:
-  void SetUp() override {
-    out_ = fs::temp_directory_path() / ("tsk_save_" + std::to_string(getpid()));
-    fs::remove_all(out_);
-    fs::create_directories(out_);
-  }
-  void TearDown() override { fs::remove_all(out_); }
-
   int32_t Save(const std::string& image, const Recorded& r, const fs::path& dir, uint8_t cancel = 0) {
     return SaveInto(image, r, dir.string(), cancel);
   }
 
-  fs::path out_;
+  const ScratchFolder scratch_{"tsk_save"};
+  const fs::path out_{scratch_.path()};
 };
 
 TEST_F(TskSave, SavedContentEqualsIcatForEveryFile) {
