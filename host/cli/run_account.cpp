@@ -83,9 +83,12 @@ RunAccount::RunAccount(fs::path outDir, bool hash) : outDir_(std::move(outDir)),
 RunAccount::~RunAccount() { Detach(); }
 
 bool RunAccount::Prepare(std::string* why) {
-  std::error_code ec;
-  fs::create_directories(outDir_, ec);
-  if (!fs::is_directory(outDir_, ec)) {
+  std::error_code made;
+  fs::create_directories(outDir_, made);
+  std::error_code looked;
+  if (!fs::is_directory(outDir_, looked)) {
+    // The reason is the refused creation's, not the missing folder's that follows from it.
+    const std::error_code& ec = made ? made : looked;
     *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " + (ec ? ErrorWords(ec) : "a file has its name");
     return false;
   }
