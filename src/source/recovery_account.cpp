@@ -61,10 +61,13 @@ WString ReasonOfSave(int32_t result) {
   return WFormat(u"the engine could not save it (result %d)", result);
 }
 
-// Tenths of a MiB, rounded: "10.5".
-WString MiBText(uint64_t bytes) {
+// Tenths of a MiB: "10.5". A need is rounded up and a free space down, so that a refusal
+// never reads "1.1 MiB needed, 1.1 MiB free".
+enum class Rounding { kUp, kDown };
+WString MiBText(uint64_t bytes, Rounding rounding) {
   constexpr uint64_t kMiB = 1048576;
-  const uint64_t tenths = bytes / kMiB * 10 + ((bytes % kMiB) * 10 + kMiB / 2) / kMiB;
+  const uint64_t rest = (bytes % kMiB) * 10;
+  const uint64_t tenths = bytes / kMiB * 10 + rest / kMiB + (rounding == Rounding::kUp && rest % kMiB != 0 ? 1 : 0);
   return WFormat(u"%llu.%u", tenths / 10, static_cast<uint32_t>(tenths % 10));
 }
 
@@ -88,8 +91,8 @@ WString SystemWords(std::u16string_view text) {
 }  // namespace
 
 WString NotEnoughSpaceReason(const WString& directory, uint64_t needed, uint64_t free) {
-  return WFormat(u"not enough free space in %s: %s MiB needed, %s MiB free", Shown(directory), MiBText(needed),
-                 MiBText(free));
+  return WFormat(u"not enough free space in %s: %s MiB needed, %s MiB free", Shown(directory), MiBText(needed, Rounding::kUp),
+                 MiBText(free, Rounding::kDown));
 }
 
 WString CannotWriteReason(const WString& directory, std::u16string_view systemText) {
