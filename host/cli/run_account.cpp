@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "output_words.h"
+#include "platform/escaped_names.h"
 #include "platform/path.h"
 #include "platform/sha256.h"
 #include "plugin_session.h"
@@ -194,8 +195,9 @@ void RunAccount::Take(const abi::AccountEvent& event) {
     tally_.lastFailureWasFolder = event.kind == abi::kAccountFolder;
   }
   if (report_.IsOpen() &&
-      !report_.Append({KindWord(event.kind), Utf8(source), Utf8(OnDisk(output)), std::to_string(event.size),
-                       event.deleted != 0 ? "yes" : "no", StatusWord(event.status), Utf8(reason), digest}) &&
+      !report_.Append({KindWord(event.kind), Utf8(os::UnescapeText(source)), Utf8(OnDisk(output)),
+                       std::to_string(event.size), event.deleted != 0 ? "yes" : "no", StatusWord(event.status),
+                       Utf8(os::UnescapeText(reason)), digest}) &&
       tally_.reportFailure.empty())
     tally_.reportFailure = "a row of the report could not be written";
 }

@@ -39,6 +39,11 @@ case $case_name in
     make_linux_names
     volume=$(recover names.ext4)
     diff -r --exclude=lost+found src "$volume" || fail "the recovered names or contents differ from the source"
+    # The report names them as the source does.
+    for row in 'q\same.txt' 'a:b.txt' 'trail.' 'dir:colon/in?.txt'; do
+      grep -qF "Partition 1 (EXT4)/$row," "$(dirname "$volume")/salvor-report.csv" ||
+        { cat "$(dirname "$volume")/salvor-report.csv"; fail "the report lacks '$row'"; }
+    done
     # The listing shows the characters themselves, the control character escaped.
     "$salvor" browse names.ext4 --engine "$engine" >listing.txt 2>&1 || fail "salvor browse failed"
     for shown in '-- q\same.txt ' '-- a:b.txt ' '-- trail. ' '-- ctl\x01x.txt ' '-- dir:colon/ '; do
