@@ -139,19 +139,30 @@ WString SourcePathOf(const xTree& node) {
   return path;
 }
 
-bool IsDeleted(const xTree& node) {
+namespace {
+
+bool HasAttributeWord(const xTree& node, std::u16string_view wanted) {
   std::u16string_view rest = node.attributes().view();
   while (!rest.empty()) {
     const size_t bar = rest.find(u'|');
     std::u16string_view word = rest.substr(0, bar);
     while (!word.empty() && word.front() == u' ') word.remove_prefix(1);
     while (!word.empty() && word.back() == u' ') word.remove_suffix(1);
-    if (word == u"DELETED") return true;
+    if (word == wanted) return true;
     if (bar == std::u16string_view::npos) break;
     rest.remove_prefix(bar + 1);
   }
   return false;
 }
+
+// A symbolic link is told as one: what was written is the link, not what it points at.
+abi::AccountKind KindOfFile(const xTree& file) {
+  return HasAttributeWord(file, u"LINK") ? abi::kAccountLink : abi::kAccountFile;
+}
+
+}  // namespace
+
+bool IsDeleted(const xTree& node) { return HasAttributeWord(node, u"DELETED"); }
 
 void Totals(uint32_t files, uint64_t bytes) {
   if (!Listening()) return;
@@ -165,6 +176,7 @@ void Totals(uint32_t files, uint64_t bytes) {
 void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason) {
   if (!Listening()) return;
   Event e;
+  e.kind = KindOfFile(file);
   e.status = StatusOfSave(result);
   e.saveResult = result;
   e.sourcePath = SourcePathOf(file);
@@ -179,6 +191,7 @@ void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath
 void FileNotSaved(const xTree& file, std::u16string_view outputPath, std::u16string_view reason) {
   if (!Listening()) return;
   Event e;
+  e.kind = KindOfFile(file);
   e.status = abi::kAccountNotRecovered;
   e.sourcePath = SourcePathOf(file);
   e.outputPath = outputPath;
