@@ -89,8 +89,10 @@ bool RunAccount::Prepare(std::string* why) {
   std::error_code looked;
   if (!fs::is_directory(outDir_, looked)) {
     // The reason is the refused creation's, not the missing folder's that follows from it.
+    const bool taken = fs::exists(fs::symlink_status(outDir_, looked));
     const std::error_code& ec = made ? made : looked;
-    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " + (ec ? ErrorWords(ec) : "a file has its name");
+    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " +
+           (taken || !ec ? "a file has its name" : ErrorWords(ec));
     return false;
   }
   return report_.Open(outDir_, ReportHeader(), why);

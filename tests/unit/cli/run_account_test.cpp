@@ -175,10 +175,18 @@ TEST(RunAccount, RunThatToldNoPathReportsIntoTheOutputFolder) {
 TEST(RunAccount, OutputFolderThatCannotBeMadeIsSaidInWords) {
   Scratch scratch("blocked");
   WriteFile(scratch.path() / "file", "a file where the folder should be");
-  RunAccount account(scratch.path() / "file" / "out", true);
-  std::string why;
-  EXPECT_FALSE(account.Prepare(&why));
-  EXPECT_NE(why.find("cannot make the output folder"), std::string::npos) << why;
+  struct Case {
+    fs::path out;
+    const char* reason;
+  };
+  for (const Case& c : {Case{scratch.path() / "file" / "out", ": a part of the path is not a folder"},
+                        Case{scratch.path() / "file", ": a file has its name"}}) {
+    RunAccount account(c.out, true);
+    std::string why;
+    EXPECT_FALSE(account.Prepare(&why));
+    EXPECT_EQ(why.rfind("cannot make the output folder", 0), 0u) << why;
+    EXPECT_TRUE(why.ends_with(c.reason)) << why;
+  }
 }
 
 TEST(FolderBelow, TakesTheFirstComponentBelowTheOutputFolder) {
