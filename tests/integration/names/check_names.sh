@@ -49,7 +49,9 @@ case $case_name in
     for shown in '-- q\same.txt ' '-- a:b.txt ' '-- trail. ' '-- ctl\x01x.txt ' '-- dir:colon/ '; do
       grep -qF -- "$shown" listing.txt || { cat listing.txt; fail "the listing lacks '$shown'"; }
     done
-    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>&1 || fail "salvor browse --json failed"
+    # Standard error apart: a sanitizer's closing words are no part of the JSON.
+    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>listing.err ||
+      { cat listing.err; fail "salvor browse --json failed"; }
     python3 - listing.json <<'PY' || fail "the JSON listing lacks the names"
 import json, sys
 names = {c["name"] for c in json.load(open(sys.argv[1]))["volumes"][0]["children"]}
@@ -88,11 +90,12 @@ PY
     mkntfs -q -F -Q long.ntfs >/dev/null 2>&1
     echo 'first' >first.txt
     echo 'second' >second.txt
-    # And two file names that differ only past their first 255 UTF-8 bytes.
+    # And two file names that differ only past their first 255 UTF-8 bytes. (The helper is
+    # a tool of the test: libntfs-3g's own leaks are none of ours.)
     printf 'mkdir\t/A%s\nmkdir\t/B%s\nfile\t/A%s/child.txt\t%s\nfile\t/B%s/child.txt\t%s\n' \
-      "$long" "$long" "$long" "$work/first.txt" "$long" "$work/second.txt" | "$ntfs_helper" long.ntfs
+      "$long" "$long" "$long" "$work/first.txt" "$long" "$work/second.txt" | ASAN_OPTIONS=detect_leaks=0 "$ntfs_helper" long.ntfs
     printf 'mkdir\t/files\nfile\t/files/%s1.txt\t%s\nfile\t/files/%s2.txt\t%s\n' \
-      "$long" "$work/first.txt" "$long" "$work/second.txt" | "$ntfs_helper" long.ntfs
+      "$long" "$work/first.txt" "$long" "$work/second.txt" | ASAN_OPTIONS=detect_leaks=0 "$ntfs_helper" long.ntfs
     volume=$(recover long.ntfs)
     # Each folder under its name cut to 255 bytes (one letter and 127 two-byte
     # characters), its child inside it.
