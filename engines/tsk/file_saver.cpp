@@ -76,6 +76,12 @@ void SetModified(int fd, int64_t seconds) {
 
 void Remove(const OutputFolder& folder, const std::string& name) { unlinkat(folder.fd(), name.c_str(), 0); }
 
+// An entry the output's path limit leaves no room for fails as the system fails it.
+int TooLong() {
+  errno = ENAMETOOLONG;
+  return -1;
+}
+
 // 0, or the error of the close (a file system that reports a failed write only there).
 int Close(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
@@ -84,6 +90,7 @@ std::u16string Number(uint64_t n) { return Utf8ToUtf16(std::to_string(n)); }
 int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
                      const std::u16string& component, const uint8_t* cancel) {
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    if (!folder.Holds(n)) return TooLong();
     return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   });
   if (entry.fd < 0) {
@@ -176,6 +183,7 @@ int32_t SaveLink(TSK_FS_INFO* fs, TSK_FS_FILE* file, const OutputFolder& folder,
     return 0;
   }
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    if (!folder.Holds(n)) return TooLong();
     return symlinkat(target->c_str(), folder.fd(), n.c_str()) == 0 ? 0 : -1;
   });
   if (entry.fd < 0) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,13 @@ TEST_F(TskSave, ZeroWhenTheObjectOrTheNameCannotBeSaved) {
   Recorded longName = *file;
   longName.name = std::u16string(200, u'\u00e9');  // 400 bytes: cut to one component
   EXPECT_GT(Save(image, longName, out_), 0);
+  // A folder whose path leaves no room for the name below the system's path limit: the
+  // file would be one no tool could open by its path.
+  fs::path deep = out_;
+  while (deep.native().size() + 201 < PATH_MAX - 20) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  EXPECT_EQ(Save(image, longName, deep), 0) << "past PATH_MAX";
+  EXPECT_TRUE(fs::is_empty(deep));
   Recorded foreign = *file;
   foreign.data = {1, 2, 3};
   EXPECT_EQ(Save(image, foreign, out_), 0) << "engine data of someone else";

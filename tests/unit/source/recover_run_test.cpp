@@ -263,7 +263,8 @@ TEST_F(RecoverRun, TooLittleFreeSpaceSaysWhatIsNeededAndWhatIsFree) {
     int32_t kind;  // the event that tells why
     const char16_t* numbers;
   };
-  for (const Case& c : {Case{419430, abi::kAccountFolder, u": 1.0 MiB needed, 0.4 MiB free"},
+  // The free space rounded down: 419430 bytes are just short of 0.4 MiB.
+  for (const Case& c : {Case{419430, abi::kAccountFolder, u": 1.0 MiB needed, 0.3 MiB free"},
                         Case{11010048, abi::kAccountFile, u": 11.0 MiB needed, 10.5 MiB free"}}) {
     SCOPED_TRACE(c.free);
     AccountRecorder account;
