@@ -27,6 +27,10 @@ class ParseProgress {
   void Percent(double percent);
   void FolderFound();
   void FileFound(bool deleted);
+  void FileCarved();
+  // Bytes the carving has scanned so far in this parse.
+  void BytesScanned(uint64_t bytes) { scanned_ = bytes; }
+  uint64_t bytesScanned() const { return scanned_; }
   // Rows and percent, at most about every 200 ms unless forced.
   void Report(bool force = false);
   // 100 % and the final rows.
@@ -39,7 +43,7 @@ class ParseProgress {
   std::function<uint64_t()> bytesRead_;
   double percent_ = 0;
   double reportedPercent_ = -1;
-  uint64_t folders_ = 0, files_ = 0, deleted_ = 0;
+  uint64_t folders_ = 0, files_ = 0, deleted_ = 0, carved_ = 0, scanned_ = 0;
   uint64_t bytesReported_ = 0;
   std::chrono::steady_clock::time_point lastReport_{};
 };
