@@ -8,7 +8,7 @@
 namespace salvor::tsk {
 namespace {
 
-constexpr size_t kRun = size_t{8} << 20;
+constexpr size_t kRun = size_t{1} << 20;
 
 uint64_t AlignUp(uint64_t v) { return (v + kCarveSector - 1) / kCarveSector * kCarveSector; }
 
