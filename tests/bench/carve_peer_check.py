@@ -10,7 +10,8 @@ against cat. Not a test: a program that prints figures.
 1. The images of tools/make_carve_images.sh, each recovered with `salvor recover --carve`
    and carved by PhotoRec (Debian's testdisk, run with /cmd). Every file salvor carves is
    checked by a validator that is not salvor's: Python's zipfile testzip, sqlite3's
-   integrity_check, wave, python3-pil's verify and load, qpdf --check. Every file PhotoRec
+   integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
+   MP4 and MP3 readers (AVI has none here: counted as unchecked). Every file PhotoRec
    writes of the same types that passes the same check must be among salvor's results,
    carved or recovered by the walk, by SHA-256.
 2. A page-cached image of N GiB (default 1) of random bytes with samples spread in it:
@@ -32,6 +33,8 @@ import time
 import wave
 import zipfile
 
+import mutagen.mp3
+import mutagen.mp4
 from PIL import Image
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -72,6 +75,11 @@ def independent_check(path, kind):
             with Image.open(path) as im:
                 im.load()
             return True
+        if kind in ("mp4", "mov", "m4a"):
+            mutagen.mp4.MP4(path)  # every atom of the file, by its size
+            return True
+        if kind == "mp3":
+            return mutagen.mp3.MP3(path).info.length > 0
         if kind == "pdf":
             return subprocess.run(["qpdf", "--check", path], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL).returncode in (0, 3)  # 3: warnings only
@@ -123,15 +131,17 @@ def compare_on_images(build, work):
     images = os.path.join(work, "images")
     subprocess.run([os.path.join(ROOT, "tools", "make_carve_images.sh"), images], check=True)
     failures = 0
-    # valid: passed the independent check; unchecked: no such check for the type here.
+    # valid: passed the independent check; unchecked: no such check for the type here;
+    # missed: valid PhotoRec files salvor does not have (a finding); other: PhotoRec files
+    # salvor does not have, valid or not (for information).
     print(f"{'image':<20} {'type':<7} {'salvor':>6} {'valid':>5} {'unchecked':>9} "
-          f"{'photorec':>8} {'valid':>5} {'missed':>6}")
+          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5}")
     for name in sorted(n for n in os.listdir(images) if n.endswith(".img")):
         image = os.path.join(images, name)
         s_time, carved, walked = run_salvor(build, image, os.path.join(work, "salvor", name))
         p_time, written = run_photorec(image, os.path.join(work, "photorec", name))
         ours = {sha256(p) for p in carved + walked}
-        rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0])
+        rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0])
         for path in carved:
             kind = extension(path)
             rows[kind][0] += 1
@@ -148,6 +158,8 @@ def compare_on_images(build, work):
             if kind not in PHOTOREC_TYPES.values():
                 continue
             rows[kind][2] += 1
+            if sha256(path) not in ours:
+                rows[kind][6] += 1
             if independent_check(path, kind) is not True:
                 continue  # only what passes a check of its own is held against salvor
             rows[kind][3] += 1
@@ -157,7 +169,7 @@ def compare_on_images(build, work):
                 failures += 1
         for kind in sorted(rows):
             r = rows[kind]
-            print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6}")
+            print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5}")
         print(f"{name:<20} time: salvor recover --carve {s_time:.2f} s, photorec {p_time:.2f} s")
     return failures
 
@@ -213,15 +225,17 @@ def speed(build, work, gib):
     engine = Engine(build)
     for _ in range(2):
         timed_cat(image)  # into the page cache
-    cat = min(timed_cat(image) for _ in range(3))
-    runs = [engine.parse(image, True) for _ in range(3)]
-    carve, elements = min(runs)
+    # The best of several rounds: the machine is shared, the best is the least disturbed.
+    cat = min(timed_cat(image) for _ in range(7))
+    carve, elements = min(engine.parse(image, True) for _ in range(7))
+    walk = min(engine.parse(image, False)[0] for _ in range(7))
     p_time, written = run_photorec(image, os.path.join(work, "photorec_speed"))
     # The volume and a folder per type besides the files.
     print(f"speed image: {gib} GiB, {placed} samples placed, salvor reported {elements} elements "
           f"(1 volume, 1 + {len(kinds)} folders expected beside the files), PhotoRec wrote {len(written)} files")
     print(f"cat: {cat:.3f} s ({gib / cat:.2f} GiB/s); salvor carving parse: {carve:.3f} s ({gib / carve:.2f} GiB/s)")
-    print(f"speed ratio salvor/cat: {cat / carve:.2f} (goal: at least 0.80)")
+    print(f"speed ratio salvor/cat: {cat / carve:.2f} for the whole parse, {cat / max(carve - walk, 1e-6):.2f} "
+          f"for the scan alone (the parse less one without carving, {walk:.3f} s) (goal: at least 0.80)")
     print(f"cost per GiB: salvor {carve / gib:.3f} s, PhotoRec {p_time / gib:.3f} s")
     os.remove(image)
 

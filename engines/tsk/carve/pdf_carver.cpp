@@ -1,6 +1,7 @@
 // PDF: from "%PDF-" to the last "%%EOF" whose "startxref" points at a cross-reference
 // table or stream inside the file, searched up to the next "%PDF-" and within a bound
-// (incremental updates add sections after the first end).
+// (incremental updates add sections after the first end, each within kUpdateWindow of
+// the one before).
 #include <cctype>
 #include <string>
 
@@ -11,6 +12,9 @@ namespace {
 
 constexpr uint64_t kMaxPdf = uint64_t{128} << 20;
 constexpr size_t kTail = 64;  // "startxref", the offset and line ends before "%%EOF"
+// An incremental update starts within this of the end before it; the search for a later
+// end stops there, so that a PDF among other data costs little more than its own bytes.
+constexpr uint64_t kUpdateWindow = uint64_t{4} << 20;
 
 std::optional<uint64_t> Digits(const std::string& text, size_t& at) {
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
@@ -72,11 +76,14 @@ int64_t PdfDate(CarveInput& in, uint64_t at) {
 }  // namespace
 
 std::optional<CarvedFile> CarvePdf(CarveInput& in) {
-  uint64_t bound = std::min(in.limit(), kMaxPdf);
-  if (const std::optional<uint64_t> next = in.Find(5, bound, "%PDF-")) bound = *next;
-  uint64_t end = 0;
-  for (uint64_t from = 5; const std::optional<uint64_t> eof = in.Find(from, bound, "%%EOF");) {
-    if (ClosesSection(in, *eof)) end = *eof + 5;
+  const uint64_t bound = std::min(in.limit(), kMaxPdf);
+  uint64_t end = 0, searchEnd = bound;
+  for (uint64_t from = 5; const std::optional<uint64_t> eof = in.Find(from, searchEnd, "%%EOF");) {
+    if (in.Find(from, *eof, "%PDF-")) break;  // another file starts before this end
+    if (ClosesSection(in, *eof)) {
+      end = *eof + 5;
+      searchEnd = std::min(bound, end + kUpdateWindow);
+    }
     from = *eof + 5;
   }
   if (end == 0) return std::nullopt;

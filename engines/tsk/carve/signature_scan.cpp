@@ -8,7 +8,9 @@
 namespace salvor::tsk {
 namespace {
 
-constexpr size_t kRun = size_t{1} << 20;
+// A run stays within the core's cache between the kernel's copy and the signature
+// checks; larger runs measured no faster.
+constexpr size_t kRun = size_t{256} << 10;
 
 uint64_t AlignUp(uint64_t v) { return (v + kCarveSector - 1) / kCarveSector * kCarveSector; }
 

@@ -30,7 +30,8 @@ Carver CarverForSignature(const uint8_t* h) {
     default:
       break;
   }
-  return is(4, "ftyp") ? CarveMp4 : nullptr;
+  // Most sectors end up here: one four-byte compare.
+  return std::memcmp(h + 4, "ftyp", 4) == 0 ? CarveMp4 : nullptr;
 }
 
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second) {
