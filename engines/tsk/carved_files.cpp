@@ -5,6 +5,7 @@
 #include "carved_location.h"
 #include "element_text.h"
 #include "platform/utf8.h"
+#include "unallocated_space.h"
 
 namespace salvor::tsk {
 namespace {
@@ -70,20 +71,24 @@ class CarvedTree {
 
 }  // namespace
 
-bool CarveIntoVolume(ScanContext& c, uint64_t volumeId, uint32_t volumeNumber, const std::vector<ByteRange>& ranges,
-                     double percentFrom, double percentSpan) {
-  uint64_t total = 0;
-  for (const ByteRange& r : ranges) total += r.end - r.begin;
-  CarvedTree tree(c, volumeId, volumeNumber);
-  SignatureScanCallbacks callbacks;
-  callbacks.found = [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); };
+bool CarveFileSystem(ScanContext& c, const FoundVolume& volume, uint64_t volumeId, double percentFrom,
+                     double percentSpan) {
+  CarvedTree tree(c, volumeId, static_cast<uint32_t>(volume.number));
+  SignatureScan scan(c.image, c.cancel, [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); });
   const uint64_t scannedBefore = c.progress->bytesScanned();
-  callbacks.scanned = [&](uint64_t scanned) {
-    c.progress->BytesScanned(scannedBefore + scanned);
-    if (total > 0) c.progress->Percent(percentFrom + percentSpan * static_cast<double>(scanned) / static_cast<double>(total));
+  double walked = 0;
+  const auto afterRun = [&] {
+    c.progress->BytesScanned(scannedBefore + scan.scanned());
+    c.progress->Percent(percentFrom + percentSpan * walked);
   };
-  const bool done = ScanForSignatures(c.image, ranges, c.cancel, callbacks);
-  if (done) c.progress->Percent(percentFrom + percentSpan);
+  const bool done = ForEachUnallocatedRun(volume.fs, c.deletedFiles, c.cancel, [&](const ByteRange& run, double share) {
+    walked = share;
+    return scan.Scan(run, afterRun);
+  });
+  if (done) {
+    c.progress->BytesScanned(scannedBefore + scan.scanned());
+    c.progress->Percent(percentFrom + percentSpan);
+  }
   return done;
 }
 
@@ -100,7 +105,24 @@ bool CarveOutsideSpace(ScanContext& c, const OutsideSpace& space, uint32_t volum
   const uint64_t volumeId = e.id;
   c.elementAdded(&e);
   ++c.reported;
-  return CarveIntoVolume(c, volumeId, volumeNumber, space.ranges, percentFrom, percentSpan);
+
+  uint64_t total = 0;
+  for (const ByteRange& r : space.ranges) total += r.end - r.begin;
+  CarvedTree tree(c, volumeId, volumeNumber);
+  SignatureScan scan(c.image, c.cancel, [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); });
+  const uint64_t scannedBefore = c.progress->bytesScanned();
+  const auto afterRun = [&] {
+    c.progress->BytesScanned(scannedBefore + scan.scanned());
+    if (total > 0) {
+      c.progress->Percent(percentFrom + percentSpan * static_cast<double>(scan.scanned()) / static_cast<double>(total));
+    }
+  };
+  for (const ByteRange& r : space.ranges) {
+    if (!scan.Scan(r, afterRun)) return false;
+  }
+  afterRun();
+  c.progress->Percent(percentFrom + percentSpan);
+  return true;
 }
 
 }  // namespace salvor::tsk

@@ -4,21 +4,19 @@
 // volume where nothing is carved looks as it did.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
-#include "carve/signature_scan.h"
 #include "outside_space.h"
 #include "volume_scan.h"
 
 namespace salvor::tsk {
 
-// Scans `ranges` and reports what it carves in the volume `volumeId`; the percent moves
-// from `percentFrom` by `percentSpan`. False when the cancel byte stopped it.
-bool CarveIntoVolume(ScanContext& c, uint64_t volumeId, uint32_t volumeNumber, const std::vector<ByteRange>& ranges,
-                     double percentFrom, double percentSpan);
+// Scans the file system's unallocated blocks (less the walk's deleted files, in
+// `c.deletedFiles`) and reports what it carves in the volume `volumeId`; the percent
+// moves from `percentFrom` by `percentSpan`. False when the cancel byte stopped it.
+bool CarveFileSystem(ScanContext& c, const FoundVolume& volume, uint64_t volumeId, double percentFrom,
+                     double percentSpan);
 
-// Reports the volume, then carves it.
+// Reports a volume of its own for the space, then carves it.
 bool CarveOutsideSpace(ScanContext& c, const OutsideSpace& space, uint32_t volumeNumber, double percentFrom,
                        double percentSpan);
 

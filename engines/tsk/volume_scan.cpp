@@ -13,7 +13,6 @@
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "size_limits.h"
-#include "unallocated_space.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -268,9 +267,9 @@ class VolumeWalk {
 
   bool Carve(double from, double span) {
     c_.progress->Status(u"Carving " + v_.name);
-    const std::optional<std::vector<ByteRange>> ranges = UnallocatedRanges(v_.fs, c_.deletedFiles, c_.cancel);
+    const bool done = CarveFileSystem(c_, v_, volumeId_, from, span);
     c_.deletedFiles.clear();
-    return ranges && CarveIntoVolume(c_, volumeId_, static_cast<uint32_t>(v_.number), *ranges, from, span);
+    return done;
   }
 
   void Add(UGElement& e) {

@@ -16,34 +16,32 @@ uint64_t AlignUp(uint64_t v) { return (v + kCarveSector - 1) / kCarveSector * kC
 
 }  // namespace
 
-bool ScanForSignatures(TSK_IMG_INFO* image, const std::vector<ByteRange>& ranges, const uint8_t* cancel,
-                       const SignatureScanCallbacks& callbacks) {
-  std::vector<uint8_t> run(kRun);
-  uint64_t scannedBefore = 0;
-  const uint64_t imageSize = image->size > 0 ? static_cast<uint64_t>(image->size) : 0;
-  for (const ByteRange& r : ranges) {
-    const uint64_t end = std::min(r.end, imageSize);
-    uint64_t pos = AlignUp(r.begin);
-    while (pos + kSignatureBytes <= end) {
-      if (KqCancelRequested(cancel)) return false;
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(end - pos, kRun));
-      if (tsk_img_read(image, static_cast<TSK_OFF_T>(pos), reinterpret_cast<char*>(run.data()), want) !=
-          static_cast<ssize_t>(want)) {
-        // An unreadable run (a cut image) is passed over.
-        tsk_error_reset();
-        pos += want;
-        continue;
-      }
-      uint64_t next = pos + want;
+SignatureScan::SignatureScan(TSK_IMG_INFO* image, const uint8_t* cancel, Found found)
+    : image_(image), cancel_(cancel), found_(std::move(found)), run_(kRun) {}
+
+bool SignatureScan::Scan(const ByteRange& range, const std::function<void()>& afterRun) {
+  const uint64_t imageSize = image_->size > 0 ? static_cast<uint64_t>(image_->size) : 0;
+  const uint64_t end = std::min(range.end, imageSize);
+  const uint64_t begin = std::min(AlignUp(range.begin), end);
+  const uint64_t scannedBefore = scanned_;
+  uint64_t pos = begin;
+  while (pos + kSignatureBytes <= end) {
+    if (KqCancelRequested(cancel_)) return false;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(end - pos, kRun));
+    uint64_t next = pos + want;
+    if (tsk_img_read(image_, static_cast<TSK_OFF_T>(pos), reinterpret_cast<char*>(run_.data()), want) !=
+        static_cast<ssize_t>(want)) {
+      tsk_error_reset();  // an unreadable run (a cut image) is passed over
+    } else {
       for (size_t at = 0; at + kSignatureBytes <= want; at += kCarveSector) {
-        const Carver carver = CarverForSignature(run.data() + at);
+        const Carver carver = CarverForSignature(run_.data() + at);
         if (carver == nullptr) continue;
         const uint64_t start = pos + at;
-        ImageCarveInput input(image, start, end - start, cancel);
+        ImageCarveInput input(image_, start, end - start, cancel_);
         const std::optional<CarvedFile> file = carver(input);
-        if (KqCancelRequested(cancel)) return false;
+        if (KqCancelRequested(cancel_)) return false;
         if (!file || file->length == 0) continue;
-        if (callbacks.found) callbacks.found(start, *file);
+        found_(start, *file);
         const uint64_t after = AlignUp(start + file->length);
         if (after >= pos + want) {
           next = after;
@@ -51,12 +49,12 @@ bool ScanForSignatures(TSK_IMG_INFO* image, const std::vector<ByteRange>& ranges
         }
         at = static_cast<size_t>(after - pos) - kCarveSector;
       }
-      pos = next;
-      if (callbacks.scanned) callbacks.scanned(scannedBefore + std::min(pos, end) - std::min(AlignUp(r.begin), end));
     }
-    scannedBefore += end > r.begin ? end - r.begin : 0;
+    pos = next;
+    scanned_ = scannedBefore + (std::min(pos, end) - begin);
+    if (afterRun) afterRun();
   }
-  if (callbacks.scanned) callbacks.scanned(scannedBefore);
+  scanned_ = scannedBefore + (end - begin);
   return true;
 }
 

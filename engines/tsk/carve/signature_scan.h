@@ -1,6 +1,6 @@
 // The carving scan over ranges of the image: every sector's first bytes are matched
-// against the carvers' signatures, read in large runs; a candidate goes to its carver,
-// and a file found is skipped over (what it holds, such as a thumbnail, is part of it).
+// against the carvers' signatures, read in runs; a candidate goes to its carver, and a
+// file found is skipped over (what it holds, such as a thumbnail, is part of it).
 #pragma once
 #include <tsk/libtsk.h>
 
@@ -18,14 +18,25 @@ struct ByteRange {
 
 inline constexpr uint64_t kCarveSector = 512;
 
-struct SignatureScanCallbacks {
-  std::function<void(uint64_t imageOffset, const CarvedFile& file)> found;
-  // Bytes of the ranges scanned so far (including skipped files); called every run.
-  std::function<void(uint64_t scanned)> scanned;
-};
+class SignatureScan {
+ public:
+  // `found` is called for each file carved.
+  using Found = std::function<void(uint64_t imageOffset, const CarvedFile& file)>;
+  SignatureScan(TSK_IMG_INFO* image, const uint8_t* cancel, Found found);
 
-// False when the cancel byte stopped it.
-bool ScanForSignatures(TSK_IMG_INFO* image, const std::vector<ByteRange>& ranges, const uint8_t* cancel,
-                       const SignatureScanCallbacks& callbacks);
+  // Scans one range (a file found in it ends within it). `afterRun` is called after each
+  // run read. False when the cancel byte stopped it.
+  bool Scan(const ByteRange& range, const std::function<void()>& afterRun = {});
+
+  // Bytes of the ranges scanned so far (files skipped over included).
+  uint64_t scanned() const { return scanned_; }
+
+ private:
+  TSK_IMG_INFO* image_;
+  const uint8_t* cancel_;
+  Found found_;
+  std::vector<uint8_t> run_;
+  uint64_t scanned_ = 0;
+};
 
 }  // namespace salvor::tsk

@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint64_t kMaxZip = uint64_t{1} << 32;  // the largest a ZIP without ZIP64 can be
 constexpr size_t kMaxTypeNames = 4096;           // names kept to tell the type
+constexpr size_t kTypeNameChars = 64;            // of each, what the type tests look at
 
 struct Directory {
   std::vector<std::string> names;
@@ -59,7 +60,7 @@ std::optional<Directory> ReadDirectory(CarveInput& in, uint64_t at, uint64_t siz
       return std::nullopt;
     }
     startsAtZero |= *local == 0;
-    if (dir.names.size() < kMaxTypeNames) dir.names.push_back(name);
+    if (dir.names.size() < kMaxTypeNames) dir.names.push_back(name.substr(0, kTypeNameChars));
     if (name == "mimetype") dir.mimetypeAt = *local;
     dir.latestDosTime = std::max(dir.latestDosTime, uint32_t{*date} << 16 | *time);
     pos += 46 + uint64_t{*nameLength} + *extraLength + *commentLength;
