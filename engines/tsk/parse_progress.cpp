@@ -31,7 +31,7 @@ ParseProgress::ParseProgress(ProgressChangedFn percent, StatusTextFn status, Pro
   s.rows[2].name = u"Deleted files found";
   s.rows[2].threshold = 1;  // shown once there is one
   s.rows[3].name = u"Bytes read";
-  // The carving's rows, shown once it has scanned or found something.
+  // The carving's rows (when it carves), shown once it has scanned or found something.
   s.rows[4].name = u"Bytes scanned";
   s.rows[4].threshold = 1;
   s.rows[5].name = u"Files carved";
@@ -80,8 +80,7 @@ void ParseProgress::Report(bool force) {
   s.rows[3].value = bytes;
   s.rows[4].value = scanned_;
   s.rows[5].value = carved_;
-  rowsFn_(s.text.c_str(), static_cast<uint8_t>(percent_), s.rows.data(), static_cast<uint8_t>(s.rows.size()),
-          &delta);
+  rowsFn_(s.text.c_str(), static_cast<uint8_t>(percent_), s.rows.data(), rowCount_, &delta);
 }
 
 void ParseProgress::Finish() {

@@ -45,6 +45,7 @@ int32_t RunParse(const char16_t* sourcePath, const ParseSettings& settings, Elem
   context.walked = &session->walkedFiles();
   context.progress = &progress;
   context.carve = settings.carve;
+  if (settings.carve) progress.ShowCarvingRows();
   context.image = session->image();
   double from = 0;
   bool going = true;
