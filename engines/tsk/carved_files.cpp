@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "carved_location.h"
+#include "engine_data.h"
 #include "element_text.h"
 #include "platform/utf8.h"
 #include "unallocated_space.h"

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "base/safe_component.h"
-#include "carved_location.h"
 #include "engine_data.h"
 #include "extent_copy.h"
 #include "link_saver.h"

@@ -3,6 +3,7 @@
 // hostile structures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <sstream>
 
 #include "carve/carvers.h"
+#include "unallocated_space.h"
 #include "engine_harness.h"
 
 namespace salvor::tsk {
@@ -142,6 +144,33 @@ TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace salvor::tsk
+
+namespace salvor::tsk {
+namespace {
+
+// The space outside the partitions: the image less every partition, overlapping and
+// unordered ones included.
+TEST(CarveSpace, SubtractLeavesWhatNothingCovers) {
+  struct Case {
+    std::vector<ByteRange> from, taken, left;
+  };
+  const auto same = [](const std::vector<ByteRange>& a, const std::vector<ByteRange>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ByteRange& x, const ByteRange& y) { return x.begin == y.begin && x.end == y.end; });
+  };
+  const Case cases[] = {
+      {{{0, 100}}, {}, {{0, 100}}},
+      {{{0, 100}}, {{10, 20}, {50, 60}}, {{0, 10}, {20, 50}, {60, 100}}},
+      {{{0, 100}}, {{50, 60}, {10, 55}}, {{0, 10}, {60, 100}}},
+      {{{0, 100}}, {{0, 100}}, {}},
+      {{{0, 10}, {20, 30}}, {{5, 25}}, {{0, 5}, {25, 30}}},
+      {{{0, 100}}, {{90, 200}, {-1ull - 10, -1ull}}, {{0, 90}}},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(same(Subtract(c.from, c.taken), c.left));
 }
 
 }  // namespace
