@@ -7,6 +7,9 @@
 
 namespace salvor::tsk {
 namespace {
+// Most candidates fail within their first bytes: the window starts small and doubles with
+// each refill, so a sector that only looks like a file costs a small read.
+constexpr size_t kFirstWindow = size_t{4} << 10;
 constexpr size_t kWindow = size_t{1} << 20;
 }
 
@@ -29,9 +32,10 @@ bool ImageCarveInput::ReadWithin(uint64_t offset, void* out, size_t length) {
     return true;
   }
   if (length > kWindow / 2) return ReadImage(offset, out, length);
-  window_.resize(kWindow);
+  nextWindow_ = std::min(kWindow, std::max(nextWindow_ * 2, std::max(kFirstWindow, length)));
+  window_.resize(nextWindow_);
   windowAt_ = offset;
-  windowBytes_ = static_cast<size_t>(std::min<uint64_t>(kWindow, limit() - offset));
+  windowBytes_ = static_cast<size_t>(std::min<uint64_t>(nextWindow_, limit() - offset));
   if (!ReadImage(windowAt_, window_.data(), windowBytes_)) {
     windowBytes_ = 0;
     return false;

@@ -23,6 +23,7 @@ class ImageCarveInput final : public CarveInput {
   std::vector<uint8_t> window_;
   uint64_t windowAt_ = 0;
   size_t windowBytes_ = 0;
+  size_t nextWindow_ = 0;  // the size of the window's next refill (after doubling)
 };
 
 }  // namespace salvor::tsk
