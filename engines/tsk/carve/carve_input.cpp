@@ -52,20 +52,55 @@ bool CarveInput::Matches(uint64_t offset, std::string_view text) {
   return std::memcmp(b, text.data(), text.size()) == 0;
 }
 
+namespace {
+constexpr size_t kFirstChunk = size_t{4} << 10;
+constexpr size_t kLastChunk = size_t{64} << 10;
+}  // namespace
+
+uint64_t CarveInput::SearchStart(std::string_view pattern, uint64_t from) const {
+  if (memo_ == nullptr) return from;
+  return std::max(from, memo_->SkipKnown(pattern, memoBase_ + from) - memoBase_);
+}
+
+void CarveInput::Searched(std::string_view pattern, uint64_t from, uint64_t until) {
+  if (memo_ != nullptr) memo_->NoneIn(pattern, memoBase_ + from, memoBase_ + until);
+}
+
 std::optional<uint64_t> CarveInput::Find(uint64_t from, uint64_t before, std::string_view pattern) {
-  constexpr size_t kChunk = 1 << 16;
+  const std::optional<Hit> hit = FindEither(from, before, pattern, pattern);
+  if (!hit) return std::nullopt;
+  return hit->offset;
+}
+
+std::optional<CarveInput::Hit> CarveInput::FindEither(uint64_t from, uint64_t before, std::string_view first,
+                                                      std::string_view second) {
+  const size_t longest = std::max(first.size(), second.size());
+  const size_t shortest = std::min(first.size(), second.size());
   before = std::min(before, limit_);
-  if (pattern.empty() || from >= before || before - from < pattern.size()) return std::nullopt;
-  std::vector<char> chunk(kChunk + pattern.size());
-  // Each chunk starts where the last one's final partial match could begin.
-  for (uint64_t at = from; at + pattern.size() <= before;) {
+  if (shortest == 0) return std::nullopt;
+  const uint64_t start = std::max(from, std::min(SearchStart(first, from), SearchStart(second, from)));
+  std::vector<char> chunk;
+  size_t chunkSize = kFirstChunk;
+  for (uint64_t at = start; at < before && before - at >= shortest;) {
+    chunk.resize(chunkSize + longest);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(before - at, chunk.size()));
-    if (want < pattern.size() || !Read(at, chunk.data(), want)) return std::nullopt;
-    if (const void* hit = memmem(chunk.data(), want, pattern.data(), pattern.size())) {
-      return at + static_cast<uint64_t>(static_cast<const char*>(hit) - chunk.data());
+    if (!Read(at, chunk.data(), want)) return std::nullopt;  // proves nothing
+    const void* a = memmem(chunk.data(), want, first.data(), first.size());
+    const void* b = first == second ? nullptr : memmem(chunk.data(), want, second.data(), second.size());
+    if (a != nullptr || b != nullptr) {
+      const bool firstWins = a != nullptr && (b == nullptr || a <= b);
+      const uint64_t hit = at + static_cast<uint64_t>(static_cast<const char*>(firstWins ? a : b) - chunk.data());
+      Searched(first, start, hit);
+      Searched(second, start, hit);
+      return Hit{hit, firstWins ? 0 : 1};
     }
-    at += want - pattern.size() + 1;
+    if (at + want >= before) break;
+    at += want - longest + 1;
+    chunkSize = std::min(chunkSize * 2, kLastChunk);
   }
+  // Nothing starts where a whole pattern would still fit.
+  Searched(first, start, before >= first.size() ? before - first.size() + 1 : start);
+  Searched(second, start, before >= second.size() ? before - second.size() + 1 : start);
   return std::nullopt;
 }
 

@@ -78,13 +78,15 @@ int64_t PdfDate(CarveInput& in, uint64_t at) {
 std::optional<CarvedFile> CarvePdf(CarveInput& in) {
   const uint64_t bound = std::min(in.limit(), kMaxPdf);
   uint64_t end = 0, searchEnd = bound;
-  for (uint64_t from = 5; const std::optional<uint64_t> eof = in.Find(from, searchEnd, "%%EOF");) {
-    if (in.Find(from, *eof, "%PDF-")) break;  // another file starts before this end
-    if (ClosesSection(in, *eof)) {
-      end = *eof + 5;
+  // The next end, or the start of another file, whichever comes first: a run of false
+  // starts costs each no more than the way to the next one.
+  for (uint64_t from = 5; const auto hit = in.FindEither(from, searchEnd, "%%EOF", "%PDF-");) {
+    if (hit->which == 1) break;
+    if (ClosesSection(in, hit->offset)) {
+      end = hit->offset + 5;
       searchEnd = std::min(bound, end + kUpdateWindow);
     }
-    from = *eof + 5;
+    from = hit->offset + 5;
   }
   if (end == 0) return std::nullopt;
   // The end of line after the last "%%EOF" belongs to the file.

@@ -38,6 +38,7 @@ bool SignatureScan::Scan(const ByteRange& range, const std::function<void()>& af
         if (carver == nullptr) continue;
         const uint64_t start = pos + at;
         ImageCarveInput input(image_, start, end - start, cancel_);
+        input.UseMemo(&memo_, start);
         const std::optional<CarvedFile> file = carver(input);
         if (KqCancelRequested(cancel_)) return false;
         if (!file || file->length == 0) continue;

@@ -36,6 +36,7 @@ class SignatureScan {
   const uint8_t* cancel_;
   Found found_;
   std::vector<uint8_t> run_;
+  SearchMemo memo_;
   uint64_t scanned_ = 0;
 };
 

@@ -124,11 +124,18 @@ std::optional<CarvedFile> CarveZip(CarveInput& in) {
     const auto count = in.U16LE(*record + 10);
     const auto size = in.U32LE(*record + 12), at = in.U32LE(*record + 16);
     const auto commentLength = in.U16LE(*record + 20);
-    if (!count || !size || !at || !commentLength || *count == 0 || uint64_t{*at} + *size != *record) continue;
+    if (!count || !size || !at || !commentLength) return std::nullopt;
+    if (*count == 0 || uint64_t{*at} + *size != *record) {
+      // The end of another archive (its directory right before it) ends the search: this
+      // candidate is a part of that one, or a fragment. Bytes that only look like an end
+      // record (inside compressed data) do not.
+      if (*size <= *record && in.Matches(*record - *size, "PK\x01\x02")) return std::nullopt;
+      continue;
+    }
     const uint64_t end = *record + 22 + *commentLength;
     if (end > in.limit()) return std::nullopt;
     const std::optional<Directory> dir = ReadDirectory(in, *at, *size, *count);
-    if (!dir) continue;
+    if (!dir) return std::nullopt;
     CarvedFile file;
     file.length = end;
     file.extension = ExtensionOf(in, *dir);

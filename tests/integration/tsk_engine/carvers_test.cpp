@@ -28,16 +28,17 @@ std::vector<uint8_t> Sample(const std::string& name) {
 // Counts what a carver reads, so a loop or an unbounded search shows.
 class CountingInput final : public CarveInput {
  public:
-  explicit CountingInput(const std::vector<uint8_t>& data) : CarveInput(data.size()), data_(data) {}
+  explicit CountingInput(const std::vector<uint8_t>& data, size_t from = 0)
+      : CarveInput(data.size() - from), data_(data.data() + from) {}
   uint64_t bytesRead = 0;
 
  private:
   bool ReadWithin(uint64_t offset, void* out, size_t length) override {
     bytesRead += length;
-    std::memcpy(out, data_.data() + offset, length);
+    std::memcpy(out, data_ + offset, length);
     return true;
   }
-  const std::vector<uint8_t>& data_;
+  const uint8_t* data_;
 };
 
 std::vector<uint8_t> WithTrailingJunk(std::vector<uint8_t> data) {
@@ -116,6 +117,27 @@ INSTANTIATE_TEST_SUITE_P(Structures, CarveHostile,
                            std::string n = info.param;
                            return n.substr(8, n.find('.') - 8);
                          });
+
+// Sectors that each start like a ZIP with data descriptors, or a PDF, and never end: every
+// one searches ahead for its end. With the scan's memo of what earlier searches found
+// absent, the whole run is read a few times over, not once per sector.
+TEST(CarveBounds, FalseStartsShareTheirSearches) {
+  for (const std::string& start : {std::string("PK\x03\x04\x14\x00\x08\x00", 8), std::string("%PDF-1.4\n")}) {
+    std::vector<uint8_t> data(2 << 20);
+    std::mt19937 random(3);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+    for (size_t at = 0; at < data.size(); at += 512) std::memcpy(data.data() + at, start.data(), start.size());
+    SearchMemo memo;
+    uint64_t bytesRead = 0;
+    for (size_t at = 0; at < data.size(); at += 512) {
+      CountingInput in(data, at);
+      in.UseMemo(&memo, at);
+      EXPECT_FALSE(CarverForSignature(data.data() + at)(in));
+      bytesRead += in.bytesRead;
+    }
+    EXPECT_LE(bytesRead, 16 * data.size()) << start;
+  }
+}
 
 TEST(CarveDates, ComeFromTheContent) {
   const auto jpeg = Carve(Sample("sample.jpg"));
