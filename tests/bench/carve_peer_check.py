@@ -127,51 +127,59 @@ def extension(path):
     return os.path.splitext(path)[1][1:].lower()
 
 
-def compare_on_images(build, work):
-    images = os.path.join(work, "images")
-    subprocess.run([os.path.join(ROOT, "tools", "make_carve_images.sh"), images], check=True)
+def compare_image(build, work, image, name):
+    """Prints the counts of one image; returns the number of findings."""
     failures = 0
+    s_time, carved, walked = run_salvor(build, image, os.path.join(work, "salvor", name))
+    p_time, written = run_photorec(image, os.path.join(work, "photorec", name))
+    ours = {sha256(p) for p in carved + walked}
+    rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0])
+    for path in carved:
+        kind = extension(path)
+        rows[kind][0] += 1
+        verdict = independent_check(path, kind)
+        if verdict is True:
+            rows[kind][1] += 1
+        elif verdict is None:
+            rows[kind][5] += 1
+        else:
+            print(f"  salvor carved a file that fails its check: {path}")
+            failures += 1
+    for path in written:
+        kind = extension(path)
+        if kind not in PHOTOREC_TYPES.values():
+            continue
+        rows[kind][2] += 1
+        if sha256(path) not in ours:
+            rows[kind][6] += 1
+        if independent_check(path, kind) is not True:
+            continue  # only what passes a check of its own is held against salvor
+        rows[kind][3] += 1
+        if sha256(path) not in ours:
+            rows[kind][4] += 1
+            print(f"  PhotoRec found a valid file salvor did not: {path}")
+            failures += 1
+    for kind in sorted(rows):
+        r = rows[kind]
+        print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5}")
+    print(f"{name:<20} time: salvor recover --carve {s_time:.2f} s, photorec {p_time:.2f} s")
+    return failures
+
+
+def print_heading():
     # valid: passed the independent check; unchecked: no such check for the type here;
     # missed: valid PhotoRec files salvor does not have (a finding); other: PhotoRec files
     # salvor does not have, valid or not (for information).
     print(f"{'image':<20} {'type':<7} {'salvor':>6} {'valid':>5} {'unchecked':>9} "
           f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5}")
-    for name in sorted(n for n in os.listdir(images) if n.endswith(".img")):
-        image = os.path.join(images, name)
-        s_time, carved, walked = run_salvor(build, image, os.path.join(work, "salvor", name))
-        p_time, written = run_photorec(image, os.path.join(work, "photorec", name))
-        ours = {sha256(p) for p in carved + walked}
-        rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0])
-        for path in carved:
-            kind = extension(path)
-            rows[kind][0] += 1
-            verdict = independent_check(path, kind)
-            if verdict is True:
-                rows[kind][1] += 1
-            elif verdict is None:
-                rows[kind][5] += 1
-            else:
-                print(f"  salvor carved a file that fails its check: {path}")
-                failures += 1
-        for path in written:
-            kind = extension(path)
-            if kind not in PHOTOREC_TYPES.values():
-                continue
-            rows[kind][2] += 1
-            if sha256(path) not in ours:
-                rows[kind][6] += 1
-            if independent_check(path, kind) is not True:
-                continue  # only what passes a check of its own is held against salvor
-            rows[kind][3] += 1
-            if sha256(path) not in ours:
-                rows[kind][4] += 1
-                print(f"  PhotoRec found a valid file salvor did not: {path}")
-                failures += 1
-        for kind in sorted(rows):
-            r = rows[kind]
-            print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5}")
-        print(f"{name:<20} time: salvor recover --carve {s_time:.2f} s, photorec {p_time:.2f} s")
-    return failures
+
+
+def compare_on_images(build, work):
+    images = os.path.join(work, "images")
+    subprocess.run([os.path.join(ROOT, "tools", "make_carve_images.sh"), images], check=True)
+    print_heading()
+    return sum(compare_image(build, work, os.path.join(images, name), name)
+               for name in sorted(n for n in os.listdir(images) if n.endswith(".img")))
 
 
 class Engine:
@@ -237,7 +245,10 @@ def speed(build, work, gib):
     print(f"speed ratio salvor/cat: {cat / carve:.2f} for the whole parse, {cat / max(carve - walk, 1e-6):.2f} "
           f"for the scan alone (the parse less one without carving, {walk:.3f} s) (goal: at least 0.80)")
     print(f"cost per GiB: salvor {carve / gib:.3f} s, PhotoRec {p_time / gib:.3f} s")
+    print_heading()
+    failures = compare_image(build, work, image, "speed.img")
     os.remove(image)
+    return failures
 
 
 def main():
@@ -250,7 +261,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     try:
         failures = compare_on_images(build, work)
-        speed(build, work, gib)
+        failures += speed(build, work, gib)
     finally:
         if len(args) < 2:
             shutil.rmtree(work, ignore_errors=True)
