@@ -75,6 +75,7 @@ const Engine& LoadEngine() {
     e.getDrvList = reinterpret_cast<GetDrvListFn>(sym(kExportGetDrvList));
     e.lastSave = reinterpret_cast<KqLastSaveFn>(sym(kExportKqLastSave));
     e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(sym(kExportKqSetProblemSink));
+    e.setCarving = reinterpret_cast<KqSetCarvingFn>(sym(kExportKqSetCarving));
     return e;
   }();
   return engine;
@@ -87,6 +88,7 @@ ParseLog Parse(const std::string& source, const ParseOptions& options) {
   currentOptions = options;
   cancelByte = 0;
   engine.setSearchOrphanedFolders(options.searchOrphans ? 1 : 0);
+  engine.setCarving(options.carve ? 1 : 0);
   engine.useExternStatusStrings(0);
   const std::u16string path = U16(source);
   engine.setProblemSink(OnProblem);
