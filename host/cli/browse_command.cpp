@@ -26,24 +26,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHelp =
-    "usage: salvor browse SOURCE [--orphaned yes|no] [--json]\n"
-    "                            [--info ID | --recover ID... --out DIR [--no-hash]] [--engine PATH]\n"
-    "       salvor browse --drive [--pick NAME] [--orphaned yes|no] [--json] ...\n"
-    "\n"
-    "Opens SOURCE (a disk image, or a scenario for a test engine) the way a host's user\n"
-    "interface does, waits for the parse and prints the tree of volumes, folders and files\n"
-    "with their ids, sizes and dates (--json: the same as JSON).\n"
-    "\n"
-    "  --orphaned yes|no   answer to \"search for orphaned folders?\" (default no)\n"
-    "  --info ID           the property table and preview of the object with that id\n"
-    "                      (\"root\": the source itself)\n"
-    "  --recover ID...     recover these objects (\"root\": everything) into a new folder\n"
-    "  --out DIR           below DIR; the run ends with what it recovered whole, partial and\n"
-    "                      not at all, and writes salvor-report.csv into the new folder\n"
-    "  --no-hash           the report leaves the SHA-256 column empty\n"
-    "  --drive             show the drive form instead of opening SOURCE; with --pick NAME,\n"
-    "                      open the drive of that name\n";
+constexpr const char* kDescription =
+    "Opens SOURCE (a disk image) the way a host's user interface does, waits for the parse and "
+    "lists its volumes, folders and files with their ids, sizes and dates, deleted ones marked. "
+    "--info shows one object, --recover recovers some; --drive opens a drive of this machine "
+    "instead:\n"
+    "  salvor browse --drive [--pick NAME] [OPTIONS]";
+
+struct BrowseOptions {
+  std::optional<std::string> source, engine, info, out, pick, orphaned;
+  std::vector<std::string> recover;
+  bool json = false, drive = false, noHash = false;
+  Chattiness chattiness = Chattiness::Normal;
+};
 
 constexpr int kNothingToRecover = kSourceFailure;
 constexpr int kCannotWrite = kOutputFailure;
@@ -55,10 +50,14 @@ void OnInterrupt() { interrupted.store(true); }
 // The parse and the recovery run for a while: a bar on a terminal, nothing otherwise
 // (standard output then carries only the answer, e.g. the JSON).
 struct Progress {
-  explicit Progress(bool shown) : shown(shown), display(true) {}
+  Progress(bool shown, Chattiness chattiness)
+      : shown(shown), display(true, chattiness, shown ? os::TerminalColumns() : 0) {}
   void operator()(uint32_t percent, const std::u16string& action) {
     InterruptEscalation::NoteProgressText(Utf8(action));
     if (shown) display.Progress(action, percent);
+  }
+  void Account(const abi::AccountEvent& event) {
+    if (shown) display.Account(event);
   }
   void Finish() {
     if (shown) display.Finish();
@@ -150,46 +149,37 @@ int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& prog
                      finished ? std::string() : said);
 }
 
-}  // namespace
-
-int RunBrowse(const std::vector<std::string>& words) {
+int RunBrowse(const BrowseOptions& options) {
   int status = 0;
-  const CommandShape shape{"browse",
-                           kHelp,
-                           {{"orphaned", true}, {"json"}, {"info", true}, {"recover", true, true}, {"out", true},
-                            {"drive"}, {"pick", true}, {"no-hash"}},
-                           0,
-                           1};
-  const auto line = StartCommand(shape, words, &status);
-  if (!line) return status;
-  const bool drive = line->Has("drive");
-  if (!drive && line->positional.empty()) return Fail(kUsageError, "'browse' needs SOURCE (see salvor browse --help)");
-  if (drive && !line->positional.empty()) return Fail(kUsageError, "'browse --drive' takes no SOURCE: --pick names the drive");
-  if (line->Has("pick") && !drive) return Fail(kUsageError, "--pick chooses a drive of --drive");
-  const std::string orphaned = line->Value("orphaned").value_or("no");
+  const bool drive = options.drive;
+  const bool recovering = !options.recover.empty();
+  if (!drive && !options.source) return Fail(kUsageError, "'browse' needs SOURCE (see salvor browse --help)");
+  if (drive && options.source) return Fail(kUsageError, "'browse --drive' takes no SOURCE: --pick names the drive");
+  if (options.pick && !drive) return Fail(kUsageError, "--pick chooses a drive of --drive");
+  const std::string orphaned = options.orphaned.value_or("no");
   if (orphaned != "yes" && orphaned != "no") return Fail(kUsageError, "--orphaned takes yes or no");
-  if (line->Has("recover") != line->Has("out")) return Fail(kUsageError, "--recover ID... and --out DIR go together");
-  if (line->Has("recover") && line->Has("info")) return Fail(kUsageError, "--info and --recover are separate runs");
-  if (line->Has("no-hash") && !line->Has("recover")) return Fail(kUsageError, "--no-hash goes with --recover");
+  if (recovering != options.out.has_value()) return Fail(kUsageError, "--recover ID... and --out DIR go together");
+  if (recovering && options.info) return Fail(kUsageError, "--info and --recover are separate runs");
+  if (options.noHash && !recovering) return Fail(kUsageError, "--no-hash goes with --recover");
 
   std::u16string source;
   if (!drive) {
-    source = AbsolutePath(line->positional[0]);
+    source = AbsolutePath(*options.source);
     std::error_code ec;
     if (!fs::exists(fs::path(source), ec)) return Fail(kUsageError, "the source " + Utf8(source) + " does not exist");
   }
 
   // Made before the session: the plug-in may call into the account until it is unloaded.
   std::optional<RunAccount> account;
-  const fs::path outDir = line->Has("out") ? fs::path(AbsolutePath(*line->Value("out"))) : fs::path();
-  if (line->Has("recover")) {
+  const fs::path outDir = options.out ? fs::path(AbsolutePath(*options.out)) : fs::path();
+  if (recovering) {
     std::string why;
-    account.emplace(outDir, !line->Has("no-hash"));
+    account.emplace(outDir, !options.noHash);
     if (!account->Prepare(&why)) return Fail(kOutputFailure, why);
   }
 
   PluginSession session;
-  if (!OpenSession(session, *line, &status)) return status;
+  if (!OpenSession(session, options.engine, &status)) return status;
   if (!drive) {
     const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
     if (!refusal.empty()) return Fail(kUsageError, refusal);
@@ -201,11 +191,12 @@ int RunBrowse(const std::vector<std::string>& words) {
   kit::InstallRecordDecoders(host);
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
-  InterruptEscalation interrupts(&OnInterrupt, line->Value("out") ? Utf8(AbsolutePath(*line->Value("out"))) : "");
+  InterruptEscalation interrupts(&OnInterrupt, options.out ? Utf8(outDir.u16string()) : "");
   interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
   if (account) account->Attach(session);  // before the parse: it tells what the parse left out
 
-  Progress progress(os::StandardOutputIsTerminal() && !line->Has("json"));
+  Progress progress(os::StandardOutputIsTerminal() && !options.json, options.chattiness);
+  if (account) account->Watch([&progress](const abi::AccountEvent& event) { progress.Account(event); });
   BrowseClient client(host, interrupted, std::ref(progress));
   const bool searchOrphaned = orphaned == "yes";
   const auto stop = [&](int code, const std::string& why) {
@@ -221,13 +212,13 @@ int RunBrowse(const std::vector<std::string>& words) {
   if (drive) {
     const auto form = client.AskDriveForm(&error);
     if (!form) return stop(kPluginError, "no drive form: " + error);
-    if (!line->Has("pick")) {
+    if (!options.pick) {
       std::fputs(DriveTable(*form).c_str(), stdout);
       return 0;
     }
-    source = Utf16(*line->Value("pick"));
+    source = Utf16(*options.pick);
     const auto answer = kit::AnswerDriveForm(*form, source);
-    if (!answer) return stop(kUsageError, "the drive form has no drive named '" + *line->Value("pick") + "'");
+    if (!answer) return stop(kUsageError, "the drive form has no drive named '" + *options.pick + "'");
     opened = client.OpenDrive(*answer, searchOrphaned, &error);
   } else {
     opened = client.OpenSource(source, searchOrphaned, &error);
@@ -242,17 +233,41 @@ int RunBrowse(const std::vector<std::string>& words) {
 
   const auto tree = client.Walk(&error);
   if (!tree) return stop(kPluginError, "the tree could not be read: " + error);
-  if (line->Has("info") || line->Has("recover")) {
-    const int result = line->Has("info")
-                           ? ShowInfo(client, *tree, *line->Value("info"))
-                           : RecoverSelection(client, host, progress, *tree, line->options.at("recover"), outDir, *account);
+  if (options.info || recovering) {
+    const int result = options.info ? ShowInfo(client, *tree, *options.info)
+                                    : RecoverSelection(client, host, progress, *tree, options.recover, outDir, *account);
     progress.Finish();
     if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
     return result;
   }
-  const std::string listing = line->Has("json") ? TreeJson(*tree, source) : TreeListing(*tree, source);
+  const std::string listing = options.json ? TreeJson(*tree, source) : TreeListing(*tree, source);
   std::fputs(listing.c_str(), stdout);
   return 0;
+}
+
+}  // namespace
+
+void DeclareBrowse(CLI::App& command, CommandRun& run) {
+  auto options = std::make_shared<BrowseOptions>();
+  command.description(kDescription);
+  command.add_option("SOURCE", options->source, "a disk image");
+  command.add_option("--orphaned", options->orphaned, "answer to \"search for orphaned folders?\" (default no)")
+      ->type_name("yes|no");
+  command.add_flag("--json", options->json, "the answer as JSON");
+  command.add_option("--info", options->info, "the properties and preview of the object with that id (\"root\": the source itself)")
+      ->type_name("ID");
+  command.add_option("--recover", options->recover, "recover these objects (\"root\": everything) into a new folder of --out")
+      ->type_name("ID")
+      ->expected(1, CLI::detail::expected_max_vector_size);
+  command.add_option("--out", options->out, "the folder for --recover; the run ends with what it recovered whole, "
+                                            "partial and not at all, and writes salvor-report.csv into the new folder")
+      ->type_name("DIR");
+  command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty");
+  command.add_flag("--drive", options->drive, "show the drive form instead of opening SOURCE");
+  command.add_option("--pick", options->pick, "with --drive: open the drive of that name")->type_name("NAME");
+  AddChattinessOptions(command, options->chattiness);
+  AddEngineOption(command, options->engine);
+  run = [options] { return RunBrowse(*options); };
 }
 
 }  // namespace salvor::cli
