@@ -11,7 +11,7 @@ namespace {
 
 // The parse's share of the one number: the copying that follows is usually the longer part.
 constexpr double kParseShare = 0.2;
-constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+constexpr auto kRedrawEvery = std::chrono::milliseconds(50);
 constexpr auto kLineEvery = std::chrono::seconds(5);
 constexpr auto kRateWindow = std::chrono::seconds(5);
 
@@ -232,7 +232,13 @@ void ProgressDisplay::Draw(bool force) {
 
 void ProgressDisplay::Finish() {
   std::lock_guard guard(mutex_);
-  if (drawn_ && chattiness_ != Chattiness::Quiet) write_("\r" + Padded(Line()) + "\n");
+  if (chattiness_ != Chattiness::Quiet) {
+    if (drawn_) {
+      write_("\r" + Padded(Line()) + "\n");
+    } else if (!terminal_ && copying_ && lastDraw_ != now_()) {
+      write_(Line() + "\n");  // where the copying ended, if it ran past the last line
+    }
+  }
   drawn_ = false;
 }
 
