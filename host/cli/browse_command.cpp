@@ -36,7 +36,7 @@ constexpr const char* kDescription =
 struct BrowseOptions {
   std::optional<std::string> source, engine, info, out, pick, orphaned;
   std::vector<std::string> recover;
-  bool json = false, drive = false, noHash = false;
+  bool json = false, drive = false, noHash = false, longListing = false;
   Chattiness chattiness = Chattiness::Normal;
 };
 
@@ -240,7 +240,10 @@ int RunBrowse(const BrowseOptions& options) {
     if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
     return result;
   }
-  const std::string listing = options.json ? TreeJson(*tree, source) : TreeListing(*tree, source);
+  auto listed = *tree;
+  if (!client.AddModifiedDates(listed, &error)) return stop(kPluginError, "the files' dates could not be read: " + error);
+  const std::string listing =
+      options.json ? TreeJson(listed, source) : TreeListing(listed, source, ListingStyle{options.longListing});
   std::fputs(listing.c_str(), stdout);
   return 0;
 }
@@ -253,7 +256,8 @@ void DeclareBrowse(CLI::App& command, CommandRun& run) {
   command.add_option("SOURCE", options->source, "a disk image");
   command.add_option("--orphaned", options->orphaned, "answer to \"search for orphaned folders?\" (default no)")
       ->type_name("yes|no");
-  command.add_flag("--json", options->json, "the answer as JSON");
+  command.add_flag("--json", options->json, "the answer as JSON (sizes in bytes, dates also in ISO 8601 UTC)");
+  command.add_flag("-l,--long", options->longListing, "the listing with exact sizes and attributes");
   command.add_option("--info", options->info, "the properties and preview of the object with that id (\"root\": the source itself)")
       ->type_name("ID");
   command.add_option("--recover", options->recover, "recover these objects (\"root\": everything) into a new folder of --out")

@@ -10,13 +10,14 @@
 
 namespace salvor::cli {
 
-std::string TreeListing(const BrowseTree& tree, const std::u16string& source);
+struct ListingStyle {
+  bool exact = false;  // --long: exact sizes and the attributes too
+};
+
+std::string TreeListing(const BrowseTree& tree, const std::u16string& source, const ListingStyle& style = {});
 std::string TreeJson(const BrowseTree& tree, const std::u16string& source);
 std::string DescriptionListing(const kit::DataInfo& answer);
 // The texts of a form (its text and message controls), one per line.
 std::string FormTexts(const kit::UserForm& form);
-
-// A JSON string literal, quotes included (escaped name characters turned back too).
-std::string JsonString(std::u16string_view text);
 
 }  // namespace salvor::cli

@@ -52,7 +52,7 @@ int RunDrives(const DrivesOptions& options) {
   for (DriveRecord& r : records) r = DriveRecord{-1, WString().Detach(), WString().Detach(), WString().Detach()};
   const uint8_t listed = getDrives(records);
   int shown = 0;
-  nlohmann::json list = nlohmann::json::array();
+  Json list = Json::array();
   if (listed != 0) {
     if (!options.json) std::printf("%-24s %-8s %-12s %s\n", "name", "kind", "file system", "size");
     // Records the plug-in filled have a name; the kind stays -1 in the others.

@@ -7,8 +7,8 @@ namespace salvor::cli {
 
 std::string JsonText(std::u16string_view text) { return Utf8(os::UnescapeText(text)); }
 
-std::string JsonDump(const nlohmann::json& value) {
-  return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+std::string JsonDump(const Json& value) {
+  return value.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace salvor::cli

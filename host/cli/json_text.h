@@ -9,8 +9,11 @@
 
 namespace salvor::cli {
 
+// Members in the order they are set: people read these answers too.
+using Json = nlohmann::ordered_json;
+
 std::string JsonText(std::u16string_view text);
 // Indented, with a final line feed.
-std::string JsonDump(const nlohmann::json& value);
+std::string JsonDump(const Json& value);
 
 }  // namespace salvor::cli
