@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "abi/query_types.h"
 #include "browse_client.h"
@@ -20,6 +21,7 @@
 #include "run_account.h"
 #include "run_summary.h"
 #include "source_kind.h"
+#include "tree_paths.h"
 
 namespace salvor::cli {
 namespace {
@@ -85,7 +87,8 @@ int OpenFailure(OpenOutcome outcome) {
   return Fail(kSourceFailure, "the parse engine could not be loaded, or it does not recognise the source");
 }
 
-// The ids the user named, as the walk found them; "root" is the top-layer marker.
+// The objects the user named, by id or by path, as the walk found them; "root" is the
+// top-layer marker.
 std::optional<std::vector<kit::ObjID>> Selection(const BrowseTree& tree, const std::vector<std::string>& words,
                                                  std::string* error) {
   std::vector<kit::ObjID> ids;
@@ -96,27 +99,87 @@ std::optional<std::vector<kit::ObjID>> Selection(const BrowseTree& tree, const s
     }
     char* end = nullptr;
     const unsigned long long id = std::strtoull(word.c_str(), &end, 10);
-    const BrowseNode* node = (end != word.c_str() && *end == '\0') ? tree.Find(id) : nullptr;
-    if (node == nullptr) {
-      *error = "no object with id '" + word + "' in the source (the listing shows each one's id)";
-      return std::nullopt;
+    const bool number = !word.empty() && end != word.c_str() && *end == '\0';
+    if (const BrowseNode* node = number ? tree.Find(id) : nullptr) {
+      ids.push_back(node->id);
+      continue;
     }
-    ids.push_back(node->id);
+    const std::vector<const BrowseNode*> named = NodesAtPath(tree, word);
+    if (named.size() == 1) {
+      ids.push_back(named.front()->id);
+      continue;
+    }
+    const std::string shown = Shown(Utf16(word));
+    *error = named.empty() ? (number ? "no object with id '" + shown + "' in the source (the listing shows each one's id)"
+                                     : "nothing at '" + shown + "' in the source (a path starts with the volume's name)")
+                           : "'" + shown + "' names " + std::to_string(named.size()) +
+                                 " objects of the source: give the id of one (the listing shows them)";
+    return std::nullopt;
   }
   return ids;
 }
 
-int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& word) {
+constexpr size_t kDumpBytes = 256;
+
+// The first bytes of a file, read from a copy that the plug-in recovers into `folder`, a
+// private one of this run (the text preview stops at the first zero byte). Empty with the
+// reason in `*why` when no copy was written.
+std::vector<uint8_t> FirstBytes(BrowseClient& client, const kit::ObjID& id, const fs::path& folder, std::string* why) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const auto form = client.Recover(folder.u16string(), {id}, why);
+  if (!form) return {};
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::vector<uint8_t> bytes(kDumpBytes);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (bytes.empty()) *why = "the file is empty";
+    return bytes;
+  }
+  *why = "the plug-in wrote no copy: " + FormTexts(*form);
+  while (!why->empty() && why->back() == '\n') why->pop_back();
+  return {};
+}
+
+int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& word, bool json, const fs::path& privateFolder) {
   std::string error;
   const auto ids = Selection(tree, {word}, &error);
   if (!ids) return Fail(kUsageError, error);
   const kit::ObjID& id = ids->front();
   // Volumes have a node's table (22); the top-layer marker with a parent of 0 describes
   // the source itself. Files and folders have a property table and previews (23).
-  const bool volume = word == "root" || tree.Find(id.own.id)->kind == kVolume;
+  const BrowseNode* node = word == "root" ? nullptr : tree.Find(id.own.id);
+  const bool volume = node == nullptr || node->kind == kVolume;
   const auto answer = client.Describe(volume ? query_type::kDataNode : query_type::kDataItem, id, &error);
   if (!answer) return Fail(client.interrupted() ? kInterrupted : kPluginError, "no properties: " + error);
+  std::vector<uint8_t> first;
+  std::string noCopy;
+  if (node != nullptr && node->kind == kFile) first = FirstBytes(client, id, privateFolder, &noCopy);
+  if (client.interrupted()) return Fail(kInterrupted, "interrupted");
+  if (json) {
+    Json out = {{"id", id.own.id}};
+    if (node != nullptr) out["name"] = JsonText(node->name);
+    const Json description = DescriptionJson(*answer);
+    for (const auto& [key, value] : description.items()) out[key] = value;
+    if (!first.empty()) {
+      std::string hex;
+      char pair[4];
+      for (uint8_t b : first) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        hex += pair;
+      }
+      out["first_bytes"] = {{"length", first.size()}, {"hex", hex}};
+    }
+    std::fputs(JsonDump(out).c_str(), stdout);
+    return 0;
+  }
   std::fputs(DescriptionListing(*answer).c_str(), stdout);
+  if (!first.empty() && LooksBinary(first))
+    std::printf("first %zu bytes:\n%s", first.size(), HexDump(first).c_str());
+  else if (first.empty() && !noCopy.empty() && node != nullptr && node->size != 0)
+    std::printf("(no hex dump: %s)\n", noCopy.c_str());
   return 0;
 }
 
@@ -234,7 +297,7 @@ int RunBrowse(const BrowseOptions& options) {
   const auto tree = client.Walk(&error);
   if (!tree) return stop(kPluginError, "the tree could not be read: " + error);
   if (options.info || recovering) {
-    const int result = options.info ? ShowInfo(client, *tree, *options.info)
+    const int result = options.info ? ShowInfo(client, *tree, *options.info, options.json, runDir / "copy")
                                     : RecoverSelection(client, host, progress, *tree, options.recover, outDir, *account);
     progress.Finish();
     if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));

@@ -77,23 +77,35 @@ Json JsonNode(const BrowseTree& tree, const BrowseNode& node) {
   return out;
 }
 
-// A caption without its mnemonic marks ("Co&mmon data" is shown as "Common data").
-std::string Caption(std::u16string_view text) {
+// A caption without its mnemonic marks ("Co&mmon data" is "Common data").
+std::u16string PlainCaption(std::u16string_view text) {
   std::u16string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'&' && i + 1 < text.size()) ++i;
     plain += text[i];
   }
-  return Shown(plain);
+  return plain;
+}
+
+// A text preview: UTF-16 with one zero character at the end.
+std::u16string PreviewText(const std::vector<uint8_t>& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  return text;
+}
+
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+  std::string hex;
+  for (uint8_t b : bytes) hex += Hex2(b);
+  return hex;
 }
 
 std::string Preview(const kit::Data& view) {
   const std::vector<uint8_t>& bytes = view.file.data;
   if (view.m_type == kTextView) {
-    // UTF-16 with one zero character at the end; lines stay lines.
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    // Lines stay lines.
+    std::u16string text = PreviewText(bytes);
     if (!text.empty() && text.back() == u'\n') text.pop_back();  // a last line feed ends a line, not starts one
     std::string shown;
     size_t start = 0;
@@ -134,7 +146,7 @@ std::string DescriptionListing(const kit::DataInfo& answer) {
       out += Preview(view);
       continue;
     }
-    out += Caption(view.file.name) + ":\n";
+    out += Shown(PlainCaption(view.file.name)) + ":\n";
     size_t width = 0;
     for (const auto& row : view.table.rows)
       if (!row.empty()) width = std::max(width, Shown(row[0]).size());
@@ -145,6 +157,55 @@ std::string DescriptionListing(const kit::DataInfo& answer) {
   }
   if (answer.views.empty()) out += "(nothing to show)\n";
   return out;
+}
+
+Json DescriptionJson(const kit::DataInfo& answer) {
+  Json tables = Json::array();
+  Json preview;
+  for (const kit::Data& view : answer.views) {
+    if (view.table.header.empty() && view.table.rows.empty()) {
+      if (view.m_type == kTextView)
+        preview = {{"kind", "text"}, {"text", JsonText(PreviewText(view.file.data))}};
+      else
+        preview = {{"kind", "bytes"}, {"length", view.file.data.size()}, {"hex", HexOf(view.file.data)}};
+      continue;
+    }
+    Json rows = Json::object();
+    for (const auto& row : view.table.rows) {
+      if (row.empty()) continue;
+      std::string label = JsonText(row[0]);
+      if (!label.empty() && label.back() == ':') label.pop_back();
+      rows[label] = row.size() > 1 ? JsonText(row[1]) : "";
+    }
+    tables.push_back({{"name", JsonText(PlainCaption(view.file.name))}, {"rows", rows}});
+  }
+  return {{"tables", tables}, {"preview", preview}};
+}
+
+std::string HexDump(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char line[96];
+  for (size_t at = 0; at < bytes.size(); at += 16) {
+    std::string hex, text;
+    for (size_t i = at; i < at + 16; ++i) {
+      if (i < bytes.size()) {
+        hex += Hex2(bytes[i]) + " ";
+        text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+      } else {
+        hex += "   ";
+      }
+      if (i == at + 7) hex += " ";
+    }
+    std::snprintf(line, sizeof line, "  %08zx  %s |%s|\n", at, hex.c_str(), text.c_str());
+    out += line;
+  }
+  return out;
+}
+
+bool LooksBinary(const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes)
+    if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f')) return true;
+  return false;
 }
 
 std::string FormTexts(const kit::UserForm& form) {
