@@ -9,6 +9,7 @@
 
 #include "abi/query_types.h"
 #include "browse_client.h"
+#include "browse_command.h"
 #include "browse_output.h"
 #include "command_start.h"
 #include "commands.h"
@@ -34,13 +35,6 @@ constexpr const char* kDescription =
     "--info shows one object, --recover recovers some; --drive opens a drive of this machine "
     "instead:\n"
     "  salvor browse --drive [--pick NAME] [OPTIONS]";
-
-struct BrowseOptions {
-  std::optional<std::string> source, engine, info, out, pick, orphaned;
-  std::vector<std::string> recover;
-  bool json = false, drive = false, noHash = false, longListing = false;
-  Chattiness chattiness = Chattiness::Normal;
-};
 
 constexpr int kNothingToRecover = kSourceFailure;
 constexpr int kCannotWrite = kOutputFailure;
@@ -212,10 +206,31 @@ int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& prog
                      finished ? std::string() : said);
 }
 
+// The partition a recovery named by its number (1 for the first) or its name.
+std::optional<std::string> PartitionSelection(const BrowseTree& tree, const std::string& wanted, std::string* error) {
+  char* end = nullptr;
+  const unsigned long long number = std::strtoull(wanted.c_str(), &end, 10);
+  const bool isNumber = !wanted.empty() && *end == '\0';
+  for (size_t i = 0; i < tree.volumes.size(); ++i) {
+    const BrowseNode& volume = tree.nodes[tree.volumes[i]];
+    if ((isNumber && number == i + 1) || (!isNumber && NodesAtPath(tree, wanted).size() == 1 &&
+                                          NodesAtPath(tree, wanted).front() == &volume))
+      return std::to_string(volume.id.own.id);
+  }
+  std::string known;
+  for (size_t i = 0; i < tree.volumes.size(); ++i)
+    known += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " \"" + Shown(tree.nodes[tree.volumes[i]].name) + "\"";
+  *error = "the source has no partition '" + Shown(Utf16(wanted)) + "'" +
+           (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")");
+  return std::nullopt;
+}
+
+}  // namespace
+
 int RunBrowse(const BrowseOptions& options) {
   int status = 0;
   const bool drive = options.drive;
-  const bool recovering = !options.recover.empty();
+  const bool recovering = !options.recover.empty() || options.partition.has_value();
   if (!drive && !options.source) return Fail(kUsageError, "'browse' needs SOURCE (see salvor browse --help)");
   if (drive && options.source) return Fail(kUsageError, "'browse --drive' takes no SOURCE: --pick names the drive");
   if (options.pick && !drive) return Fail(kUsageError, "--pick chooses a drive of --drive");
@@ -296,9 +311,15 @@ int RunBrowse(const BrowseOptions& options) {
 
   const auto tree = client.Walk(&error);
   if (!tree) return stop(kPluginError, "the tree could not be read: " + error);
+  std::vector<std::string> selection = options.recover;
+  if (options.partition) {
+    const auto volume = PartitionSelection(*tree, *options.partition, &error);
+    if (!volume) return Fail(kUsageError, error);
+    selection = {*volume};
+  }
   if (options.info || recovering) {
     const int result = options.info ? ShowInfo(client, *tree, *options.info, options.json, runDir / "copy")
-                                    : RecoverSelection(client, host, progress, *tree, options.recover, outDir, *account);
+                                    : RecoverSelection(client, host, progress, *tree, selection, outDir, *account);
     progress.Finish();
     if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
     return result;
@@ -310,8 +331,6 @@ int RunBrowse(const BrowseOptions& options) {
   std::fputs(listing.c_str(), stdout);
   return 0;
 }
-
-}  // namespace
 
 void DeclareBrowse(CLI::App& command, CommandRun& run) {
   auto options = std::make_shared<BrowseOptions>();

@@ -7,6 +7,7 @@
 
 #include "abi/plugin_exports.h"
 #include "abi/product_exports.h"
+#include "browse_command.h"
 #include "command_start.h"
 #include "commands.h"
 #include "interrupt_escalation.h"
@@ -37,7 +38,7 @@ constexpr const char* kDescription =
 
 struct RecoverOptions {
   std::string source, outDir;
-  std::optional<std::string> log, engine;
+  std::optional<std::string> log, engine, partition;
   bool noHash = false;
   Chattiness chattiness = Chattiness::Normal;
 };
@@ -116,6 +117,18 @@ Counts ReportedCounts(PluginSession& session) {
 }
 
 int RunRecover(const RecoverOptions& options) {
+  if (options.partition) {
+    // One volume: a selection through the host protocol, as browse --recover makes it.
+    if (options.log) return Fail(kUsageError, "--log goes with a whole-source recovery, not --partition");
+    BrowseOptions browse;
+    browse.source = options.source;
+    browse.out = options.outDir;
+    browse.partition = options.partition;
+    browse.engine = options.engine;
+    browse.noHash = options.noHash;
+    browse.chattiness = options.chattiness;
+    return RunBrowse(browse);
+  }
   int status = 0;
   const fs::path source(AbsolutePath(options.source));
   const fs::path outDir(AbsolutePath(options.outDir));
@@ -191,6 +204,9 @@ void DeclareRecover(CLI::App& command, CommandRun& run) {
   command.add_option("SOURCE", options->source, "a disk image or a drive")->required();
   command.add_option("OUTDIR", options->outDir, "the folder that gets the new folder \"Recovered ...\"")->required();
   command.add_option("--log", options->log, "the log goes there instead")->type_name("FILE");
+  command.add_option("--partition", options->partition,
+                     "only this partition: its number (1 for the first) or its name, as 'salvor browse' lists them")
+      ->type_name("NAME|N");
   command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty (a faster run)");
   AddChattinessOptions(command, options->chattiness);
   AddEngineOption(command, options->engine);
