@@ -76,7 +76,7 @@ std::string HelpFormatter::make_option(const CLI::Option* opt, bool positional) 
   return left + Wrapped(opt->get_description(), kNameColumn, kWidth) + "\n";
 }
 
-std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI::AppFormatMode) const {
+std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const {
   std::string out = make_usage(app, name);
   if (!app->get_description().empty()) out += "\n" + Wrapped(app->get_description(), 0, kWidth) + "\n";
   const auto positionals = Positionals(app);
@@ -102,7 +102,8 @@ std::string HelpFormatter::make_help(const CLI::App* app, std::string name, CLI:
     }
     out += "\n" + Wrapped("'salvor COMMAND --help' tells what a command does and takes.", 0, kWidth) + "\n";
   }
-  return out + app->get_footer();
+  // A command's help inside the whole help (--help-all): the exit statuses come once.
+  return mode == CLI::AppFormatMode::Sub ? out : out + app->get_footer();
 }
 
 }  // namespace salvor::cli

@@ -84,6 +84,7 @@ int Run(std::vector<std::string> args) {
   app.footer(ExitStatusHelp());
   app.set_help_flag("-h,--help", "this help; every command has its own");
   app.set_version_flag("--version", std::string("salvor ") + SALVOR_VERSION, "print the version");
+  app.set_help_all_flag("--help-all", "this help and every command's (the manual page is made of it)");
   app.require_subcommand(0, 1);
   app.allow_extras();  // words left over are told in this command's own words
 
@@ -116,6 +117,13 @@ int Run(std::vector<std::string> args) {
     app.parse(args);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
+    return kComplete;
+  } catch (const CLI::CallForAllHelp&) {
+    std::string text = app.help();
+    // A heading for each command: the manual page makes a section of it.
+    for (const auto& [command, run] : commands)
+      text += "\nsalvor " + command->get_name() + ":\n" + command->help("salvor", CLI::AppFormatMode::Sub);
+    std::fputs(text.c_str(), stdout);
     return kComplete;
   } catch (const CLI::CallForVersion& e) {
     std::printf("%s\n", e.what());
