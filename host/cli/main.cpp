@@ -87,6 +87,9 @@ int Run(std::vector<std::string> args) {
   app.set_help_all_flag("--help-all", "this help and every command's (the manual page is made of it)");
   app.require_subcommand(0, 1);
   app.allow_extras();  // words left over are told in this command's own words
+  // CLI11 takes "/x" for an option on Windows by default; here it is a path (under Wine, a
+  // POSIX one). Set before the commands are added: they inherit it.
+  app.allow_windows_style_options(false);
 
   std::vector<std::pair<CLI::App*, CommandRun>> commands;
   for (const CommandEntry& entry : kCommands) {
