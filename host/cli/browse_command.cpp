@@ -43,11 +43,10 @@ constexpr int kInterrupted = kCancelled;
 std::atomic<bool> interrupted{false};
 void OnInterrupt() { interrupted.store(true); }
 
-// The parse and the recovery run for a while: a bar on a terminal, nothing otherwise
-// (standard output then carries only the answer, e.g. the JSON).
+// The parse and the recovery run for a while: a bar on a terminal.
 struct Progress {
-  Progress(bool shown, Chattiness chattiness)
-      : shown(shown), display(true, chattiness, shown ? os::TerminalColumns() : 0) {}
+  Progress(bool shown, bool terminal, Chattiness chattiness)
+      : shown(shown), display(terminal, chattiness, terminal ? os::TerminalColumns() : 0) {}
   void operator()(uint32_t percent, const std::u16string& action) {
     InterruptEscalation::NoteProgressText(Utf8(action));
     if (shown) display.Progress(action, percent);
@@ -273,7 +272,10 @@ int RunBrowse(const BrowseOptions& options) {
   interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
   if (account) account->Attach(session);  // before the parse: it tells what the parse left out
 
-  Progress progress(os::StandardOutputIsTerminal() && !options.json, options.chattiness);
+  // Off a terminal, standard output carries only the answer (the listing, the JSON), unless
+  // the run is a recovery of salvor recover, which prints its progress in lines there too.
+  const bool terminal = os::StandardOutputIsTerminal();
+  Progress progress((terminal && !options.json) || options.progressLines, terminal, options.chattiness);
   if (account) account->Watch([&progress](const abi::AccountEvent& event) { progress.Account(event); });
   BrowseClient client(host, interrupted, std::ref(progress));
   const bool searchOrphaned = orphaned == "yes";

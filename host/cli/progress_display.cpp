@@ -226,8 +226,13 @@ void ProgressDisplay::Draw(bool force) {
                                           : std::chrono::duration_cast<Clock::duration>(kLineEvery);
   if (!force && lastDraw_ != Clock::time_point{} && now - lastDraw_ < every) return;
   lastDraw_ = now;
-  write_(terminal_ ? "\r" + Padded(Line()) : Line() + "\n");
-  drawn_ = terminal_;
+  if (terminal_) {
+    write_("\r" + Padded(Line()));
+    drawn_ = true;
+  } else {
+    lastLine_ = Line();
+    write_(lastLine_ + "\n");
+  }
 }
 
 void ProgressDisplay::Finish() {
@@ -235,8 +240,9 @@ void ProgressDisplay::Finish() {
   if (chattiness_ != Chattiness::Quiet) {
     if (drawn_) {
       write_("\r" + Padded(Line()) + "\n");
-    } else if (!terminal_ && copying_ && lastDraw_ != now_()) {
-      write_(Line() + "\n");  // where the copying ended, if it ran past the last line
+    } else if (!terminal_ && copying_ && Line() != lastLine_) {
+      lastLine_ = Line();
+      write_(lastLine_ + "\n");  // where the copying ended, if it ran past the last line
     }
   }
   drawn_ = false;

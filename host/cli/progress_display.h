@@ -63,7 +63,8 @@ class ProgressDisplay {
   std::deque<std::pair<Clock::time_point, uint64_t>> samples_;  // bytes done over time
   mutable unsigned shownPercent_ = 0;                            // what was shown: it never goes down
   Clock::time_point lastDraw_{};
-  bool drawn_ = false;
+  bool drawn_ = false;     // a bar stands on the terminal's line
+  std::string lastLine_;   // off a terminal: the line printed last
 };
 
 // "1.5 MiB", "512 B": sizes as people read them (binary units).

@@ -127,6 +127,7 @@ int RunRecover(const RecoverOptions& options) {
     browse.engine = options.engine;
     browse.noHash = options.noHash;
     browse.chattiness = options.chattiness;
+    browse.progressLines = true;
     return RunBrowse(browse);
   }
   int status = 0;
