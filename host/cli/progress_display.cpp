@@ -221,6 +221,7 @@ void ProgressDisplay::ShowPhase(const std::string& phase) {
 
 void ProgressDisplay::Draw(bool force) {
   if (chattiness_ == Chattiness::Quiet) return;
+  if (!terminal_ && phase_.empty()) return;  // a line of nothing but "0%" tells nothing
   const Clock::time_point now = now_();
   const Clock::duration every = terminal_ ? std::chrono::duration_cast<Clock::duration>(kRedrawEvery)
                                           : std::chrono::duration_cast<Clock::duration>(kLineEvery);

@@ -44,7 +44,7 @@ case $case_name in
     for shown in '-- q\same.txt ' '-- a:b.txt ' '-- trail. ' '-- ctl\x01x.txt ' '-- dir:colon/ '; do
       grep -qF -- "$shown" listing.txt || { cat listing.txt; fail "the listing lacks '$shown'"; }
     done
-    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>&1 || fail "salvor browse --json failed"
+    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>listing.err || fail "salvor browse --json failed"
     python3 - listing.json <<'PY' || fail "the JSON listing lacks the names"
 import json, sys
 names = {c["name"] for c in json.load(open(sys.argv[1]))["volumes"][0]["children"]}
