@@ -32,9 +32,11 @@ std::string OneLine(std::u16string_view text) {
   return Shown(std::u16string_view(line).substr(first, line.find_last_not_of(u' ') - first + 1));
 }
 
-// The plug-in's "Scanning... (57%)" and "Ready" say what the bar says already.
+// The plug-in's "Begin", "Scanning... (57%)", "Saving file: ..." and "Ready" say what
+// the bar says already.
 bool RepeatsTheBar(const std::string& text) {
-  return text.rfind("Scanning...", 0) == 0 || text.rfind("Saving file:", 0) == 0 || text == "Ready" || text == "done";
+  return text.rfind("Scanning...", 0) == 0 || text.rfind("Saving file:", 0) == 0 || text == "Begin" ||
+         text == "Ready" || text == "done";
 }
 
 // A phase as the bar names it: "scanning Partition 1 (FAT32)".
