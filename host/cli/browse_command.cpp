@@ -113,6 +113,7 @@ std::optional<std::vector<kit::ObjID>> Selection(const BrowseTree& tree, const s
 }
 
 constexpr size_t kDumpBytes = 256;
+constexpr uint64_t kLargestCopied = 64ull << 20;
 
 // The first bytes of a file, read from a copy that the plug-in recovers into `folder`, a
 // private one of this run (the text preview stops at the first zero byte). Empty with the
@@ -149,7 +150,11 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   if (!answer) return Fail(client.interrupted() ? kInterrupted : kPluginError, "no properties: " + error);
   std::vector<uint8_t> first;
   std::string noCopy;
-  if (node != nullptr && node->kind == kFile) first = FirstBytes(client, id, privateFolder, &noCopy);
+  // The copy is the whole file: a large one is not copied for a look at its start.
+  if (node != nullptr && node->kind == kFile && node->size > kLargestCopied)
+    noCopy = "the file is larger than " + HumanSize(kLargestCopied) + "; recover it to look inside";
+  else if (node != nullptr && node->kind == kFile)
+    first = FirstBytes(client, id, privateFolder, &noCopy);
   if (client.interrupted()) return Fail(kInterrupted, "interrupted");
   if (json) {
     Json out = {{"id", id.own.id}};
