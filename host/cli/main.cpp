@@ -97,6 +97,7 @@ int Run(std::vector<std::string> args) {
     command->footer(ExitStatusHelp());
     command->allow_extras();
     command->set_help_flag("-h,--help", "what this command does and takes");
+    command->set_help_all_flag();  // the whole help is the main command's
     commands.emplace_back(command, CommandRun());
     entry.declare(*command, commands.back().second);
   }
@@ -125,7 +126,7 @@ int Run(std::vector<std::string> args) {
     std::string text = app.help();
     // A heading for each command: the manual page makes a section of it.
     for (const auto& [command, run] : commands)
-      text += "\nsalvor " + command->get_name() + ":\n" + command->help("salvor", CLI::AppFormatMode::Sub);
+      text += "\nsalvor " + command->get_name() + ":\n\n" + command->help("salvor", CLI::AppFormatMode::Sub);
     std::fputs(text.c_str(), stdout);
     return kComplete;
   } catch (const CLI::CallForVersion& e) {
