@@ -266,6 +266,7 @@ int RunBrowse(const BrowseOptions& options) {
     const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
     if (!refusal.empty()) return Fail(kUsageError, refusal);
   }
+  if (options.carve && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);
@@ -356,6 +357,9 @@ void DeclareBrowse(CLI::App& command, CommandRun& run) {
                                             "partial and not at all, and writes salvor-report.csv into the new folder")
       ->type_name("DIR");
   command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty");
+  command.add_flag("--carve", options->carve,
+                   "also look for files by their content in the space no file holds (\"Carved files\" in "
+                   "each volume; reads all that space)");
   command.add_flag("--drive", options->drive, "show the drive form instead of opening SOURCE");
   command.add_option("--pick", options->pick, "with --drive: open the drive of that name")->type_name("NAME");
   AddChattinessOptions(command, options->chattiness);

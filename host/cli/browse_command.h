@@ -13,7 +13,7 @@ struct BrowseOptions {
   std::optional<std::string> source, engine, info, out, pick, orphaned;
   std::vector<std::string> recover;
   std::optional<std::string> partition;  // recover this volume: its number (1 for the first) or its name
-  bool json = false, drive = false, noHash = false, longListing = false;
+  bool json = false, drive = false, noHash = false, longListing = false, carve = false;
   bool progressLines = false;  // progress off a terminal too, in lines
   Chattiness chattiness = Chattiness::Normal;
 };

@@ -39,7 +39,7 @@ constexpr const char* kDescription =
 struct RecoverOptions {
   std::string source, outDir;
   std::optional<std::string> log, engine, partition;
-  bool noHash = false;
+  bool noHash = false, carve = false;
   Chattiness chattiness = Chattiness::Normal;
 };
 
@@ -126,6 +126,7 @@ int RunRecover(const RecoverOptions& options) {
     browse.partition = options.partition;
     browse.engine = options.engine;
     browse.noHash = options.noHash;
+    browse.carve = options.carve;
     browse.chattiness = options.chattiness;
     browse.progressLines = true;
     return RunBrowse(browse);
@@ -146,6 +147,7 @@ int RunRecover(const RecoverOptions& options) {
   if (!OpenSession(session, options.engine, &status)) return status;
   const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
   if (!refusal.empty()) return Fail(kUsageError, refusal);
+  if (options.carve && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
@@ -209,6 +211,9 @@ void DeclareRecover(CLI::App& command, CommandRun& run) {
                      "only this partition: its number (1 for the first) or its name, as 'salvor browse' lists them")
       ->type_name("NAME|N");
   command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty (a faster run)");
+  command.add_flag("--carve", options->carve,
+                   "also look for files by their content in the space no file holds (\"Carved files\" in "
+                   "each volume; reads all that space)");
   AddChattinessOptions(command, options->chattiness);
   AddEngineOption(command, options->engine);
   run = [options] { return RunRecover(*options); };
