@@ -209,7 +209,11 @@ std::optional<BrowseTree> BrowseClient::Walk(std::string* why) {
     return std::nullopt;
   for (const kit::NodeInfo& volume : nodes_[KeyOf(top.own)]) {
     tree.volumes.push_back(tree.nodes.size());
-    tree.nodes.push_back({volume.info.id, volume.name, kVolume, {}, 0, {}, {}, {}});
+    BrowseNode node;
+    node.id = volume.info.id;
+    node.name = volume.name;
+    node.kind = kVolume;
+    tree.nodes.push_back(std::move(node));
   }
 
   std::vector<size_t> level = tree.volumes;
@@ -236,20 +240,28 @@ std::optional<BrowseTree> BrowseClient::Walk(std::string* why) {
       for (const kit::NodeInfo& sub : nodes_[key]) {
         children.push_back(tree.nodes.size());
         next.push_back(tree.nodes.size());
-        tree.nodes.push_back({sub.info.id, sub.name, kFolder, {}, 0, {}, {}, {}});
+        BrowseNode folder;
+        folder.id = sub.info.id;
+        folder.name = sub.name;
+        folder.kind = kFolder;
+        tree.nodes.push_back(std::move(folder));
       }
       // Item answers come from several workers in any order: the engine's ids give its order.
       std::vector<kit::ItemInfo> files = items_[key];
       std::stable_sort(files.begin(), files.end(),
                        [](const kit::ItemInfo& a, const kit::ItemInfo& b) { return a.info.id.own.id < b.info.id.own.id; });
       for (const kit::ItemInfo& item : files) {
-        BrowseNode file{item.info.id, item.text, kFile, {}, 0, {}, {}, {}};
+        BrowseNode file;
+        file.id = item.info.id;
+        file.name = item.text;
+        file.kind = kFile;
         if (const kit::Field* f = FieldNamed(item, u"Size, bytes")) {
           file.sizeText = f->text;
           file.size = SizeOfText(f->text);
         }
         if (const kit::Field* f = FieldNamed(item, u"Created")) file.created = f->text;
         if (const kit::Field* f = FieldNamed(item, u"Attributes")) file.attributes = f->text;
+        file.deleted = file.attributes.find(u"DELETED") != std::u16string::npos;
         children.push_back(tree.nodes.size());
         tree.nodes.push_back(std::move(file));
       }
@@ -274,6 +286,34 @@ std::optional<kit::DataInfo> BrowseClient::Describe(int32_t type, const kit::Obj
           why))
     return std::nullopt;
   return answer;
+}
+
+bool BrowseClient::AddModifiedDates(BrowseTree& tree, std::string* why) {
+  std::map<Key, size_t> waiting;
+  for (size_t i = 0; i < tree.nodes.size(); ++i)
+    if (tree.nodes[i].kind == kFile) waiting[KeyOf(tree.nodes[i].id.own)] = i;
+  const size_t seen = described_.size();
+  for (const auto& [key, index] : waiting) {
+    // The table is found by the node's kind: the item answers carry none.
+    kit::ObjID id = tree.nodes[index].id;
+    id.own.type = kFile;
+    host_.Post(query_type::kDataNode, kit::PostedObjID(id));
+  }
+  size_t looked = seen;
+  return PumpUntil(
+      [&] {
+        for (; looked < described_.size(); ++looked) {
+          if (described_[looked].type != query_type::kDataNode) continue;
+          const auto found = waiting.find(KeyOf(described_[looked].answer.request.own));
+          if (found == waiting.end()) continue;
+          for (const kit::Data& view : described_[looked].answer.answer.views)
+            for (const auto& row : view.table.rows)
+              if (row.size() > 1 && row[0] == u"Modified:") tree.nodes[found->second].modified = row[1];
+          waiting.erase(found);
+        }
+        return waiting.empty();
+      },
+      why);
 }
 
 std::optional<kit::UserForm> BrowseClient::Recover(const std::u16string& outDir, const std::vector<kit::ObjID>& ids,

@@ -26,7 +26,8 @@ struct BrowseNode {
   std::vector<size_t> children;  // indexes into BrowseTree::nodes: folders, then files
   // A file's columns.
   uint64_t size = 0;
-  std::u16string sizeText, created, attributes;
+  std::u16string sizeText, created, modified, attributes;
+  bool deleted = false;  // the engine marks it so in its attributes
 };
 
 struct BrowseTree {
@@ -51,6 +52,9 @@ class BrowseClient {
   std::optional<kit::UserForm> AskDriveForm(std::string* why);
   std::optional<OpenOutcome> OpenDrive(const kit::UserForm& answer, bool searchOrphaned, std::string* why);
   std::optional<BrowseTree> Walk(std::string* why);
+  // Each file's modification date, which the item answers of the walk do not carry: the
+  // node table (22) of every file, asked all at once.
+  bool AddModifiedDates(BrowseTree& tree, std::string* why);
   // Type 22 (a node's table, or the source's with the top-layer marker) or 23.
   std::optional<kit::DataInfo> Describe(int32_t type, const kit::ObjID& id, std::string* why);
   // The form that closes the recovery.

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "abi/query_types.h"
 #include "browse_client.h"
+#include "browse_command.h"
 #include "browse_output.h"
 #include "command_start.h"
 #include "commands.h"
@@ -20,32 +22,19 @@
 #include "run_account.h"
 #include "run_summary.h"
 #include "source_kind.h"
+#include "tree_paths.h"
 
 namespace salvor::cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHelp =
-    "usage: salvor browse SOURCE [--orphaned yes|no] [--carve] [--json]\n"
-    "                            [--info ID | --recover ID... --out DIR [--no-hash]] [--engine PATH]\n"
-    "       salvor browse --drive [--pick NAME] [--orphaned yes|no] [--json] ...\n"
-    "\n"
-    "Opens SOURCE (a disk image, or a scenario for a test engine) the way a host's user\n"
-    "interface does, waits for the parse and prints the tree of volumes, folders and files\n"
-    "with their ids, sizes and dates (--json: the same as JSON).\n"
-    "\n"
-    "  --orphaned yes|no   answer to \"search for orphaned folders?\" (default no)\n"
-    "  --info ID           the property table and preview of the object with that id\n"
-    "                      (\"root\": the source itself)\n"
-    "  --recover ID...     recover these objects (\"root\": everything) into a new folder\n"
-    "  --out DIR           below DIR; the run ends with what it recovered whole, partial and\n"
-    "                      not at all, and writes salvor-report.csv into the new folder\n"
-    "  --no-hash           the report leaves the SHA-256 column empty\n"
-    "  --carve             also look for files by their content in the space no file holds\n"
-    "                      (\"Carved files\" in each volume; reads all that space)\n"
-    "  --drive             show the drive form instead of opening SOURCE; with --pick NAME,\n"
-    "                      open the drive of that name\n";
+constexpr const char* kDescription =
+    "Opens SOURCE (a disk image) the way a host's user interface does, waits for the parse and "
+    "lists its volumes, folders and files with their ids, sizes and dates, deleted ones marked. "
+    "--info shows one object, --recover recovers some; --drive opens a drive of this machine "
+    "instead:\n"
+    "  salvor browse --drive [--pick NAME] [OPTIONS]";
 
 constexpr int kNothingToRecover = kSourceFailure;
 constexpr int kCannotWrite = kOutputFailure;
@@ -54,13 +43,16 @@ constexpr int kInterrupted = kCancelled;
 std::atomic<bool> interrupted{false};
 void OnInterrupt() { interrupted.store(true); }
 
-// The parse and the recovery run for a while: a bar on a terminal, nothing otherwise
-// (standard output then carries only the answer, e.g. the JSON).
+// The parse and the recovery run for a while: a bar on a terminal.
 struct Progress {
-  explicit Progress(bool shown) : shown(shown), display(true) {}
+  Progress(bool shown, bool terminal, Chattiness chattiness)
+      : shown(shown), display(terminal, chattiness, terminal ? os::TerminalColumns() : 0) {}
   void operator()(uint32_t percent, const std::u16string& action) {
     InterruptEscalation::NoteProgressText(Utf8(action));
     if (shown) display.Progress(action, percent);
+  }
+  void Account(const abi::AccountEvent& event) {
+    if (shown) display.Account(event);
   }
   void Finish() {
     if (shown) display.Finish();
@@ -88,7 +80,8 @@ int OpenFailure(OpenOutcome outcome) {
   return Fail(kSourceFailure, "the parse engine could not be loaded, or it does not recognise the source");
 }
 
-// The ids the user named, as the walk found them; "root" is the top-layer marker.
+// The objects the user named, by id or by path, as the walk found them; "root" is the
+// top-layer marker.
 std::optional<std::vector<kit::ObjID>> Selection(const BrowseTree& tree, const std::vector<std::string>& words,
                                                  std::string* error) {
   std::vector<kit::ObjID> ids;
@@ -99,27 +92,92 @@ std::optional<std::vector<kit::ObjID>> Selection(const BrowseTree& tree, const s
     }
     char* end = nullptr;
     const unsigned long long id = std::strtoull(word.c_str(), &end, 10);
-    const BrowseNode* node = (end != word.c_str() && *end == '\0') ? tree.Find(id) : nullptr;
-    if (node == nullptr) {
-      *error = "no object with id '" + word + "' in the source (the listing shows each one's id)";
-      return std::nullopt;
+    const bool number = !word.empty() && end != word.c_str() && *end == '\0';
+    if (const BrowseNode* node = number ? tree.Find(id) : nullptr) {
+      ids.push_back(node->id);
+      continue;
     }
-    ids.push_back(node->id);
+    const std::vector<const BrowseNode*> named = NodesAtPath(tree, word);
+    if (named.size() == 1) {
+      ids.push_back(named.front()->id);
+      continue;
+    }
+    const std::string shown = Shown(Utf16(word));
+    *error = named.empty() ? (number ? "no object with id '" + shown + "' in the source (the listing shows each one's id)"
+                                     : "nothing at '" + shown + "' in the source (a path starts with the volume's name)")
+                           : "'" + shown + "' names " + std::to_string(named.size()) +
+                                 " objects of the source: give the id of one (the listing shows them)";
+    return std::nullopt;
   }
   return ids;
 }
 
-int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& word) {
+constexpr size_t kDumpBytes = 256;
+constexpr uint64_t kLargestCopied = 64ull << 20;
+
+// The first bytes of a file, read from a copy that the plug-in recovers into `folder`, a
+// private one of this run (the text preview stops at the first zero byte). Empty with the
+// reason in `*why` when no copy was written.
+std::vector<uint8_t> FirstBytes(BrowseClient& client, const kit::ObjID& id, const fs::path& folder, std::string* why) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const auto form = client.Recover(folder.u16string(), {id}, why);
+  if (!form) return {};
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::vector<uint8_t> bytes(kDumpBytes);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (bytes.empty()) *why = "the file is empty";
+    return bytes;
+  }
+  *why = "the plug-in wrote no copy: " + FormTexts(*form);
+  while (!why->empty() && why->back() == '\n') why->pop_back();
+  return {};
+}
+
+int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& word, bool json, const fs::path& privateFolder) {
   std::string error;
   const auto ids = Selection(tree, {word}, &error);
   if (!ids) return Fail(kUsageError, error);
   const kit::ObjID& id = ids->front();
   // Volumes have a node's table (22); the top-layer marker with a parent of 0 describes
   // the source itself. Files and folders have a property table and previews (23).
-  const bool volume = word == "root" || tree.Find(id.own.id)->kind == kVolume;
+  const BrowseNode* node = word == "root" ? nullptr : tree.Find(id.own.id);
+  const bool volume = node == nullptr || node->kind == kVolume;
   const auto answer = client.Describe(volume ? query_type::kDataNode : query_type::kDataItem, id, &error);
   if (!answer) return Fail(client.interrupted() ? kInterrupted : kPluginError, "no properties: " + error);
+  std::vector<uint8_t> first;
+  std::string noCopy;
+  // The copy is the whole file: a large one is not copied for a look at its start.
+  if (node != nullptr && node->kind == kFile && node->size > kLargestCopied)
+    noCopy = "the file is larger than " + HumanSize(kLargestCopied) + "; recover it to look inside";
+  else if (node != nullptr && node->kind == kFile)
+    first = FirstBytes(client, id, privateFolder, &noCopy);
+  if (client.interrupted()) return Fail(kInterrupted, "interrupted");
+  if (json) {
+    Json out = {{"id", id.own.id}};
+    if (node != nullptr) out["name"] = JsonText(node->name);
+    const Json description = DescriptionJson(*answer);
+    for (const auto& [key, value] : description.items()) out[key] = value;
+    if (!first.empty()) {
+      std::string hex;
+      char pair[4];
+      for (uint8_t b : first) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        hex += pair;
+      }
+      out["first_bytes"] = {{"length", first.size()}, {"hex", hex}};
+    }
+    std::fputs(JsonDump(out).c_str(), stdout);
+    return 0;
+  }
   std::fputs(DescriptionListing(*answer).c_str(), stdout);
+  if (!first.empty() && LooksBinary(first))
+    std::printf("first %zu bytes:\n%s", first.size(), HexDump(first).c_str());
+  else if (first.empty() && !noCopy.empty() && node != nullptr && node->size != 0)
+    std::printf("(no hex dump: %s)\n", noCopy.c_str());
   return 0;
 }
 
@@ -152,51 +210,63 @@ int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& prog
                      finished ? std::string() : said);
 }
 
+// The partition a recovery named by its number (1 for the first) or its name.
+std::optional<std::string> PartitionSelection(const BrowseTree& tree, const std::string& wanted, std::string* error) {
+  char* end = nullptr;
+  const unsigned long long number = std::strtoull(wanted.c_str(), &end, 10);
+  const bool isNumber = !wanted.empty() && *end == '\0';
+  for (size_t i = 0; i < tree.volumes.size(); ++i) {
+    const BrowseNode& volume = tree.nodes[tree.volumes[i]];
+    if ((isNumber && number == i + 1) || (!isNumber && NodesAtPath(tree, wanted).size() == 1 &&
+                                          NodesAtPath(tree, wanted).front() == &volume))
+      return std::to_string(volume.id.own.id);
+  }
+  std::string known;
+  for (size_t i = 0; i < tree.volumes.size(); ++i)
+    known += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " \"" + Shown(tree.nodes[tree.volumes[i]].name) + "\"";
+  *error = "the source has no partition '" + Shown(Utf16(wanted)) + "'" +
+           (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")");
+  return std::nullopt;
+}
+
 }  // namespace
 
-int RunBrowse(const std::vector<std::string>& words) {
+int RunBrowse(const BrowseOptions& options) {
   int status = 0;
-  const CommandShape shape{"browse",
-                           kHelp,
-                           {{"orphaned", true}, {"json"}, {"info", true}, {"recover", true, true}, {"out", true},
-                            {"drive"}, {"pick", true}, {"no-hash"}, {"carve"}},
-                           0,
-                           1};
-  const auto line = StartCommand(shape, words, &status);
-  if (!line) return status;
-  const bool drive = line->Has("drive");
-  if (!drive && line->positional.empty()) return Fail(kUsageError, "'browse' needs SOURCE (see salvor browse --help)");
-  if (drive && !line->positional.empty()) return Fail(kUsageError, "'browse --drive' takes no SOURCE: --pick names the drive");
-  if (line->Has("pick") && !drive) return Fail(kUsageError, "--pick chooses a drive of --drive");
-  const std::string orphaned = line->Value("orphaned").value_or("no");
+  const bool drive = options.drive;
+  const bool recovering = !options.recover.empty() || options.partition.has_value();
+  if (!drive && !options.source) return Fail(kUsageError, "'browse' needs SOURCE (see salvor browse --help)");
+  if (drive && options.source) return Fail(kUsageError, "'browse --drive' takes no SOURCE: --pick names the drive");
+  if (options.pick && !drive) return Fail(kUsageError, "--pick chooses a drive of --drive");
+  const std::string orphaned = options.orphaned.value_or("no");
   if (orphaned != "yes" && orphaned != "no") return Fail(kUsageError, "--orphaned takes yes or no");
-  if (line->Has("recover") != line->Has("out")) return Fail(kUsageError, "--recover ID... and --out DIR go together");
-  if (line->Has("recover") && line->Has("info")) return Fail(kUsageError, "--info and --recover are separate runs");
-  if (line->Has("no-hash") && !line->Has("recover")) return Fail(kUsageError, "--no-hash goes with --recover");
+  if (recovering != options.out.has_value()) return Fail(kUsageError, "--recover ID... and --out DIR go together");
+  if (recovering && options.info) return Fail(kUsageError, "--info and --recover are separate runs");
+  if (options.noHash && !recovering) return Fail(kUsageError, "--no-hash goes with --recover");
 
   std::u16string source;
   if (!drive) {
-    source = AbsolutePath(line->positional[0]);
+    source = AbsolutePath(*options.source);
     std::error_code ec;
     if (!fs::exists(fs::path(source), ec)) return Fail(kUsageError, "the source " + Utf8(source) + " does not exist");
   }
 
   // Made before the session: the plug-in may call into the account until it is unloaded.
   std::optional<RunAccount> account;
-  const fs::path outDir = line->Has("out") ? fs::path(AbsolutePath(*line->Value("out"))) : fs::path();
-  if (line->Has("recover")) {
+  const fs::path outDir = options.out ? fs::path(AbsolutePath(*options.out)) : fs::path();
+  if (recovering) {
     std::string why;
-    account.emplace(outDir, !line->Has("no-hash"));
+    account.emplace(outDir, !options.noHash);
     if (!account->Prepare(&why)) return Fail(kOutputFailure, why);
   }
 
   PluginSession session;
-  if (!OpenSession(session, *line, &status)) return status;
+  if (!OpenSession(session, options.engine, &status)) return status;
   if (!drive) {
     const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
     if (!refusal.empty()) return Fail(kUsageError, refusal);
   }
-  if (line->Has("carve") && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
+  if (options.carve && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);
@@ -204,11 +274,15 @@ int RunBrowse(const std::vector<std::string>& words) {
   kit::InstallRecordDecoders(host);
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
-  InterruptEscalation interrupts(&OnInterrupt, line->Value("out") ? Utf8(AbsolutePath(*line->Value("out"))) : "");
+  InterruptEscalation interrupts(&OnInterrupt, options.out ? Utf8(outDir.u16string()) : "");
   interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
   if (account) account->Attach(session);  // before the parse: it tells what the parse left out
 
-  Progress progress(os::StandardOutputIsTerminal() && !line->Has("json"));
+  // Off a terminal, standard output carries only the answer (the listing, the JSON), unless
+  // the run is a recovery of salvor recover, which prints its progress in lines there too.
+  const bool terminal = os::StandardOutputIsTerminal();
+  Progress progress((terminal && !options.json) || options.progressLines, terminal, options.chattiness);
+  if (account) account->Watch([&progress](const abi::AccountEvent& event) { progress.Account(event); });
   BrowseClient client(host, interrupted, std::ref(progress));
   const bool searchOrphaned = orphaned == "yes";
   const auto stop = [&](int code, const std::string& why) {
@@ -224,13 +298,13 @@ int RunBrowse(const std::vector<std::string>& words) {
   if (drive) {
     const auto form = client.AskDriveForm(&error);
     if (!form) return stop(kPluginError, "no drive form: " + error);
-    if (!line->Has("pick")) {
+    if (!options.pick) {
       std::fputs(DriveTable(*form).c_str(), stdout);
       return 0;
     }
-    source = Utf16(*line->Value("pick"));
+    source = Utf16(*options.pick);
     const auto answer = kit::AnswerDriveForm(*form, source);
-    if (!answer) return stop(kUsageError, "the drive form has no drive named '" + *line->Value("pick") + "'");
+    if (!answer) return stop(kUsageError, "the drive form has no drive named '" + *options.pick + "'");
     opened = client.OpenDrive(*answer, searchOrphaned, &error);
   } else {
     opened = client.OpenSource(source, searchOrphaned, &error);
@@ -245,17 +319,52 @@ int RunBrowse(const std::vector<std::string>& words) {
 
   const auto tree = client.Walk(&error);
   if (!tree) return stop(kPluginError, "the tree could not be read: " + error);
-  if (line->Has("info") || line->Has("recover")) {
-    const int result = line->Has("info")
-                           ? ShowInfo(client, *tree, *line->Value("info"))
-                           : RecoverSelection(client, host, progress, *tree, line->options.at("recover"), outDir, *account);
+  std::vector<std::string> selection = options.recover;
+  if (options.partition) {
+    const auto volume = PartitionSelection(*tree, *options.partition, &error);
+    if (!volume) return Fail(kUsageError, error);
+    selection = {*volume};
+  }
+  if (options.info || recovering) {
+    const int result = options.info ? ShowInfo(client, *tree, *options.info, options.json, runDir / "copy")
+                                    : RecoverSelection(client, host, progress, *tree, selection, outDir, *account);
     progress.Finish();
     if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
     return result;
   }
-  const std::string listing = line->Has("json") ? TreeJson(*tree, source) : TreeListing(*tree, source);
+  auto listed = *tree;
+  if (!client.AddModifiedDates(listed, &error)) return stop(kPluginError, "the files' dates could not be read: " + error);
+  const std::string listing =
+      options.json ? TreeJson(listed, source) : TreeListing(listed, source, ListingStyle{options.longListing});
   std::fputs(listing.c_str(), stdout);
   return 0;
+}
+
+void DeclareBrowse(CLI::App& command, CommandRun& run) {
+  auto options = std::make_shared<BrowseOptions>();
+  command.description(kDescription);
+  command.add_option("SOURCE", options->source, "a disk image");
+  command.add_option("--orphaned", options->orphaned, "answer to \"search for orphaned folders?\" (default no)")
+      ->type_name("yes|no");
+  command.add_flag("--json", options->json, "the answer as JSON (sizes in bytes, dates also in ISO 8601 UTC)");
+  command.add_flag("-l,--long", options->longListing, "the listing with exact sizes and attributes");
+  command.add_option("--info", options->info, "the properties and preview of the object with that id (\"root\": the source itself)")
+      ->type_name("ID");
+  command.add_option("--recover", options->recover, "recover these objects (\"root\": everything) into a new folder of --out")
+      ->type_name("ID")
+      ->expected(1, CLI::detail::expected_max_vector_size);
+  command.add_option("--out", options->out, "the folder for --recover; the run ends with what it recovered whole, "
+                                            "partial and not at all, and writes salvor-report.csv into the new folder")
+      ->type_name("DIR");
+  command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty");
+  command.add_flag("--carve", options->carve,
+                   "also look for files by their content in the space no file holds (\"Carved files\" in "
+                   "each volume; reads all that space)");
+  command.add_flag("--drive", options->drive, "show the drive form instead of opening SOURCE");
+  command.add_option("--pick", options->pick, "with --drive: open the drive of that name")->type_name("NAME");
+  AddChattinessOptions(command, options->chattiness);
+  AddEngineOption(command, options->engine);
+  run = [options] { return RunBrowse(*options); };
 }
 
 }  // namespace salvor::cli

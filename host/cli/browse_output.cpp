@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
-#include "platform/escaped_names.h"
+#include "date_text.h"
+#include "json_text.h"
 #include "plugin_session.h"
+#include "progress_display.h"
 
 namespace salvor::cli {
 namespace {
@@ -26,58 +28,84 @@ const char* KindWord(int kind) {
   }
 }
 
-void ListNode(const BrowseTree& tree, const BrowseNode& node, const std::string& indent, bool last, bool top,
-              std::string& out) {
+// A date beside a file in the listing, unless the engine had none.
+std::string DateWords(const char* what, const std::u16string& date) {
+  return date.empty() || date == u"N/A" ? std::string() : std::string("  ") + what + " " + Shown(date);
+}
+
+void ListNode(const BrowseTree& tree, const BrowseNode& node, const ListingStyle& style, const std::string& indent,
+              bool last, bool top, std::string& out) {
   out += top ? "" : indent + (last ? "`-- " : "|-- ");
   out += Shown(node.name);
   if (node.kind != kFile) out += node.kind == kFolder ? "/" : "";
   out += "  [id " + std::to_string(node.id.own.id) + "]";
   if (node.kind == kFile) {
-    out += "  " + Shown(node.sizeText) + " bytes";
-    if (!node.created.empty()) out += "  created " + Shown(node.created);
+    out += "  " + HumanSize(node.size);
+    if (style.exact) out += " (" + Shown(node.sizeText) + " bytes)";
+    out += DateWords("created", node.created) + DateWords("modified", node.modified);
+    if (style.exact && !node.attributes.empty()) out += "  attributes " + Shown(node.attributes);
+    if (node.deleted) out += "  [deleted]";
   } else if (node.kind == kVolume) {
     out += "  volume";
   }
   out += "\n";
   const std::string inner = top ? "" : indent + (last ? "    " : "|   ");
   for (size_t i = 0; i < node.children.size(); ++i)
-    ListNode(tree, tree.nodes[node.children[i]], inner, i + 1 == node.children.size(), false, out);
+    ListNode(tree, tree.nodes[node.children[i]], style, inner, i + 1 == node.children.size(), false, out);
 }
 
-void JsonNode(const BrowseTree& tree, const BrowseNode& node, std::string& out) {
-  out += "{\"id\":" + std::to_string(node.id.own.id) + ",\"kind\":\"" + KindWord(node.kind) +
-         "\",\"name\":" + JsonString(node.name);
+Json JsonDate(const std::u16string& date) {
+  const auto iso = IsoDate(date);
+  return iso ? Json(*iso) : Json();
+}
+
+Json JsonNode(const BrowseTree& tree, const BrowseNode& node) {
+  Json out = {{"id", node.id.own.id}, {"kind", KindWord(node.kind)}, {"name", JsonText(node.name)}};
   if (node.kind == kFile) {
-    out += ",\"size\":" + std::to_string(node.size) + ",\"created\":" + JsonString(node.created) +
-           ",\"attributes\":" + JsonString(node.attributes);
+    out["size"] = node.size;
+    out["created"] = JsonText(node.created);
+    out["created_utc"] = JsonDate(node.created);
+    out["modified"] = JsonText(node.modified);
+    out["modified_utc"] = JsonDate(node.modified);
+    out["attributes"] = JsonText(node.attributes);
+    out["deleted"] = node.deleted;
   } else {
-    out += ",\"children\":[";
-    for (size_t i = 0; i < node.children.size(); ++i) {
-      if (i != 0) out += ",";
-      JsonNode(tree, tree.nodes[node.children[i]], out);
-    }
-    out += "]";
+    Json children = Json::array();
+    for (size_t child : node.children) children.push_back(JsonNode(tree, tree.nodes[child]));
+    out["children"] = std::move(children);
   }
-  out += "}";
+  return out;
 }
 
-// A caption without its mnemonic marks ("Co&mmon data" is shown as "Common data").
-std::string Caption(std::u16string_view text) {
+// A caption without its mnemonic marks ("Co&mmon data" is "Common data").
+std::u16string PlainCaption(std::u16string_view text) {
   std::u16string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == u'&' && i + 1 < text.size()) ++i;
     plain += text[i];
   }
-  return Shown(plain);
+  return plain;
+}
+
+// A text preview: UTF-16 with one zero character at the end.
+std::u16string PreviewText(const std::vector<uint8_t>& bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  while (!text.empty() && text.back() == u'\0') text.pop_back();
+  return text;
+}
+
+std::string HexOf(const std::vector<uint8_t>& bytes) {
+  std::string hex;
+  for (uint8_t b : bytes) hex += Hex2(b);
+  return hex;
 }
 
 std::string Preview(const kit::Data& view) {
   const std::vector<uint8_t>& bytes = view.file.data;
   if (view.m_type == kTextView) {
-    // UTF-16 with one zero character at the end; lines stay lines.
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    // Lines stay lines.
+    std::u16string text = PreviewText(bytes);
     if (!text.empty() && text.back() == u'\n') text.pop_back();  // a last line feed ends a line, not starts one
     std::string shown;
     size_t start = 0;
@@ -98,42 +126,17 @@ std::string Preview(const kit::Data& view) {
 
 }  // namespace
 
-std::string JsonString(std::u16string_view text) {
-  std::string out = "\"";
-  std::u16string run;
-  const auto flush = [&] {
-    out += Utf8(run);
-    run.clear();
-  };
-  for (char16_t c : os::UnescapeText(text)) {
-    if (c == u'"' || c == u'\\') {
-      flush();
-      out += c == u'"' ? "\\\"" : "\\\\";
-    } else if (c < 0x20) {
-      flush();
-      out += "\\u00" + Hex2(c);
-    } else {
-      run += c;
-    }
-  }
-  flush();
-  return out + "\"";
-}
-
-std::string TreeListing(const BrowseTree& tree, const std::u16string& source) {
+std::string TreeListing(const BrowseTree& tree, const std::u16string& source, const ListingStyle& style) {
   std::string out = Shown(source) + "\n";
   if (tree.volumes.empty()) out += "(no volumes)\n";
-  for (size_t v : tree.volumes) ListNode(tree, tree.nodes[v], "", true, true, out);
+  for (size_t v : tree.volumes) ListNode(tree, tree.nodes[v], style, "", true, true, out);
   return out;
 }
 
 std::string TreeJson(const BrowseTree& tree, const std::u16string& source) {
-  std::string out = "{\"source\":" + JsonString(source) + ",\"volumes\":[";
-  for (size_t i = 0; i < tree.volumes.size(); ++i) {
-    if (i != 0) out += ",";
-    JsonNode(tree, tree.nodes[tree.volumes[i]], out);
-  }
-  return out + "]}\n";
+  Json volumes = Json::array();
+  for (size_t v : tree.volumes) volumes.push_back(JsonNode(tree, tree.nodes[v]));
+  return JsonDump({{"source", JsonText(source)}, {"volumes", std::move(volumes)}});
 }
 
 std::string DescriptionListing(const kit::DataInfo& answer) {
@@ -143,7 +146,7 @@ std::string DescriptionListing(const kit::DataInfo& answer) {
       out += Preview(view);
       continue;
     }
-    out += Caption(view.file.name) + ":\n";
+    out += Shown(PlainCaption(view.file.name)) + ":\n";
     size_t width = 0;
     for (const auto& row : view.table.rows)
       if (!row.empty()) width = std::max(width, Shown(row[0]).size());
@@ -154,6 +157,55 @@ std::string DescriptionListing(const kit::DataInfo& answer) {
   }
   if (answer.views.empty()) out += "(nothing to show)\n";
   return out;
+}
+
+Json DescriptionJson(const kit::DataInfo& answer) {
+  Json tables = Json::array();
+  Json preview;
+  for (const kit::Data& view : answer.views) {
+    if (view.table.header.empty() && view.table.rows.empty()) {
+      if (view.m_type == kTextView)
+        preview = {{"kind", "text"}, {"text", JsonText(PreviewText(view.file.data))}};
+      else
+        preview = {{"kind", "bytes"}, {"length", view.file.data.size()}, {"hex", HexOf(view.file.data)}};
+      continue;
+    }
+    Json rows = Json::object();
+    for (const auto& row : view.table.rows) {
+      if (row.empty()) continue;
+      std::string label = JsonText(row[0]);
+      if (!label.empty() && label.back() == ':') label.pop_back();
+      rows[label] = row.size() > 1 ? JsonText(row[1]) : "";
+    }
+    tables.push_back({{"name", JsonText(PlainCaption(view.file.name))}, {"rows", rows}});
+  }
+  return {{"tables", tables}, {"preview", preview}};
+}
+
+std::string HexDump(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  char line[96];
+  for (size_t at = 0; at < bytes.size(); at += 16) {
+    std::string hex, text;
+    for (size_t i = at; i < at + 16; ++i) {
+      if (i < bytes.size()) {
+        hex += Hex2(bytes[i]) + " ";
+        text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+      } else {
+        hex += "   ";
+      }
+      if (i == at + 7) hex += " ";
+    }
+    std::snprintf(line, sizeof line, "  %08zx  %s |%s|\n", at, hex.c_str(), text.c_str());
+    out += line;
+  }
+  return out;
+}
+
+bool LooksBinary(const std::vector<uint8_t>& bytes) {
+  for (uint8_t b : bytes)
+    if (b == 0 || (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f')) return true;
+  return false;
 }
 
 std::string FormTexts(const kit::UserForm& form) {

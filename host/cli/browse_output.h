@@ -6,17 +6,25 @@
 #include <string>
 
 #include "browse_client.h"
+#include "json_text.h"
 #include "shown_text.h"
 
 namespace salvor::cli {
 
-std::string TreeListing(const BrowseTree& tree, const std::u16string& source);
+struct ListingStyle {
+  bool exact = false;  // --long: exact sizes and the attributes too
+};
+
+std::string TreeListing(const BrowseTree& tree, const std::u16string& source, const ListingStyle& style = {});
 std::string TreeJson(const BrowseTree& tree, const std::u16string& source);
 std::string DescriptionListing(const kit::DataInfo& answer);
+// The same as JSON: {"tables": [{"name", "rows": {label: value}}], "preview": ...}.
+Json DescriptionJson(const kit::DataInfo& answer);
+// "  00000000  48 65 6c 6c 6f 00 ...  |Hello.|" lines, 16 bytes each.
+std::string HexDump(const std::vector<uint8_t>& bytes);
+// Whether the bytes hold a zero or a control character that text does not.
+bool LooksBinary(const std::vector<uint8_t>& bytes);
 // The texts of a form (its text and message controls), one per line.
 std::string FormTexts(const kit::UserForm& form);
-
-// A JSON string literal, quotes included (escaped name characters turned back too).
-std::string JsonString(std::u16string_view text);
 
 }  // namespace salvor::cli

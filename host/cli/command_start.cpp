@@ -1,40 +1,29 @@
 #include "command_start.h"
 
-#include <cstdio>
-
 #include "commands.h"
 
 namespace salvor::cli {
 
-std::optional<CommandLine> StartCommand(const CommandShape& shape, const std::vector<std::string>& words, int* status) {
-  std::vector<OptionRule> rules = shape.options;
-  rules.push_back({"engine", true});
-  rules.push_back({"help"});
-  std::string error;
-  auto line = ParseCommandLine(shape.name, words, rules, 0, shape.maxPositional, &error);
-  if (!line) {
-    *status = Fail(kUsageError, error);
-    return std::nullopt;
-  }
-  if (line->Has("help")) {
-    std::fputs(shape.help, stdout);
-    std::fputs(ExitStatusHelp().c_str(), stdout);
-    *status = 0;
-    return std::nullopt;
-  }
-  if (line->positional.size() < shape.minPositional) {
-    // --help is answered even without the arguments; only then are they required.
-    std::string missing;
-    ParseCommandLine(shape.name, words, rules, shape.minPositional, shape.maxPositional, &missing);
-    *status = Fail(kUsageError, missing);
-    return std::nullopt;
-  }
-  return line;
+void AddEngineOption(CLI::App& command, std::optional<std::string>& engine) {
+  command
+      .add_option("--engine", engine,
+                  "the parse engine to load (default: the Sleuth Kit engine installed beside the plug-in; "
+                  "tests give the scripted engine, whose sources are scenario files)")
+      ->type_name("PATH");
 }
 
-bool OpenSession(PluginSession& session, const CommandLine& line, int* status) {
+void AddChattinessOptions(CLI::App& command, Chattiness& chattiness) {
+  auto* quiet = command.add_flag_callback(
+      "-q,--quiet", [&chattiness] { chattiness = Chattiness::Quiet; }, "no progress: only the result and errors");
+  auto* verbose = command.add_flag_callback(
+      "-v,--verbose", [&chattiness] { chattiness = Chattiness::Verbose; },
+      "a line for every file as it is written, besides the progress");
+  quiet->excludes(verbose);
+}
+
+bool OpenSession(PluginSession& session, const std::optional<std::string>& engine, int* status) {
   std::string error;
-  if (session.Open(line.Value("engine"), &error)) return true;
+  if (session.Open(engine, &error)) return true;
   *status = Fail(kPluginError, error);
   return false;
 }

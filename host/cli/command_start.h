@@ -1,30 +1,23 @@
-// What every salvor command does first: its words checked against its options (each
-// command also knows --engine PATH and --help), --help answered with the command's
-// text, and the plug-in session opened with the chosen engine.
+// What the salvor commands share: --engine (every command that loads the plug-in),
+// --quiet and --verbose (the commands that run for a while), and the plug-in session
+// opened with the chosen engine.
 #pragma once
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "command_line.h"
+#include <CLI/CLI.hpp>
+
 #include "plugin_session.h"
 
 namespace salvor::cli {
 
-struct CommandShape {
-  std::string name;
-  const char* help;
-  std::vector<OptionRule> options;  // besides --engine and --help
-  size_t minPositional = 0;
-  size_t maxPositional = 0;
-};
+void AddEngineOption(CLI::App& command, std::optional<std::string>& engine);
 
-// The parsed words, or nullopt with the exit status in `*status` (0 once --help has
-// been printed; the usage error, with its reason printed, for words it does not take).
-std::optional<CommandLine> StartCommand(const CommandShape& shape, const std::vector<std::string>& words, int* status);
+enum class Chattiness { Quiet, Normal, Verbose };
+void AddChattinessOptions(CLI::App& command, Chattiness& chattiness);
 
 // Opens the plug-in with the engine of --engine; false with the reason printed and the
 // exit status in `*status`.
-bool OpenSession(PluginSession& session, const CommandLine& line, int* status);
+bool OpenSession(PluginSession& session, const std::optional<std::string>& engine, int* status);
 
 }  // namespace salvor::cli

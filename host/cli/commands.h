@@ -1,17 +1,18 @@
-// The salvor commands. Each takes the words after its name, prints its results and
-// returns the exit status; errors are printed in words on standard error.
+// The salvor commands. Each declares its words on its CLI11 sub-command; what runs
+// prints its results and returns the exit status, with errors in words on standard error.
 #pragma once
 #include <string>
-#include <vector>
 
+#include "command_table.h"
 #include "exit_status.h"
 
 namespace salvor::cli {
 
-int RunInfo(const std::vector<std::string>& words);
-int RunDrives(const std::vector<std::string>& words);
-int RunRecover(const std::vector<std::string>& words);
-int RunBrowse(const std::vector<std::string>& words);
+void DeclareRecover(CLI::App& command, CommandRun& run);
+void DeclareBrowse(CLI::App& command, CommandRun& run);
+void DeclareDrives(CLI::App& command, CommandRun& run);
+void DeclareInfo(CLI::App& command, CommandRun& run);
+void DeclareLog(CLI::App& command, CommandRun& run);
 
 // "salvor: <message>" on standard error; returns `status`.
 int Fail(int status, const std::string& message);

@@ -1,6 +1,8 @@
 // salvor drives: the machine's drives as the parse engine lists them through GetDrives.
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 #include "abi/drive_record.h"
 #include "abi/plugin_exports.h"
 #include "base/wstring.h"
@@ -8,15 +10,15 @@
 #include "commands.h"
 #include "kit/query_snapshot.h"
 #include "plugin_session.h"
+#include "json_text.h"
 #include "shown_text.h"
 
 namespace salvor::cli {
 namespace {
 
-constexpr const char* kHelp =
-    "usage: salvor drives [--engine PATH]\n"
-    "\n"
-    "Lists the drives the parse engine finds on this machine: name, kind, file system and size.\n";
+constexpr const char* kDescription =
+    "Lists the drives the parse engine finds on this machine: name, kind, file system and size. "
+    "'salvor browse --drive --pick NAME' opens one.";
 
 // GetDrives fills records from the first on and never says how many: the host gives
 // room for the plug-in's limit of 30, with empty handles it may assign to.
@@ -33,14 +35,16 @@ const char* KindName(int32_t kind) {
   }
 }
 
-}  // namespace
 
-int RunDrives(const std::vector<std::string>& words) {
+struct DrivesOptions {
+  std::optional<std::string> engine;
+  bool json = false;
+};
+
+int RunDrives(const DrivesOptions& options) {
   int status = 0;
-  const auto line = StartCommand({"drives", kHelp, {}, 0, 0}, words, &status);
-  if (!line) return status;
   PluginSession session;
-  if (!OpenSession(session, *line, &status)) return status;
+  if (!OpenSession(session, options.engine, &status)) return status;
   const auto getDrives = session.Export<abi::GetDrivesFn>(abi::kExportGetDrives);
   if (getDrives == nullptr) return Fail(kPluginError, "this salvor plug-in cannot list drives (it lacks GetDrives)");
 
@@ -48,22 +52,44 @@ int RunDrives(const std::vector<std::string>& words) {
   for (DriveRecord& r : records) r = DriveRecord{-1, WString().Detach(), WString().Detach(), WString().Detach()};
   const uint8_t listed = getDrives(records);
   int shown = 0;
+  Json list = Json::array();
   if (listed != 0) {
-    std::printf("%-24s %-8s %-12s %s\n", "name", "kind", "file system", "size");
+    if (!options.json) std::printf("%-24s %-8s %-12s %s\n", "name", "kind", "file system", "size");
     // Records the plug-in filled have a name; the kind stays -1 in the others.
     for (const DriveRecord& r : records) {
       if (r.kind < 0) continue;
-      // A drive's name and file system come from the drive itself: shown escaped.
-      std::printf("%-24s %-8s %-12s %s\n", Shown(kit::ReadSharedString(r.name)).c_str(), KindName(r.kind),
-                  Shown(kit::ReadSharedString(r.fileSystem)).c_str(), Shown(kit::ReadSharedString(r.size)).c_str());
+      const std::u16string name = kit::ReadSharedString(r.name), fileSystem = kit::ReadSharedString(r.fileSystem),
+                           size = kit::ReadSharedString(r.size);
+      if (options.json) {
+        list.push_back({{"name", JsonText(name)}, {"kind", KindName(r.kind)}, {"file_system", JsonText(fileSystem)},
+                        {"size", JsonText(size)}});
+      } else {
+        // A drive's name and file system come from the drive itself: shown escaped.
+        std::printf("%-24s %-8s %-12s %s\n", Shown(name).c_str(), KindName(r.kind), Shown(fileSystem).c_str(),
+                    Shown(size).c_str());
+      }
       ++shown;
     }
   }
   for (DriveRecord& r : records)
     for (char16_t* text : {r.name, r.fileSystem, r.size}) WString::ReleaseRaw(text);
   if (listed == 0) return Fail(kPluginError, "no drives listed: the parse engine could not be loaded, or it cannot list drives");
-  if (shown == 0) std::printf("no drives found\n");
+  if (options.json) {
+    std::fputs(JsonDump({{"drives", list}}).c_str(), stdout);
+  } else if (shown == 0) {
+    std::printf("no drives found\n");
+  }
   return 0;
+}
+
+}  // namespace
+
+void DeclareDrives(CLI::App& command, CommandRun& run) {
+  auto options = std::make_shared<DrivesOptions>();
+  command.description(kDescription);
+  command.add_flag("--json", options->json, "the list as JSON");
+  AddEngineOption(command, options->engine);
+  run = [options] { return RunDrives(*options); };
 }
 
 }  // namespace salvor::cli

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "help_format.h"
+
 namespace salvor::cli {
 
 std::string ExitStatusHelp() {
@@ -9,7 +11,7 @@ std::string ExitStatusHelp() {
   for (const ExitStatusMeaning& row : kExitStatuses) {
     char number[16];
     std::snprintf(number, sizeof number, "  %-5d", row.status);
-    text += number + std::string(row.meaning) + "\n";
+    text += number + Wrapped(row.meaning, 7, 80) + "\n";
   }
   return text;
 }

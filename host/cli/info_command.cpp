@@ -1,5 +1,6 @@
-// salvor info: the plug-in's texts, feature flags, icons, file patterns and version,
-// and the product code it finds at a registration.
+// salvor info: first what a user asks (the versions, where the plug-in and its engine are,
+// what salvor reads); with --host, what the plug-in tells a host's user interface (its
+// texts, feature flags, icons, file patterns, and the product code of a registration).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,12 +14,16 @@
 namespace salvor::cli {
 namespace {
 
-constexpr const char* kHelp =
-    "usage: salvor info [--engine PATH]\n"
-    "\n"
-    "Prints what the plug-in tells a host about itself: its menu and status texts, feature\n"
-    "flags, icon identifiers, file patterns, version, and the product code that a\n"
-    "registration finds with the parse engine.\n";
+constexpr const char* kDescription =
+    "Prints salvor's version, the plug-in and parse engine it uses, and the images, partition "
+    "tables and file systems it reads. With --host, also what the plug-in tells a host's user "
+    "interface: its menu and status texts, feature flags, icon identifiers, file patterns and "
+    "the product code that a registration finds with the parse engine.";
+
+// What the Sleuth Kit engine, the one installed beside the plug-in, reads through libtsk.
+constexpr const char* kImages = "raw and split raw images (.dd, .img, .dmp, .001 ...), E01, AFF, VMDK, VHD; drives";
+constexpr const char* kPartitionTables = "MBR (DOS), GPT, BSD, Sun, Mac";
+constexpr const char* kFileSystems = "NTFS, FAT12/16/32, exFAT, ext2/3/4, HFS+, ISO 9660, UFS, YAFFS2";
 
 constexpr const char16_t* kProductKeys[] = {
     u"S_FILE_OPEN",
@@ -98,8 +103,6 @@ void PrintExtensions(PluginSession& session) {
 }
 
 void PrintVersionAndCode(PluginSession& session) {
-  if (const auto version = session.Export<abi::GetDllVersionFn>(abi::kExportGetDllVersion))
-    std::printf("version: %d\n", version());
   const auto code = session.Export<abi::GetProductCodeFn>(abi::kExportGetProductCode);
   if (code == nullptr) return;
   // The code is found at a registration; one without a callback does nothing else.
@@ -109,21 +112,44 @@ void PrintVersionAndCode(PluginSession& session) {
     std::printf("product code: %d\n", code());
 }
 
-}  // namespace
+struct InfoOptions {
+  std::optional<std::string> engine;
+  bool host = false;
+};
 
-int RunInfo(const std::vector<std::string>& words) {
+int RunInfo(const InfoOptions& options) {
   int status = 0;
-  const auto line = StartCommand({"info", kHelp, {}, 0, 0}, words, &status);
-  if (!line) return status;
   PluginSession session;
-  if (!OpenSession(session, *line, &status)) return status;
-  std::printf("plug-in: %s\n", session.pluginPath().c_str());
+  if (!OpenSession(session, options.engine, &status)) return status;
+  std::printf("salvor %s\n", SALVOR_VERSION);
+  if (const auto version = session.Export<abi::GetDllVersionFn>(abi::kExportGetDllVersion))
+    std::printf("plug-in: %s (version %d)\n", session.pluginPath().c_str(), version());
+  else
+    std::printf("plug-in: %s\n", session.pluginPath().c_str());
+  std::printf("parse engine: %s\n", options.engine ? Utf8(AbsolutePath(*options.engine)).c_str()
+                                                     : "the Sleuth Kit engine installed beside the plug-in");
+  if (!options.engine) {
+    std::printf("reads:\n  images            %s\n  partition tables  %s\n  file systems      %s\n", kImages,
+                kPartitionTables, kFileSystems);
+    std::printf("  deleted and orphaned files included\n");
+  }
+  if (!options.host) return 0;
   PrintProductStrings(session);
   PrintFeatures(session);
   PrintIcons(session);
   PrintExtensions(session);
   PrintVersionAndCode(session);
   return 0;
+}
+
+}  // namespace
+
+void DeclareInfo(CLI::App& command, CommandRun& run) {
+  auto options = std::make_shared<InfoOptions>();
+  command.description(kDescription);
+  command.add_flag("--host", options->host, "also what the plug-in tells a host's user interface");
+  AddEngineOption(command, options->engine);
+  run = [options] { return RunInfo(*options); };
 }
 
 }  // namespace salvor::cli

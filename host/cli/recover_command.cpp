@@ -7,6 +7,7 @@
 
 #include "abi/plugin_exports.h"
 #include "abi/product_exports.h"
+#include "browse_command.h"
 #include "command_start.h"
 #include "commands.h"
 #include "interrupt_escalation.h"
@@ -25,22 +26,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHelp =
-    "usage: salvor recover SOURCE OUTDIR [--log FILE] [--no-hash] [--carve] [--engine PATH]\n"
-    "\n"
-    "Recovers everything SOURCE holds (a disk image, or a scenario for a test engine) into a\n"
-    "new folder \"Recovered ...\" below OUTDIR. Shows progress; Ctrl-C stops the run and keeps\n"
-    "the files written so far. Without --log the run writes a log file of its own and says\n"
-    "where it is.\n"
-    "\n"
-    "The run ends with what it recovered whole, partial and not at all (with the reasons),\n"
-    "and writes salvor-report.csv into the new folder: a row per file, folder not made and\n"
-    "part of the source skipped, with the SHA-256 of each file written.\n"
-    "\n"
-    "  --log FILE   the log goes there\n"
-    "  --no-hash    the report leaves the SHA-256 column empty (a faster run)\n"
-    "  --carve      also look for files by their content in the space no file holds\n"
-    "               (\"Carved files\" in each volume; reads all that space)\n";
+constexpr const char* kDescription =
+    "Recovers everything SOURCE (a disk image or a drive) holds into a new folder \"Recovered ...\" "
+    "below OUTDIR, deleted and orphaned files included; nothing is written into SOURCE. Shows "
+    "the progress of the whole run; Ctrl-C stops it and keeps the files written so far (a "
+    "second Ctrl-C ends it at once).\n"
+    "The run ends with what it recovered whole, partial and not at all (with the reasons), "
+    "and writes salvor-report.csv into the new folder: a row per file, folder not made and "
+    "part of the source skipped, with the SHA-256 of each file written. Its log goes to "
+    "OUTDIR/salvor-DATE-TIME.log ('salvor log' prints it) unless --log says where.";
+
+struct RecoverOptions {
+  std::string source, outDir;
+  std::optional<std::string> log, engine, partition;
+  bool noHash = false, carve = false;
+  Chattiness chattiness = Chattiness::Normal;
+};
 
 // The last character of the source argument carries the pass-through value plus one.
 constexpr char16_t kPassThroughZero = u'\u0001';
@@ -50,6 +51,17 @@ std::atomic<uint8_t> breakByte{0};
 static_assert(sizeof(std::atomic<uint8_t>) == 1 && std::atomic<uint8_t>::is_always_lock_free);
 
 ProgressDisplay* display = nullptr;
+
+// A new log for each run beside what it recovers: "salvor-20261225-130102.log", local time.
+fs::path NewRunLog(const fs::path& outDir) {
+  const std::time_t now = std::time(nullptr);
+  char stamp[32] = "run";
+  if (const std::tm* local = std::localtime(&now)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", local);
+  fs::path log = outDir / ("salvor-" + std::string(stamp) + ".log");
+  std::error_code ec;
+  for (int n = 2; fs::exists(log, ec) && n < 1000; ++n) log = outDir / ("salvor-" + std::string(stamp) + "-" + std::to_string(n) + ".log");
+  return log;
+}
 
 std::string PathText(const fs::path& path) { return Utf8(path.u16string()); }
 
@@ -103,30 +115,38 @@ Counts ReportedCounts(PluginSession& session) {
   return counts;
 }
 
-}  // namespace
-
-int RunRecover(const std::vector<std::string>& words) {
+int RunRecover(const RecoverOptions& options) {
+  if (options.partition) {
+    // One volume: a selection through the host protocol, as browse --recover makes it.
+    if (options.log) return Fail(kUsageError, "--log goes with a whole-source recovery, not --partition");
+    BrowseOptions browse;
+    browse.source = options.source;
+    browse.out = options.outDir;
+    browse.partition = options.partition;
+    browse.engine = options.engine;
+    browse.noHash = options.noHash;
+    browse.carve = options.carve;
+    browse.chattiness = options.chattiness;
+    browse.progressLines = true;
+    return RunBrowse(browse);
+  }
   int status = 0;
-  const auto line = StartCommand({"recover", kHelp, {{"log", true}, {"no-hash"}, {"carve"}}, 0, 2}, words, &status);
-  if (!line) return status;
-  if (line->positional.size() != 2) return Fail(kUsageError, "'recover' needs SOURCE and OUTDIR (see salvor recover --help)");
-  const fs::path source(AbsolutePath(line->positional[0]));
-  const fs::path outDir(AbsolutePath(line->positional[1]));
-  if (line->Value("log"))
-    if (const auto why = CannotWriteLog(fs::path(AbsolutePath(*line->Value("log"))), outDir))
-      return Fail(kOutputFailure, *why);
+  const fs::path source(AbsolutePath(options.source));
+  const fs::path outDir(AbsolutePath(options.outDir));
+  const fs::path logPath = options.log ? fs::path(AbsolutePath(*options.log)) : NewRunLog(outDir);
+  if (const auto why = CannotWriteLog(logPath, outDir)) return Fail(kOutputFailure, *why);
   std::error_code ec;
   if (!fs::exists(source, ec)) return Fail(kUsageError, "the source " + PathText(source) + " does not exist");
   // Before the session: the plug-in may call into the account until it is unloaded.
-  RunAccount account(outDir, !line->Has("no-hash"));
+  RunAccount account(outDir, !options.noHash);
   std::string error;
   if (!account.Prepare(&error)) return Fail(kOutputFailure, error);
 
   PluginSession session;
-  if (!OpenSession(session, *line, &status)) return status;
+  if (!OpenSession(session, options.engine, &status)) return status;
   const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
   if (!refusal.empty()) return Fail(kUsageError, refusal);
-  if (line->Has("carve") && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
+  if (options.carve && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
@@ -136,11 +156,11 @@ int RunRecover(const std::vector<std::string>& words) {
 
   const fs::path runDir = session.runDirectory().Make(&error);
   if (runDir.empty()) return Fail(kPluginError, error);
-  const fs::path logPath = line->Value("log") ? fs::path(AbsolutePath(*line->Value("log"))) : runDir / "recover.log";
-  if (!line->Value("log")) session.runDirectory().Keep();  // it holds the log the summary names
 
-  ProgressDisplay progress(os::StandardOutputIsTerminal());
+  const bool terminal = os::StandardOutputIsTerminal();
+  ProgressDisplay progress(terminal, options.chattiness, terminal ? os::TerminalColumns() : 0);
   display = &progress;
+  account.Watch([&progress](const abi::AccountEvent& event) { progress.Account(event); });
   initialize(runDir.u16string().c_str(), &OnStatusText, &OnProgress);
   setLogPath(logPath.u16string().c_str());
   if (setBreakFlag != nullptr) setBreakFlag(reinterpret_cast<const uint8_t*>(&breakByte));
@@ -176,6 +196,26 @@ int RunRecover(const std::vector<std::string>& words) {
   }
   std::printf("log: %s\n", PathText(logPath).c_str());
   return exitStatus;
+}
+
+}  // namespace
+
+void DeclareRecover(CLI::App& command, CommandRun& run) {
+  auto options = std::make_shared<RecoverOptions>();
+  command.description(kDescription);
+  command.add_option("SOURCE", options->source, "a disk image or a drive")->required();
+  command.add_option("OUTDIR", options->outDir, "the folder that gets the new folder \"Recovered ...\"")->required();
+  command.add_option("--log", options->log, "the log goes there instead")->type_name("FILE");
+  command.add_option("--partition", options->partition,
+                     "only this partition: its number (1 for the first) or its name, as 'salvor browse' lists them")
+      ->type_name("NAME|N");
+  command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty (a faster run)");
+  command.add_flag("--carve", options->carve,
+                   "also look for files by their content in the space no file holds (\"Carved files\" in "
+                   "each volume; reads all that space)");
+  AddChattinessOptions(command, options->chattiness);
+  AddEngineOption(command, options->engine);
+  run = [options] { return RunRecover(*options); };
 }
 
 }  // namespace salvor::cli

@@ -129,6 +129,12 @@ void SALVOR_CDECL RunAccount::OnEvent(void* cookie, const abi::AccountEvent* eve
     account->Take(*event);
   } catch (...) {
     ++account->lost_;  // nothing may cross back into the plug-in
+    return;
+  }
+  try {
+    if (account->watcher_) account->watcher_(*event);
+  } catch (...) {
+    // A display that failed to draw leaves the account as it is.
   }
 }
 

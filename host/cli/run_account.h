@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,9 @@ class RunAccount {
   // Makes the output folder where missing and the report's working file in it: the first
   // sign that the folder cannot be written. False with the reason in words.
   [[nodiscard]] bool Prepare(std::string* why);
+  // Sees every event the plug-in delivers, after the account took it in (the progress
+  // display). Set before Attach.
+  void Watch(std::function<void(const abi::AccountEvent&)> watcher) { watcher_ = std::move(watcher); }
   // Asks the plug-in for its account; false when it has none to give (then no report).
   bool Attach(const PluginSession& session);
   void Detach();
@@ -75,6 +79,7 @@ class RunAccount {
   const std::filesystem::path outDir_;
   const bool hash_;
   abi::SetRecoveryAccountFn setAccount_ = nullptr;
+  std::function<void(const abi::AccountEvent&)> watcher_;
   bool accounted_ = false;
   mutable std::mutex mutex_;
   AccountTally tally_;

@@ -1,10 +1,13 @@
-// The console a command runs in: whether output goes to a terminal, and the user's
-// interrupt (Ctrl-C).
+// The console a command runs in: whether output goes to a terminal, how wide it is, and
+// the user's interrupt (Ctrl-C).
 #pragma once
 
 namespace salvor::os {
 
 bool StandardOutputIsTerminal();
+// The width in columns of the terminal standard output goes to; 0 when it is none or
+// the system does not say.
+int TerminalColumns();
 // `handler` runs on every interrupt instead of the default ending of the process. It
 // runs in a signal handler (POSIX) or on a thread of the system (Windows): it may only
 // store to lock-free atomics.

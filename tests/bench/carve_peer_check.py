@@ -106,7 +106,8 @@ def run_salvor(build, image, out):
     seconds = time.monotonic() - start
     carved, walked = [], []
     for path in files_below(out):
-        if path.endswith("salvor-report.csv"):
+        # The report, and the run's log that salvor leaves in OUTDIR itself, are no recovered files.
+        if path.endswith("salvor-report.csv") or os.path.dirname(path) == out:
             continue
         (carved if f"{os.sep}Carved files{os.sep}" in path else walked).append(path)
     return seconds, carved, walked

@@ -19,6 +19,12 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
 
+int TerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 void OnInterrupt(void (*handler)()) {
   interruptHandler.store(handler);
   SetConsoleCtrlHandler(&OnConsoleControl, TRUE);

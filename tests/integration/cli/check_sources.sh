@@ -37,10 +37,13 @@ case_of "$work/socket" no-folders.txt 2 "$work/socket is a socket, not a disk im
 case_of /dev/null no-folders.txt 2 "/dev/null is a character device, not a disk image or a drive"
 case_of "$work/folder" no-folders.txt 2 "$work/folder is a folder, not a disk image or a drive"
 case_of "$work/missing" no-folders.txt 2 "the source $work/missing does not exist"
-# An empty file and a folder the engine reads reach the engine, which finds nothing in them.
+[[ -z $(ls -A "$work/out" 2>/dev/null) ]] || { echo "FAIL: a refused source left output: $(ls -A "$work/out")"; failed=1; }
+# An empty file and a folder the engine reads reach the engine, which finds nothing in
+# them: such a run leaves its log in OUTDIR, and nothing else.
 case_of "$work/empty" no-folders.txt 3 "nothing to recover"
 case_of "$work/folder" folders.txt 3 "nothing to recover"
-[[ -z $(ls -A "$work/out" 2>/dev/null) ]] || { echo "FAIL: a refused source left output: $(ls -A "$work/out")"; failed=1; }
+left=$(ls -A "$work/out" | grep -v '^salvor-[0-9]*-[0-9]*\(-[0-9]*\)\?\.log$' || true)
+[[ -z $left ]] || { echo "FAIL: a run that found nothing left: $left"; failed=1; }
 ((failed == 0)) || exit 1
 rm -rf "$work"
 echo "every source got its words and status"

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "csv_text.h"
+#include "date_text.h"
 #include "output_words.h"
 #include "shown_text.h"
 
@@ -60,6 +61,37 @@ TEST(OutputWords, SystemErrorsReadTheSameOnBothSystems) {
   ASSERT_FALSE(other.empty());
   EXPECT_TRUE(std::islower(static_cast<unsigned char>(other[0]))) << other;
   EXPECT_NE(other.back(), '.');
+}
+
+TEST(DateText, EngineDatesAsIso8601) {
+  struct Case {
+    const char16_t* text;
+    const char* iso;  // null: no date
+  };
+  const Case cases[] = {
+      {u"07.03.2015 14:05:09", "2015-03-07T14:05:09Z"},
+      {u"29.02.2024 23:59:59", "2024-02-29T23:59:59Z"},
+      {u"01.01.1601 00:00:00", "1601-01-01T00:00:00Z"},
+      {u"29.02.2023 00:00:00", nullptr},  // not a leap year
+      {u"31.04.2015 00:00:00", nullptr},
+      {u"00.01.2015 00:00:00", nullptr},
+      {u"07.13.2015 00:00:00", nullptr},
+      {u"07.03.2015 24:00:00", nullptr},
+      {u"07.03.2015 14:60:00", nullptr},
+      {u"7.03.2015 14:05:09", nullptr},  // the plug-in pads the day; anything else is not its form
+      {u"07.03.2015T14:05:09", nullptr},
+      {u"07.03.2015 14:05:09 ", nullptr},
+      {u"N/A", nullptr},
+      {u"", nullptr},
+      {u"0x.03.2015 14:05:09", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto iso = IsoDate(c.text);
+    if (c.iso == nullptr)
+      EXPECT_FALSE(iso) << *iso;
+    else
+      EXPECT_EQ(iso.value_or("(none)"), c.iso);
+  }
 }
 
 }  // namespace
