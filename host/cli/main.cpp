@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "platform/text.h"
 #include "plugin_session.h"
+#include "web/serve_command.h"
 
 namespace salvor::cli {
 
@@ -29,6 +30,8 @@ constexpr const char* kUsage =
     "                          and preview, the recovery of a selection\n"
     "  drives                  list the machine's drives\n"
     "  info                    what the plug-in says about itself\n"
+    "  serve [SOURCE]          the same in a browser: a page on http://127.0.0.1 (the printed\n"
+    "                          address carries its token)\n"
     "\n"
     "Every command takes --engine PATH (the parse engine to use; by default the one installed\n"
     "beside the plug-in) and --help.\n";
@@ -44,6 +47,7 @@ int Run(const std::vector<std::string>& args) {
   if (args[0] == "browse") return RunBrowse(rest);
   if (args[0] == "drives") return RunDrives(rest);
   if (args[0] == "info") return RunInfo(rest);
+  if (args[0] == "serve") return web::RunServe(rest);
   return Fail(kUsageError, "unknown command '" + args[0] + "' (salvor --help lists the commands)");
 }
 

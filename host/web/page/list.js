@@ -1,0 +1,110 @@
+// A folder's files: sorted, filtered and paged by the server, filled as the user scrolls.
+import { get } from './api.js';
+import { el, clear, icon } from './dom.js';
+
+const PAGE = 200;
+
+export class ItemList {
+  constructor({ body, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError }) {
+    Object.assign(this, { body, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError });
+    this.folder = null;
+    this.sort = 'id';
+    this.order = 'asc';
+    this.generation = 0;
+    this.currentRow = null;
+    scroller.addEventListener('scroll', () => this.maybeMore());
+    let timer = null;
+    filter.addEventListener('input', () => { clearTimeout(timer); timer = setTimeout(() => this.reload(), 200); });
+    deletedOnly.addEventListener('change', () => this.reload());
+    for (const th of headers) th.addEventListener('click', () => this.sortBy(th.dataset.sort));
+  }
+
+  show(folder) {
+    this.folder = folder;
+    this.reload();
+  }
+
+  sortBy(key) {
+    if (this.sort === key) this.order = this.order === 'asc' ? 'desc' : 'asc';
+    else { this.sort = key; this.order = 'asc'; }
+    for (const th of this.headers) {
+      th.classList.toggle('sorted-asc', th.dataset.sort === this.sort && this.order === 'asc');
+      th.classList.toggle('sorted-desc', th.dataset.sort === this.sort && this.order === 'desc');
+    }
+    this.reload();
+  }
+
+  reload() {
+    this.generation++;
+    this.loaded = 0;
+    this.matched = 0;
+    this.complete = false;
+    this.loading = false;
+    this.sawIncomplete = false;
+    clear(this.body);
+    this.count.textContent = '';
+    if (this.folder) this.more();
+  }
+
+  maybeMore() {
+    const s = this.scroller;
+    if (s.scrollTop + s.clientHeight >= s.scrollHeight - 200) this.more();
+  }
+
+  async more() {
+    if (this.loading || !this.folder) return;
+    if (this.complete && this.loaded >= this.matched) return;
+    this.loading = true;
+    const generation = this.generation;
+    try {
+      const page = await get('/api/items', {
+        id: this.folder.id, offset: this.loaded, limit: PAGE, sort: this.sort, order: this.order,
+        filter: this.filter.value, deleted: this.deletedOnly.checked ? 1 : 0,
+      });
+      if (generation !== this.generation) return;
+      for (const item of page.rows) this.body.append(this.row(item));
+      this.loaded += page.rows.length;
+      this.matched = page.matched;
+      this.complete = page.complete;
+      if (!page.complete) this.sawIncomplete = true;
+      const expected = page.expected >= 0 ? page.expected : '?';
+      this.count.textContent = page.complete
+        ? `${page.matched} of ${page.arrived} files`
+        : `${page.matched} of ${page.arrived} files so far (${expected} in the folder)`;
+      this.body.dataset.loaded = String(this.loaded);
+      this.body.dataset.complete = String(page.complete);
+    } catch (e) {
+      this.onError(e);
+    } finally {
+      if (generation === this.generation) this.loading = false;
+    }
+    if (generation !== this.generation) return;
+    // A sort of a folder still arriving changes once it is whole: read it again then.
+    if (this.complete && this.sawIncomplete && this.sort !== 'id') { this.reload(); return; }
+    if (!this.complete && this.loaded < PAGE) setTimeout(() => { if (generation === this.generation) this.more(); }, 300);
+    else this.maybeMore();
+  }
+
+  row(item) {
+    const check = el('input', { type: 'checkbox', title: 'Select' });
+    check.checked = this.selection.has(item.id);
+    check.addEventListener('change', () => this.selection.toggle(item, check.checked));
+    const tr = el('tr', { className: item.deleted ? 'deleted' : '', dataset: { id: item.id } },
+      el('td', { className: 'check' }, check),
+      el('td', { className: 'icon' }, icon(item)),
+      el('td', { className: 'name', title: item.name }, el('span', { className: 'name' }, item.name),
+        item.deleted ? el('span', { className: 'mark' }, 'deleted') : null),
+      el('td', {}, item.extension),
+      el('td', { className: 'num' }, item.sizeText),
+      el('td', {}, item.created),
+      el('td', {}, item.attributes));
+    tr.addEventListener('click', (event) => {
+      if (event.target === check) return;
+      if (this.currentRow) this.currentRow.classList.remove('current');
+      this.currentRow = tr;
+      tr.classList.add('current');
+      this.onSelect(item);
+    });
+    return tr;
+  }
+}
