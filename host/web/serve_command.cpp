@@ -14,6 +14,7 @@
 
 #include "exit_status.h"
 #include "interrupt_escalation.h"
+#include "platform/own_files.h"
 #include "plugin_session.h"
 #include "source_kind.h"
 #include "web_server.h"
@@ -73,15 +74,16 @@ int RunServe(const std::vector<std::string>& words) {
   kit::PluginHost& host = plugin.host();
   const fs::path runDir = plugin.runDirectory().Make(&why);
   if (runDir.empty()) return Fail(cli::kPluginError, why);
-  const fs::path logPath = runDir / "serve.log";
+  // The plug-in keeps a browse session's log in its own-files folder, named after the source.
+  const fs::path pluginFolder = fs::path(cli::Utf16(plugin.pluginPath())).parent_path();
+  const fs::path logFolder(os::OwnFilesDirectory(pluginFolder.u16string()));
 
   int status = 0;
   {
-    WebServer server(host, logPath);
+    WebServer server(host, logFolder);
     if (!server.Prepare(&why)) return Fail(cli::kOutputFailure, why);
     if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
       return Fail(cli::kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
-    host.SetLogPath(logPath.u16string());
     if (server.Bind(port, &why) < 0) {
       host.Unregister();
       return Fail(cli::kUsageError, why);

@@ -22,9 +22,11 @@ using httplib::Request;
 using httplib::Response;
 
 constexpr auto kAnswerWait = std::chrono::seconds(30);
-// A folder's first page is answered as soon as this much of it has arrived, or after this
-// wait with what has; the page asks again for the rest.
-constexpr auto kFirstItemsWait = std::chrono::milliseconds(700);
+// A page is answered as soon as a screenful of its rows has arrived (the protocol hands a
+// folder's files over at a few hundred a second), or after this wait with what has; the
+// page asks again for the rest.
+constexpr auto kItemsWait = std::chrono::milliseconds(700);
+constexpr size_t kScreenful = 60;
 constexpr size_t kLargestPage = 1000;
 constexpr size_t kHexBytes = 16 * 1024;
 
@@ -122,7 +124,8 @@ std::string HexText(const std::vector<uint8_t>& bytes, size_t count) {
 
 }  // namespace
 
-WebServer::WebServer(kit::PluginHost& host, fs::path logPath) : host_(host), logPath_(std::move(logPath)) {
+WebServer::WebServer(kit::PluginHost& host, fs::path logFolder)
+    : host_(host), logFolder_(std::move(logFolder)), started_(fs::file_time_type::clock::now()) {
   session_ = std::make_unique<ProtocolSession>(host_, [this](const std::string& name, const Json& facts) {
     events_.Publish(name, facts);
   });
@@ -139,6 +142,26 @@ WebServer::~WebServer() {
 bool WebServer::Prepare(std::string* why) {
   relay_.Attach(host_);  // without it: browsing and previews work, recoveries say why not
   return previews_->Make(why);
+}
+
+std::optional<fs::path> WebServer::SessionLog() const {
+  // "<handle>_dspch_{<source name>}_unicode.log": the newest written since we started
+  // (the folder also holds the logs of earlier runs).
+  std::optional<fs::path> newest;
+  fs::file_time_type newestTime = started_ - std::chrono::seconds(2);
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(logFolder_, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find("_dspch_{") == std::string::npos || name.size() < 12 ||
+        name.compare(name.size() - 12, 12, "_unicode.log") != 0 || !e.is_regular_file(ec))
+      continue;
+    const auto written = e.last_write_time(ec);
+    if (!ec && written >= newestTime) {
+      newestTime = written;
+      newest = e.path();
+    }
+  }
+  return newest;
 }
 
 int WebServer::Bind(int port, std::string* why) {
@@ -201,7 +224,7 @@ void WebServer::Route() {
     return httplib::Server::HandlerResponse::Handled;
   });
 
-  s.Get(R"(/[a-z_]*(\.[a-z]+)?)", [](const Request& req, Response& res) {
+  s.Get(R"(/[a-z0-9_]*(\.[a-z]+)?)", [](const Request& req, Response& res) {
     const PageAsset* asset = FindPageAsset(req.path);
     if (asset == nullptr) {
       res.status = 404;
@@ -316,8 +339,7 @@ void WebServer::Route() {
     query.nameFilter = cli::Utf16(req.get_param_value("filter"));
     query.deletedOnly = req.get_param_value("deleted") == "1";
     std::string why;
-    // The first page waits for its rows, or briefly; later ones take what has arrived.
-    const auto items = session_->Items(*id, query.offset + query.limit, kFirstItemsWait, &why);
+    const auto items = session_->Items(*id, query.offset + std::min(query.limit, kScreenful), kItemsWait, &why);
     if (!items) return SendError(res, why == "no source is open" ? 409 : 404, why);
     Json page = ItemPageJson(*items, query);
     page["id"] = *id;
@@ -416,8 +438,9 @@ void WebServer::Route() {
   });
 
   s.Get("/api/log", [this](const Request&, Response& res) {
-    std::ifstream in(logPath_, std::ios::binary);
-    if (!in) return SendError(res, 404, "no log yet");
+    const auto log = SessionLog();
+    std::ifstream in = log ? std::ifstream(*log, std::ios::binary) : std::ifstream();
+    if (!log || !in) return SendError(res, 404, "no log yet");
     std::ostringstream text;
     text << in.rdbuf();
     res.set_content(text.str(), "text/plain; charset=utf-8");

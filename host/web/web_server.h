@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "access_guard.h"
@@ -23,7 +24,8 @@ namespace salvor::web {
 
 class WebServer {
  public:
-  WebServer(kit::PluginHost& host, std::filesystem::path logPath);
+  // `logFolder`: where the plug-in writes its session logs.
+  WebServer(kit::PluginHost& host, std::filesystem::path logFolder);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -46,7 +48,11 @@ class WebServer {
   void Route();
 
   kit::PluginHost& host_;
-  std::filesystem::path logPath_;
+  // The session log the plug-in has written since the server started, if any.
+  std::optional<std::filesystem::path> SessionLog() const;
+
+  std::filesystem::path logFolder_;
+  std::filesystem::file_time_type started_;
   EventBus events_;
   std::unique_ptr<ProtocolSession> session_;
   AccountRelay relay_;

@@ -43,6 +43,7 @@ function phase(name, words, source) {
   phaseText.textContent = source ? `${source}: ${words || said}` : (words || said);
   document.body.dataset.phase = name;
   $('parse-progress').hidden = name !== 'parsing';
+  if (name !== 'parsing') $('parse-action').textContent = '';
   const open = name !== 'idle';
   $('open-button').disabled = open;
   $('drives-button').disabled = open;
@@ -85,7 +86,7 @@ events.addEventListener('phase', (e) => { const f = JSON.parse(e.data); phase(f.
 events.addEventListener('progress', (e) => {
   const f = JSON.parse(e.data);
   $('parse-progress').value = f.percent;
-  $('parse-action').textContent = f.action;
+  if (document.body.dataset.phase === 'parsing') $('parse-action').textContent = f.action;
 });
 events.addEventListener('forms', () => forms.refresh());
 events.addEventListener('recovery', (e) => recovery.progressed(JSON.parse(e.data)));
