@@ -19,9 +19,9 @@ function showError(e) {
 const selection = new Selection(() => recovery.update());
 const details = new Details($('details'), { onError: showError });
 const list = new ItemList({
-  body: $('item-rows'), scroller: $('list-scroll'), count: $('list-count'),
+  body: $('item-rows'), table: $('items'), spacer: $('list-spacer'), scroller: $('list-scroll'), count: $('list-count'),
   filter: $('name-filter'), deletedOnly: $('deleted-only'),
-  headers: [...document.querySelectorAll('#items th[data-sort]')],
+  headers: [...document.querySelectorAll('#item-header th[data-sort]')],
   selection, onSelect: (item) => details.show(item), onError: showError,
 });
 const tree = new Tree($('tree'), {

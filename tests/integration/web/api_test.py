@@ -242,6 +242,35 @@ class Output(unittest.TestCase):
                 s.stop()
 
 
+class Drives(unittest.TestCase):
+    """The drive list is the drive form's table; a drive is opened by its name."""
+
+    def test_drive_list_and_open(self):
+        with tempfile.TemporaryDirectory() as temp:
+            env = os.path.join(temp, "drives.txt")
+            with open(env, "w") as f:
+                f.write('drive letter=C type="Fixed" device="Disk 0" fs=NTFS size=1234567\n'
+                        'drive letter=D type="CDROM" device="Optical" size=0\n')
+            os.environ["SALVOR_SCRIPTED_ENV"] = env
+            try:
+                s = Serve(SALVOR, SCRIPTED)
+            finally:
+                del os.environ["SALVOR_SCRIPTED_ENV"]
+            try:
+                drives = s.post("/api/drives").json()["drives"]
+                self.assertEqual([(d["name"], d["kind"], d["fileSystem"]) for d in drives],
+                                 [("C", "drive", "NTFS"), ("D", "CD-ROM", "CDFS")])
+                self.assertEqual(drives[0]["sizeMb"], "1 234 567")
+                self.assertEqual(s.post("/api/open", {"drive": "Q"}).status, 404)
+                self.assertEqual(s.post("/api/open", {"drive": "C"}).status, 200)
+                # The scripted engine cannot read "C:": the parse ends with nothing to recover.
+                state = s.open_and_answer()
+                self.assertIn(state["phase"], ("nothing", "engine-failed"), state)
+                self.assertEqual(s.get("/api/folders", {"id": 1}).status, 409)
+            finally:
+                s.stop()
+
+
 class LargeFolders(unittest.TestCase):
     """20,000 files in one folder: pages sorted, filtered and cut by the server."""
 

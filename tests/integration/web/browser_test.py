@@ -207,11 +207,17 @@ class LargeFolder(Page):
         # The protocol hands a folder's files over at a few hundred a second: 20,000 take
         # about a minute to arrive.
         deadline = time.time() + 240
+        last_report = time.time()
         while int(rows.get_attribute("data-loaded") or 0) < 20000 and time.time() < deadline:
             self.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", scroller)
             time.sleep(0.05)
+            if time.time() - last_report > 10:
+                last_report = time.time()
+                print(f"{time.time() - started:.0f} s: {rows.get_attribute('data-loaded')} rows", file=sys.stderr)
         self.assertEqual(int(rows.get_attribute("data-loaded")), 20000)
-        self.assertEqual(len(self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr")), 20000)
+        # Only the rows in view are in the document; the last file is among them.
+        self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr")), 200)
+        self.item_row("file19999.dat")
         self.assertIn("20000 of 20000 files", self.find("#list-count").text)
 
 
