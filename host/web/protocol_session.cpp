@@ -19,7 +19,7 @@ namespace {
 constexpr uint64_t kTopLevel = 1;  // the top-layer marker's own id: the volumes' parent
 // Folders whose deleted mark is asked one by one (a 22 each): a folder of more sub-folders
 // leaves the rest unmarked rather than keep the tree waiting.
-constexpr size_t kMarkedFoldersLimit = 2000;
+constexpr size_t kMarkedFoldersLimit = 500;
 
 bool IsDeleted(std::u16string_view attributes) { return attributes.find(u"DELETED") != std::u16string_view::npos; }
 

@@ -202,10 +202,14 @@ void RecoveryRunner::Watch(std::shared_ptr<Run> run) {
   const bool finished = said.rfind("Recovered ", 0) == 0;
   const cli::RunOutcome outcome = cli::SummarizeRun(tally, ending, cli::Utf8(run->outDir.u16string()), reportFailure,
                                                     finished ? std::string() : said);
+  // The summary is the command's; here the run was stopped with the page's button.
+  std::string summary = outcome.text;
+  for (size_t at; (at = summary.find("before Ctrl-C")) != std::string::npos;)
+    summary.replace(at, 13, "before it was cancelled");
   Json done = last;
   done["running"] = false;
   done["ending"] = ending == cli::RunEnding::Cancelled ? "cancelled" : ending == cli::RunEnding::OutputFailed ? "output-failed" : "finished";
-  done["summary"] = outcome.text;
+  done["summary"] = summary;
   done["recovered"] = tally.recovered;
   done["partial"] = tally.partial;
   done["notRecovered"] = tally.notRecovered;

@@ -106,6 +106,10 @@ class Access(unittest.TestCase):
                                         'bell\x07\x1b[2J\n.txt']))
         deleted = s.all_items(folder["id"], deleted=1)
         self.assertEqual([r["name"] for r in deleted], ['bell\x07\x1b[2J\n.txt'])
+        # A file that holds markup is never served as a picture (nor as a page).
+        markup = [r for r in s.all_items(folder["id"]) if r["name"].startswith("<img")][0]
+        self.assertEqual(s.get("/api/preview/image", {"id": markup["id"]}).status, 415)
+        self.assertEqual(bytes.fromhex(s.get("/api/preview/hex", {"id": markup["id"]}).json()["hex"]), b"<scri")
 
     def test_bad_requests(self):
         s = self.serve

@@ -54,6 +54,7 @@ class Page(unittest.TestCase):
     engine = SCRIPTED
 
     def setUp(self):
+        os.makedirs(SCREENSHOTS, exist_ok=True)
         self.serve = Serve(SALVOR, self.engine, self.source)
         self.profile = tempfile.TemporaryDirectory(prefix="chromium-")
         options = webdriver.ChromeOptions()
@@ -139,7 +140,7 @@ class RealImage(Page):
         self.item_row("dot.png").click()
         image = self.find("#preview-image")
         self.wait.until(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
-        self.assertEqual(self.driver.execute_script("return arguments[0].naturalWidth", image), 40)
+        self.assertEqual(self.driver.execute_script("return arguments[0].naturalWidth", image), 120)
 
     def test_select_and_recover(self):
         out = tempfile.mkdtemp(prefix="serve-browser-out-")
@@ -233,9 +234,11 @@ class Cancel(Page):
             self.find("#recover-all").click()
             box = self.find("#recovery")
             self.wait.until(lambda d: int(box.get_attribute("data-files-done") or 0) >= 3)
+            self.driver.save_screenshot(os.path.join(SCREENSHOTS, "recovery_in_progress.png"))
             self.find("#cancel-recovery").click()
             account = self.find("#account")
             self.wait.until(lambda d: account.get_attribute("data-ending") == "cancelled")
+            self.assertIn("before it was cancelled", account.text)
             [run] = [d for d in os.listdir(out) if d.startswith("Recovered")]
             with open(os.path.join(out, run, "salvor-report.csv"), newline="") as f:
                 rows = [r for r in csv.DictReader(f) if r["kind"] == "file"]

@@ -2,7 +2,7 @@
 """Sources for the serve tests, made afresh in OUTDIR:
 
   fat.img       a FAT image (mkfs.vfat, mtools) read through the Sleuth Kit engine:
-                DOCS/readme.txt, DOCS/notes.txt, PICS/dot.png (a real 40x30 PNG),
+                DOCS/readme.txt, DOCS/notes.txt, PICS/dot.png (a real 120x80 PNG),
                 PICS/SUB/deep.txt, rand.bin, and DOCS/gone.txt deleted
   hostile.scn   names that are markup or control characters (scripted engine)
   many.scn      a folder "many" of 20,000 files (scripted engine)
@@ -35,7 +35,7 @@ def fat_image(out):
         files = {
             "readme.txt": b"hello from salvor\n" * 20,
             "notes.txt": b"second file\n",
-            "dot.png": png(40, 30),
+            "dot.png": png(120, 80),
             "deep.txt": b"deep inside\n",
             "rand.bin": random.Random(7).randbytes(200_000),
             "gone.txt": b"gone soon\n",
