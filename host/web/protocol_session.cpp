@@ -288,7 +288,6 @@ std::optional<std::vector<const ObjectEntry*>> ProtocolSession::Folders(uint64_t
     state.foldersAsked = true;
     const bool top = folder == kTopLevel;
     const kit::ObjID id = top ? kit::TopLayerMarker() : objects_[folder].id;
-    if (top) rootAsked_ = true;
     lock.unlock();
     // The root layer closes with a notice that may overtake its nodes: the count says
     // how many to wait for.

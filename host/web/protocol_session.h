@@ -123,7 +123,7 @@ class ProtocolSession {
   Phase phase_ = Phase::Idle;
   std::string phaseWords_;
   std::u16string source_;
-  bool rootAsked_ = false, rootClosed_ = false;
+  bool rootClosed_ = false;
   std::map<uint64_t, ObjectEntry> objects_;
   std::map<uint64_t, FolderState> folders_;
   std::map<std::pair<int32_t, uint64_t>, kit::DataInfo> described_;

@@ -89,7 +89,13 @@ int RunServe(const std::vector<std::string>& words) {
       return Fail(cli::kUsageError, why);
     }
     cli::InterruptEscalation interrupts(&OnInterrupt, "");
-    interrupts.OnForcedEnd([settle = plugin.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
+    // A process ended at once still takes the private preview folder with it.
+    interrupts.OnForcedEnd([settle = plugin.runDirectory().ForcedEndSettlement(), previews = server.previewFolder()](
+                               const std::string&) {
+      settle();
+      std::error_code ignored;
+      fs::remove_all(previews, ignored);
+    });
 
     const std::string address = server.EntryAddress();
     std::printf("salvor serve: open %s\n(Ctrl-C ends the server)\n", address.c_str());

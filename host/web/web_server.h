@@ -34,6 +34,8 @@ class WebServer {
   // registers (the session's responders must be in place first).
   [[nodiscard]] bool Prepare(std::string* why);
   ProtocolSession& session() { return *session_; }
+  // The private folder of the previews (gone when the server is).
+  const std::filesystem::path& previewFolder() const { return previews_->folder(); }
   EventBus& events() { return events_; }
 
   // Binds 127.0.0.1 (port 0: one the system picks); the port, or -1 with the reason.

@@ -216,7 +216,8 @@ class LargeFolder(Page):
                 last_report = time.time()
                 print(f"{time.time() - started:.0f} s: {rows.get_attribute('data-loaded')} rows", file=sys.stderr)
         self.assertEqual(int(rows.get_attribute("data-loaded")), 20000)
-        # Only the rows in view are in the document; the last file is among them.
+        # Only the rows in view are in the document; at the end, the last file is among them.
+        self.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", scroller)
         self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr")), 200)
         self.item_row("file19999.dat")
         self.assertIn("20000 of 20000 files", self.find("#list-count").text)
