@@ -94,10 +94,14 @@ class Serve:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        said = self.process.stderr.read()
         self.process.stdout.close()
         self.process.stderr.close()
         status = self.process.returncode
         self.temp.cleanup()
+        # A sanitizer's report (the asan and tsan suites run these tests too) fails the test.
+        if "Sanitizer" in said:
+            raise AssertionError(f"salvor serve: {said}")
         return status
 
     def folder_named(self, parent, name):
