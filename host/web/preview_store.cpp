@@ -50,8 +50,8 @@ bool PreviewStore::Make(std::string* why) {
 
 PreviewStore::Fetched PreviewStore::Fetch(uint64_t id) {
   Fetched out;
-  const ObjectEntry* entry = session_.Find(id);
-  if (entry == nullptr || entry->kind != ObjectKind::File) {
+  const std::optional<ObjectEntry> entry = session_.Find(id);
+  if (!entry || entry->kind != ObjectKind::File) {
     out.refusal = Refusal::NotAFile;
     out.why = "no file with that id";
     return out;

@@ -272,8 +272,8 @@ bool ProtocolSession::WaitFor(std::unique_lock<std::mutex>& lock, std::chrono::m
   return false;
 }
 
-std::optional<std::vector<const ObjectEntry*>> ProtocolSession::Folders(uint64_t folder, std::chrono::milliseconds wait,
-                                                                      std::string* why) {
+std::optional<std::vector<ObjectEntry>> ProtocolSession::Folders(uint64_t folder, std::chrono::milliseconds wait,
+                                                               std::string* why) {
   std::unique_lock lock(mutex_);
   if (phase_ != Phase::Ready) {
     *why = "no source is open";
@@ -327,8 +327,8 @@ std::optional<std::vector<const ObjectEntry*>> ProtocolSession::Folders(uint64_t
   std::string ignored;
   WaitFor(lock, wait, marked, &ignored);  // unmarked folders stay unknown
 
-  std::vector<const ObjectEntry*> found;
-  for (uint64_t id : folders_[folder].folders) found.push_back(&objects_[id]);
+  std::vector<ObjectEntry> found;
+  for (uint64_t id : folders_[folder].folders) found.push_back(objects_[id]);
   return found;
 }
 
@@ -368,10 +368,11 @@ std::optional<ItemsSnapshot> ProtocolSession::Items(uint64_t folder, size_t enou
   return snapshot;
 }
 
-const ObjectEntry* ProtocolSession::Find(uint64_t id) const {
+std::optional<ObjectEntry> ProtocolSession::Find(uint64_t id) const {
   std::lock_guard lock(mutex_);
   const auto it = objects_.find(id);
-  return it == objects_.end() ? nullptr : &it->second;
+  if (it == objects_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<kit::DataInfo> ProtocolSession::Describe(uint64_t id, std::chrono::milliseconds wait, std::string* why) {

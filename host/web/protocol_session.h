@@ -36,7 +36,8 @@ struct ObjectEntry {
 
 // What the plug-in has answered so far for one folder's files.
 struct ItemsSnapshot {
-  std::vector<const ObjectEntry*> items;  // in arrival order; entries live as long as the session
+  // In arrival order. A file's entry lives as long as the session and never changes.
+  std::vector<const ObjectEntry*> items;
   int32_t expected = -1;                  // the file count, once answered
   bool complete = false;
 };
@@ -74,12 +75,12 @@ class ProtocolSession {
   // The drive form the plug-in answers the drive request with.
   std::optional<kit::UserForm> DriveForm(std::chrono::milliseconds wait, std::string* why);
 
-  // The volumes (folder 1) or a folder's sub-folders, with their deleted marks.
-  std::optional<std::vector<const ObjectEntry*>> Folders(uint64_t folder, std::chrono::milliseconds wait,
-                                                         std::string* why);
+  // The volumes (folder 1) or a folder's sub-folders, with their deleted marks. Copies: a
+  // folder's mark may still arrive while the page reads it.
+  std::optional<std::vector<ObjectEntry>> Folders(uint64_t folder, std::chrono::milliseconds wait, std::string* why);
   // A folder's files as far as they have arrived; waits until `enough` have, or all.
   std::optional<ItemsSnapshot> Items(uint64_t folder, size_t enough, std::chrono::milliseconds wait, std::string* why);
-  const ObjectEntry* Find(uint64_t id) const;
+  std::optional<ObjectEntry> Find(uint64_t id) const;
 
   // Type 22 (volumes, and the source itself for id 1) or 23 for files and folders.
   std::optional<kit::DataInfo> Describe(uint64_t id, std::chrono::milliseconds wait, std::string* why);

@@ -322,7 +322,7 @@ void WebServer::Route() {
     const auto folders = session_->Folders(*id, kAnswerWait, &why);
     if (!folders) return SendError(res, why == "no source is open" ? 409 : 404, why);
     Json list = Json::array();
-    for (const ObjectEntry* e : *folders) list.push_back(EntryJson(*e));
+    for (const ObjectEntry& e : *folders) list.push_back(EntryJson(e));
     SendJson(res, Json{{"id", *id}, {"folders", list}});
   });
 
@@ -353,7 +353,7 @@ void WebServer::Route() {
     const auto answer = session_->Describe(*id, kAnswerWait, &why);
     if (!answer) return SendError(res, why == "no source is open" ? 409 : 404, why);
     Json out{{"id", *id}, {"views", ViewsJson(*answer)}};
-    if (const ObjectEntry* e = session_->Find(*id)) {
+    if (const auto e = session_->Find(*id)) {
       out["object"] = EntryJson(*e);
       out["bytesPreview"] = e->kind == ObjectKind::File && e->size > 0 && e->size < kPreviewLimit;
     }
@@ -420,8 +420,8 @@ void WebServer::Route() {
       ids.push_back(kit::TopLayerMarker());
     } else if (wanted.is_array()) {
       for (const Json& id : wanted) {
-        const ObjectEntry* e = id.is_number_unsigned() ? session_->Find(id.get<uint64_t>()) : nullptr;
-        if (e == nullptr) return SendError(res, 404, "no object with id " + id.dump());
+        const auto e = id.is_number_unsigned() ? session_->Find(id.get<uint64_t>()) : std::nullopt;
+        if (!e) return SendError(res, 404, "no object with id " + id.dump());
         ids.push_back(e->id);
       }
     } else {
