@@ -32,3 +32,8 @@ inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
 // a host may hand one over; an engine without this export reads files and drives only.
 typedef int32_t(SALVOR_CDECL* KqReadsFoldersFn)();
 inline constexpr const char* kExportKqReadsFolders = "KqReadsFolders";
+
+// Whether the next parses also carve: look for files by their content in the space no
+// file holds (non-zero: on). Off until set; an engine without this export never carves.
+typedef void(SALVOR_CDECL* KqSetCarvingFn)(int32_t on);
+inline constexpr const char* kExportKqSetCarving = "KqSetCarving";

@@ -1,4 +1,4 @@
-// The seven exports of the Sleuth Kit engine and its two extensions (README). No
+// The seven exports of the Sleuth Kit engine and its extensions (README). No
 // exception leaves them.
 #include <atomic>
 
@@ -17,6 +17,7 @@ namespace {
 // Set before each parse by the plug-in.
 std::atomic<bool> searchOrphans{false};
 std::atomic<bool> externStatusStrings{false};
+std::atomic<bool> carve{false};
 
 // The product code of this engine (24 is another family's).
 constexpr int32_t kProductCode = 10;
@@ -37,6 +38,7 @@ int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* /*pr
   try {
     salvor::tsk::ParseSettings settings;
     settings.searchOrphans = searchOrphans;
+    settings.carve = carve;
     return salvor::tsk::RunParse(sourcePath, settings, elementAdded, cancel, progressChanged, statusText,
                                  progressRows);
   } catch (...) {
@@ -62,6 +64,8 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
 }
 
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::tsk::SetProblemSink(sink); }
+
+void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
 
 uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* /*hostData*/) {
   try {

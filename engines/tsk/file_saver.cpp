@@ -76,6 +76,12 @@ void SetModified(int fd, int64_t seconds) {
 
 void Remove(const OutputFolder& folder, const std::string& name) { unlinkat(folder.fd(), name.c_str(), 0); }
 
+// An entry the output's path limit leaves no room for fails as the system fails it.
+int TooLong() {
+  errno = ENAMETOOLONG;
+  return -1;
+}
+
 // 0, or the error of the close (a file system that reports a failed write only there).
 int Close(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
@@ -84,6 +90,7 @@ std::u16string Number(uint64_t n) { return Utf8ToUtf16(std::to_string(n)); }
 int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
                      const std::u16string& component, const uint8_t* cancel) {
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    if (!folder.Holds(n)) return TooLong();
     return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   });
   if (entry.fd < 0) {
@@ -166,6 +173,68 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   return done == size ? 1 : kSavePartial;
 }
 
+// A carved file: its bytes straight from the image, where the carving found them.
+int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const OutputFolder& folder,
+                    const std::u16string& component, const uint8_t* cancel) {
+  const uint64_t imageSize = image->size > 0 ? static_cast<uint64_t>(image->size) : 0;
+  if (where.imageOffset >= imageSize || where.length == 0) {
+    NoteSaveReason(u"the carved file lies outside the source");
+    return 0;
+  }
+  const uint64_t size = where.length;
+  const uint64_t readable = std::min(size, imageSize - where.imageOffset);
+  const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  });
+  if (entry.fd < 0) {
+    NoteSaveReason(u"cannot create the file: " + ErrorWords(entry.error));
+    return ResultOfWriteError(entry.error);
+  }
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(readable, kChunk)));
+  uint64_t done = 0;
+  std::u16string stopped = u"the image ends";
+  while (done < readable) {
+    if (KqCancelRequested(cancel)) {
+      Close(entry.fd);
+      Remove(folder, entry.name);
+      NoteSaveReason(u"cancelled");
+      return 0;
+    }
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(readable - done, kChunk));
+    const ssize_t got =
+        tsk_img_read(image, static_cast<TSK_OFF_T>(where.imageOffset + done), buffer.data(), want);
+    if (got <= 0) {
+      stopped = TakeLibtskError(u"libtsk read nothing more");
+      break;
+    }
+    if (const int writeError = WriteAll(entry.fd, buffer.data(), static_cast<size_t>(got))) {
+      Close(entry.fd);
+      Remove(folder, entry.name);
+      NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
+      return ResultOfWriteError(writeError);
+    }
+    done += static_cast<uint64_t>(got);
+  }
+  tsk_error_reset();
+  SetModified(entry.fd, where.modified);
+  if (const int closeError = Close(entry.fd)) {
+    Remove(folder, entry.name);
+    NoteSaveReason(u"cannot write the file: " + ErrorWords(closeError));
+    return ResultOfWriteError(closeError);
+  }
+  if (done < size) {
+    NoteSaveReason(u"content stops at byte " + Number(done) + u" of " + Number(size) + u": " + stopped);
+    if (done == 0) {
+      Remove(folder, entry.name);
+      return 0;
+    }
+  } else {
+    NoteRenaming();
+  }
+  NoteSavedPath(folder.path() + entry.name);
+  return done == size ? 1 : kSavePartial;
+}
+
 // A link keeps its original target: untrusted text, stored as the link's content and
 // never followed here.
 int32_t SaveLink(TSK_FS_INFO* fs, TSK_FS_FILE* file, const OutputFolder& folder, const std::u16string& component) {
@@ -176,6 +245,7 @@ int32_t SaveLink(TSK_FS_INFO* fs, TSK_FS_FILE* file, const OutputFolder& folder,
     return 0;
   }
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    if (!folder.Holds(n)) return TooLong();
     return symlinkat(target->c_str(), folder.fd(), n.c_str()) == 0 ? 0 : -1;
   });
   if (entry.fd < 0) {
@@ -220,8 +290,9 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
     NoteSaveReason(u"the save was given no file");
     return 0;
   }
+  const std::optional<CarvedLocation> carved = DecodeCarvedLocation(*element);
   const std::optional<FileLocation> where = DecodeLocation(*element);
-  if (!where) {
+  if (!where && !carved) {
     NoteSaveReason(u"the object carries no location of this engine");
     return 0;
   }
@@ -238,6 +309,14 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
   if (session == nullptr) {
     NoteSaveReason(u"the source cannot be opened");
     return 0;
+  }
+  if (carved) {
+    const OutputFolder folder(directory);
+    if (!folder.opened()) {
+      NoteSaveReason(u"cannot open the output folder: " + ErrorWords(folder.error()));
+      return folder.error() == ELOOP || folder.error() == ENOTDIR ? 0 : ResultOfWriteError(folder.error());
+    }
+    return WriteCarved(session->image(), *carved, folder, component, cancel);
   }
   TSK_FS_INFO* fs = session->FileSystemAt(where->fsOffset);
   if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType ||

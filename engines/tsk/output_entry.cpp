@@ -14,7 +14,9 @@ constexpr int kMaxNameVariants = 1000;
 
 thread_local std::u16string lastRenaming;
 
-bool RefusesName(int error) { return error == EINVAL || error == EILSEQ; }
+// fusefat answers EPERM where the kernel's FAT driver says EINVAL. A permission the
+// output really lacks refuses the safe spelling too, and that refusal stands.
+bool RefusesName(int error) { return error == EINVAL || error == EILSEQ || error == EPERM; }
 
 // The name, then its variants while taken. False when no name was free.
 bool MakeFirstFree(const std::u16string& name, const MakeEntryFn& make, OutputEntry& entry) {

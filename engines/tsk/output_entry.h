@@ -1,8 +1,8 @@
 // The entry a save makes in the output folder. The element's name is written as the file
 // system spells it (escaped characters turned back); a name already taken gets the
-// variant "name (k).ext"; a name the output's file system refuses (EINVAL, EILSEQ: a FAT
-// or NTFS stick on Linux) is written in its Windows-safe spelling instead, and the change
-// is kept for the save's account. Nothing already there, a link included, is followed.
+// variant "name (k).ext"; a name the output's file system refuses (EINVAL, EILSEQ, EPERM:
+// a FAT or NTFS stick on Linux) is written in its Windows-safe spelling instead, and the
+// change is kept for the save's account. Nothing already there, a link included, is followed.
 #pragma once
 #include <functional>
 #include <string>

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace salvor::tsk {
 
@@ -15,6 +16,8 @@ OutputFolder::OutputFolder(std::string path) : path_(std::move(path)) {
   fd_ = open(bare.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0) error_ = errno;
 }
+
+bool OutputFolder::Holds(const std::string& name) const { return path_.size() + name.size() < PATH_MAX; }
 
 OutputFolder::~OutputFolder() {
   if (fd_ >= 0) close(fd_);

@@ -18,6 +18,9 @@ class OutputFolder {
   int error() const { return error_; }  // why it is not opened
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
+  // Whether an entry of that name is still a path the system can open (PATH_MAX): one
+  // reachable only relative to its folder is a file no tool of the user's could open.
+  bool Holds(const std::string& name) const;
 
  private:
   std::string path_;

@@ -10,7 +10,7 @@ constexpr auto kReportInterval = std::chrono::milliseconds(200);
 // The plug-in keeps the row pointer, the row names and the text for its final report:
 // they live until the next parse or the unload of the engine.
 struct RowStorage {
-  std::array<ProgressRow, 4> rows{};
+  std::array<ProgressRow, 6> rows{};
   std::u16string text;
 };
 
@@ -31,6 +31,11 @@ ParseProgress::ParseProgress(ProgressChangedFn percent, StatusTextFn status, Pro
   s.rows[2].name = u"Deleted files found";
   s.rows[2].threshold = 1;  // shown once there is one
   s.rows[3].name = u"Bytes read";
+  // The carving's rows (when it carves), shown once it has scanned or found something.
+  s.rows[4].name = u"Bytes scanned";
+  s.rows[4].threshold = 1;
+  s.rows[5].name = u"Files carved";
+  s.rows[5].threshold = 1;
   s.text.clear();
 }
 
@@ -54,6 +59,8 @@ void ParseProgress::FileFound(bool deleted) {
   if (deleted) ++deleted_;
 }
 
+void ParseProgress::FileCarved() { ++carved_; }
+
 void ParseProgress::Report(bool force) {
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - lastReport_ < kReportInterval) return;
@@ -71,8 +78,9 @@ void ParseProgress::Report(bool force) {
   s.rows[1].value = files_;
   s.rows[2].value = deleted_;
   s.rows[3].value = bytes;
-  rowsFn_(s.text.c_str(), static_cast<uint8_t>(percent_), s.rows.data(), static_cast<uint8_t>(s.rows.size()),
-          &delta);
+  s.rows[4].value = scanned_;
+  s.rows[5].value = carved_;
+  rowsFn_(s.text.c_str(), static_cast<uint8_t>(percent_), s.rows.data(), rowCount_, &delta);
 }
 
 void ParseProgress::Finish() {

@@ -27,6 +27,13 @@ class ParseProgress {
   void Percent(double percent);
   void FolderFound();
   void FileFound(bool deleted);
+  void FileCarved();
+  // Adds the carving's rows to the report (a parse without carving shows the rows it
+  // always did).
+  void ShowCarvingRows() { rowCount_ = 6; }
+  // Bytes the carving has scanned so far in this parse.
+  void BytesScanned(uint64_t bytes) { scanned_ = bytes; }
+  uint64_t bytesScanned() const { return scanned_; }
   // Rows and percent, at most about every 200 ms unless forced.
   void Report(bool force = false);
   // 100 % and the final rows.
@@ -39,8 +46,9 @@ class ParseProgress {
   std::function<uint64_t()> bytesRead_;
   double percent_ = 0;
   double reportedPercent_ = -1;
-  uint64_t folders_ = 0, files_ = 0, deleted_ = 0;
+  uint64_t folders_ = 0, files_ = 0, deleted_ = 0, carved_ = 0, scanned_ = 0;
   uint64_t bytesReported_ = 0;
+  uint8_t rowCount_ = 4;
   std::chrono::steady_clock::time_point lastReport_{};
 };
 

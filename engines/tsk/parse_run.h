@@ -8,6 +8,7 @@ namespace salvor::tsk {
 
 struct ParseSettings {
   bool searchOrphans = false;
+  bool carve = false;  // carve the space no file holds (KqSetCarving)
 };
 
 // The number of elements reported; below 1 when nothing usable was found;

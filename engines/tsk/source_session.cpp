@@ -195,7 +195,12 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     used.insert(v.name);
     volumes.push_back(std::move(v));
   };
-  for (const Candidate& c : candidates) add(c);
+  partitions_.clear();
+  for (const Candidate& c : candidates) {
+    const size_t before = volumes.size();
+    add(c);
+    partitions_.push_back({c.number, c.offset, c.length, volumes.size() > before || FileSystemAt(c.offset) != nullptr});
+  }
   // No table, or a table with no file system in it (a FAT boot sector can look like an
   // MBR): the whole image may still be one file system, and then the table was none.
   if (volumes.empty()) {

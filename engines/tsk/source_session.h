@@ -45,6 +45,15 @@ class SourceSession {
   // Bytes read from the image since the session was opened.
   uint64_t bytesRead() const;
 
+  // The allocated partitions of the table FindVolumes read (none without a table), and
+  // whether a file system was found in each.
+  struct Partition {
+    int number;  // 1-based, in the table's order
+    uint64_t offset, length;
+    bool hasFileSystem;
+  };
+  const std::vector<Partition>& partitions() const { return partitions_; }
+
   // Files the last walk kept open for the saves.
   WalkedFiles& walkedFiles() { return walkedFiles_; }
 
@@ -60,6 +69,7 @@ class SourceSession {
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
   std::map<uint64_t, std::u16string> openFailures_;  // libtsk's words for the null ones
   WalkedFiles walkedFiles_;
+  std::vector<Partition> partitions_;
 };
 
 // The file-system name shown in volume names: "FAT32", "NTFS", "EXT4" …

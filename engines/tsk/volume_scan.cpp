@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "carved_files.h"
 #include "element_text.h"
 #include "engine_data.h"
 #include "platform/escaped_names.h"
@@ -224,6 +225,10 @@ class VolumeWalk {
     EncodeLocation(Location(v_.fs->root_inum, 0, 0), e, data);
     Add(e);
 
+    // With carving the walk takes a fifth of the volume's share: the scan reads the rest.
+    const double carveSpan = c_.carve ? span * 0.8 : 0;
+    span -= carveSpan;
+    c_.deletedFiles.clear();
     const double walkSpan = c_.searchOrphans ? span * 0.9 : span;
     visited_.insert(v_.fs->root_inum);
     collectNamed_ = c_.searchOrphans;
@@ -243,6 +248,7 @@ class VolumeWalk {
       }
     }
     c_.progress->Percent(from + span);
+    if (c_.carve) return Carve(from + span, carveSpan);
     return true;
   }
 
@@ -257,6 +263,13 @@ class VolumeWalk {
     where.attributeType = attributeType;
     where.attributeId = attributeId;
     return where;
+  }
+
+  bool Carve(double from, double span) {
+    c_.progress->Status(u"Carving " + v_.name);
+    const bool done = CarveFileSystem(c_, v_, volumeId_, from, span);
+    c_.deletedFiles.clear();
+    return done;
   }
 
   void Add(UGElement& e) {
@@ -313,6 +326,7 @@ class VolumeWalk {
       c_.progress->FolderFound();
     } else {
       c_.progress->FileFound(entry.deleted);
+      if (c_.carve && entry.deleted) c_.deletedFiles.push_back(entry.meta);
     }
     // The tree may have merged the folder into an earlier one: its id is in the record.
     return e.id;

@@ -3,6 +3,7 @@
 // folder the allocated entries before the deleted ones.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "contract/engine_exports.h"
 #include "parse_progress.h"
@@ -16,6 +17,11 @@ struct ScanContext {
   bool searchOrphans = false;
   WalkedFiles* walked = nullptr;  // where files found are kept for the saves, if anywhere
   ParseProgress* progress = nullptr;
+  // Carving: the image, and the deleted files the walk of the current volume reported
+  // (their blocks are not carved again).
+  bool carve = false;
+  TSK_IMG_INFO* image = nullptr;
+  std::vector<TSK_INUM_T> deletedFiles;
   uint64_t nextId = 1;    // the engine's own id sequence, unique in the source
   int32_t reported = 0;   // elements handed to the plug-in
 };

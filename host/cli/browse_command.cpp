@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    "usage: salvor browse SOURCE [--orphaned yes|no] [--json]\n"
+    "usage: salvor browse SOURCE [--orphaned yes|no] [--carve] [--json]\n"
     "                            [--info ID | --recover ID... --out DIR [--no-hash]] [--engine PATH]\n"
     "       salvor browse --drive [--pick NAME] [--orphaned yes|no] [--json] ...\n"
     "\n"
@@ -42,6 +42,8 @@ constexpr const char* kHelp =
     "  --out DIR           below DIR; the run ends with what it recovered whole, partial and\n"
     "                      not at all, and writes salvor-report.csv into the new folder\n"
     "  --no-hash           the report leaves the SHA-256 column empty\n"
+    "  --carve             also look for files by their content in the space no file holds\n"
+    "                      (\"Carved files\" in each volume; reads all that space)\n"
     "  --drive             show the drive form instead of opening SOURCE; with --pick NAME,\n"
     "                      open the drive of that name\n";
 
@@ -157,7 +159,7 @@ int RunBrowse(const std::vector<std::string>& words) {
   const CommandShape shape{"browse",
                            kHelp,
                            {{"orphaned", true}, {"json"}, {"info", true}, {"recover", true, true}, {"out", true},
-                            {"drive"}, {"pick", true}, {"no-hash"}},
+                            {"drive"}, {"pick", true}, {"no-hash"}, {"carve"}},
                            0,
                            1};
   const auto line = StartCommand(shape, words, &status);
@@ -194,6 +196,7 @@ int RunBrowse(const std::vector<std::string>& words) {
     const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
     if (!refusal.empty()) return Fail(kUsageError, refusal);
   }
+  if (line->Has("carve") && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);

@@ -3,7 +3,8 @@
 // 5 s later (an engine busy inside a library call looks at no cancel byte), ends the
 // process at once with status 130 and says so, naming the file that was being written:
 // it may be incomplete. That is the newest file the run wrote below its output folder (a
-// short, bounded look), else the one the last "Saving file" progress text named. The watch lasts until the process ends: closing the plug-in after
+// short, bounded look), else the one the last "Saving file" progress text named. The watch
+// lasts until the process ends: closing the plug-in after
 // a cancelled run can itself wait for an engine that does not stop. One run at a time
 // per process.
 #pragma once
@@ -42,7 +43,8 @@ class InterruptEscalation {
 
   // The name in a progress text, or empty when the text names no file being saved.
   static std::string FileBeingSaved(std::string_view progressText);
-  // The newest regular file below `folder` last written at or after `since`; empty when
+  // The newest regular file in a folder below `folder` (not in `folder` itself, where the
+  // command keeps its own files) last written at or after `since`; empty when
   // there is none. `*complete` tells whether the look ended before `deadline`.
   static std::filesystem::path NewestFileSince(const std::filesystem::path& folder,
                                                std::filesystem::file_time_type since,

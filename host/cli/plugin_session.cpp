@@ -43,7 +43,7 @@ bool PluginSession::Open(const std::optional<std::string>& enginePath, std::stri
   return false;
 }
 
-bool PluginSession::EngineReadsFolders() {
+void PluginSession::LoadEngineBesidePlugin() {
   if (!host_.HasEngine() && !pluginPath_.empty()) {
     std::u16string directory = Utf16(pluginPath_);
     directory.erase(directory.find_last_of(u"/\\") + 1);
@@ -52,6 +52,20 @@ bool PluginSession::EngineReadsFolders() {
       if (std::filesystem::exists(std::filesystem::path(path)) && host_.LoadEngine(path)) break;
     }
   }
+}
+
+bool PluginSession::AskEngineToCarve() {
+  LoadEngineBesidePlugin();
+  // void KqSetCarving(int32_t on), cdecl; the engine keeps it for its parses.
+  using SetCarvingFn = void(SALVOR_CDECL*)(int32_t);
+  const auto setCarving = reinterpret_cast<SetCarvingFn>(host_.EngineExport("KqSetCarving"));
+  if (setCarving == nullptr) return false;
+  setCarving(1);
+  return true;
+}
+
+bool PluginSession::EngineReadsFolders() {
+  LoadEngineBesidePlugin();
   // The engines' extension of their contract: int32_t KqReadsFolders(void), cdecl.
   using ReadsFoldersFn = int32_t(SALVOR_CDECL*)();
   const auto readsFolders = reinterpret_cast<ReadsFoldersFn>(host_.EngineExport("KqReadsFolders"));

@@ -24,6 +24,9 @@ class PluginSession {
   // KqReadsFolders). Without --engine, asks the engine installed beside the plug-in,
   // the one the plug-in would load.
   bool EngineReadsFolders();
+  // Asks the engine to carve in the parses that follow (the engines' optional
+  // KqSetCarving); false when it cannot.
+  bool AskEngineToCarve();
 
   template <typename Fn>
   Fn Export(const char* name) const {
@@ -34,6 +37,7 @@ class PluginSession {
   RunDirectory runDirectory_;
   kit::PluginHost host_;
   std::string pluginPath_;
+  void LoadEngineBesidePlugin();
 };
 
 // An absolute form of a path the user typed (relative to the current directory).

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kHelp =
-    "usage: salvor recover SOURCE OUTDIR [--log FILE] [--no-hash] [--engine PATH]\n"
+    "usage: salvor recover SOURCE OUTDIR [--log FILE] [--no-hash] [--carve] [--engine PATH]\n"
     "\n"
     "Recovers everything SOURCE holds (a disk image, or a scenario for a test engine) into a\n"
     "new folder \"Recovered ...\" below OUTDIR. Shows progress; Ctrl-C stops the run and keeps\n"
@@ -38,7 +38,9 @@ constexpr const char* kHelp =
     "part of the source skipped, with the SHA-256 of each file written.\n"
     "\n"
     "  --log FILE   the log goes there\n"
-    "  --no-hash    the report leaves the SHA-256 column empty (a faster run)\n";
+    "  --no-hash    the report leaves the SHA-256 column empty (a faster run)\n"
+    "  --carve      also look for files by their content in the space no file holds\n"
+    "               (\"Carved files\" in each volume; reads all that space)\n";
 
 // The last character of the source argument carries the pass-through value plus one.
 constexpr char16_t kPassThroughZero = u'\u0001';
@@ -106,7 +108,7 @@ Counts ReportedCounts(PluginSession& session) {
 
 int RunRecover(const std::vector<std::string>& words) {
   int status = 0;
-  const auto line = StartCommand({"recover", kHelp, {{"log", true}, {"no-hash"}}, 0, 2}, words, &status);
+  const auto line = StartCommand({"recover", kHelp, {{"log", true}, {"no-hash"}, {"carve"}}, 0, 2}, words, &status);
   if (!line) return status;
   if (line->positional.size() != 2) return Fail(kUsageError, "'recover' needs SOURCE and OUTDIR (see salvor recover --help)");
   const fs::path source(AbsolutePath(line->positional[0]));
@@ -125,6 +127,7 @@ int RunRecover(const std::vector<std::string>& words) {
   if (!OpenSession(session, *line, &status)) return status;
   const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
   if (!refusal.empty()) return Fail(kUsageError, refusal);
+  if (line->Has("carve") && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "output_words.h"
+#include "platform/escaped_names.h"
 #include "platform/path.h"
 #include "platform/sha256.h"
 #include "plugin_session.h"
@@ -83,10 +84,15 @@ RunAccount::RunAccount(fs::path outDir, bool hash) : outDir_(std::move(outDir)),
 RunAccount::~RunAccount() { Detach(); }
 
 bool RunAccount::Prepare(std::string* why) {
-  std::error_code ec;
-  fs::create_directories(outDir_, ec);
-  if (!fs::is_directory(outDir_, ec)) {
-    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " + (ec ? ErrorWords(ec) : "a file has its name");
+  std::error_code made;
+  fs::create_directories(outDir_, made);
+  std::error_code looked;
+  if (!fs::is_directory(outDir_, looked)) {
+    // The reason is the refused creation's, not the missing folder's that follows from it.
+    const bool taken = fs::exists(fs::symlink_status(outDir_, looked));
+    const std::error_code& ec = made ? made : looked;
+    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " +
+           (taken || !ec ? "a file has its name" : ErrorWords(ec));
     return false;
   }
   return report_.Open(outDir_, ReportHeader(), why);
@@ -191,8 +197,9 @@ void RunAccount::Take(const abi::AccountEvent& event) {
     tally_.lastFailureWasFolder = event.kind == abi::kAccountFolder;
   }
   if (report_.IsOpen() &&
-      !report_.Append({KindWord(event.kind), Utf8(source), Utf8(OnDisk(output)), std::to_string(event.size),
-                       event.deleted != 0 ? "yes" : "no", StatusWord(event.status), Utf8(reason), digest}) &&
+      !report_.Append({KindWord(event.kind), Utf8(os::UnescapeText(source)), Utf8(OnDisk(output)),
+                       std::to_string(event.size), event.deleted != 0 ? "yes" : "no", StatusWord(event.status),
+                       Utf8(os::UnescapeText(reason)), digest}) &&
       tally_.reportFailure.empty())
     tally_.reportFailure = "a row of the report could not be written";
 }

@@ -80,7 +80,8 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
     out += "  " + Counted(tally.Unaccounted(), "file", "files") + " to recover never accounted for (see the log)\n";
   if (tally.lostEvents != 0) out += "  " + Counted(tally.lostEvents, "event", "events") + " of the account lost\n";
   if (tally.hashFailures != 0)
-    out += "  " + Counted(tally.hashFailures, "written file", "written files") + " could not be read back for its SHA-256\n";
+    out += "  " + Counted(tally.hashFailures, "written file", "written files") +
+           " could not be read back for the report's SHA-256\n";
   if (!reportFailure.empty()) {
     out += "  no report: " + reportFailure + "\n";
     if (outcome.exitStatus == kComplete || outcome.exitStatus == kIncomplete) outcome.exitStatus = kOutputFailure;

@@ -61,10 +61,13 @@ WString ReasonOfSave(int32_t result) {
   return WFormat(u"the engine could not save it (result %d)", result);
 }
 
-// Tenths of a MiB, rounded: "10.5".
-WString MiBText(uint64_t bytes) {
+// Tenths of a MiB: "10.5". A need is rounded up and a free space down, so that a refusal
+// never reads "1.1 MiB needed, 1.1 MiB free".
+enum class Rounding { kUp, kDown };
+WString MiBText(uint64_t bytes, Rounding rounding) {
   constexpr uint64_t kMiB = 1048576;
-  const uint64_t tenths = bytes / kMiB * 10 + ((bytes % kMiB) * 10 + kMiB / 2) / kMiB;
+  const uint64_t rest = (bytes % kMiB) * 10;
+  const uint64_t tenths = bytes / kMiB * 10 + rest / kMiB + (rounding == Rounding::kUp && rest % kMiB != 0 ? 1 : 0);
   return WFormat(u"%llu.%u", tenths / 10, static_cast<uint32_t>(tenths % 10));
 }
 
@@ -88,8 +91,8 @@ WString SystemWords(std::u16string_view text) {
 }  // namespace
 
 WString NotEnoughSpaceReason(const WString& directory, uint64_t needed, uint64_t free) {
-  return WFormat(u"not enough free space in %s: %s MiB needed, %s MiB free", Shown(directory), MiBText(needed),
-                 MiBText(free));
+  return WFormat(u"not enough free space in %s: %s MiB needed, %s MiB free", Shown(directory), MiBText(needed, Rounding::kUp),
+                 MiBText(free, Rounding::kDown));
 }
 
 WString CannotWriteReason(const WString& directory, std::u16string_view systemText) {
@@ -136,19 +139,30 @@ WString SourcePathOf(const xTree& node) {
   return path;
 }
 
-bool IsDeleted(const xTree& node) {
+namespace {
+
+bool HasAttributeWord(const xTree& node, std::u16string_view wanted) {
   std::u16string_view rest = node.attributes().view();
   while (!rest.empty()) {
     const size_t bar = rest.find(u'|');
     std::u16string_view word = rest.substr(0, bar);
     while (!word.empty() && word.front() == u' ') word.remove_prefix(1);
     while (!word.empty() && word.back() == u' ') word.remove_suffix(1);
-    if (word == u"DELETED") return true;
+    if (word == wanted) return true;
     if (bar == std::u16string_view::npos) break;
     rest.remove_prefix(bar + 1);
   }
   return false;
 }
+
+// A symbolic link is told as one: what was written is the link, not what it points at.
+abi::AccountKind KindOfFile(const xTree& file) {
+  return HasAttributeWord(file, u"LINK") ? abi::kAccountLink : abi::kAccountFile;
+}
+
+}  // namespace
+
+bool IsDeleted(const xTree& node) { return HasAttributeWord(node, u"DELETED"); }
 
 void Totals(uint32_t files, uint64_t bytes) {
   if (!Listening()) return;
@@ -162,6 +176,7 @@ void Totals(uint32_t files, uint64_t bytes) {
 void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason) {
   if (!Listening()) return;
   Event e;
+  e.kind = KindOfFile(file);
   e.status = StatusOfSave(result);
   e.saveResult = result;
   e.sourcePath = SourcePathOf(file);
@@ -176,6 +191,7 @@ void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath
 void FileNotSaved(const xTree& file, std::u16string_view outputPath, std::u16string_view reason) {
   if (!Listening()) return;
   Event e;
+  e.kind = KindOfFile(file);
   e.status = abi::kAccountNotRecovered;
   e.sourcePath = SourcePathOf(file);
   e.outputPath = outputPath;

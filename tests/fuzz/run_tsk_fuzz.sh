@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the engine's fuzz target with clang and runs it: first the seed images of
-# tools/make_sample_image.sh, then a bounded mutation run, leak checking on. It fails only
+# Builds the engine's fuzz targets with clang and runs them: the engine's on the seed
+# images of tools/make_sample_image.sh, then the carvers' on the samples of
+# tools/make_carve_samples.py, each replayed and then mutated for a bounded time (the
+# carvers a third of it), leak checking on. It fails only
 # for a fault whose frame lies in our code (engines/, src/, the target); one inside libtsk,
 # which we cannot patch here, is listed and kept, but does not fail the run.
 # classify_finding.py says which frame decides (the faulting one, the one that asked for
@@ -21,7 +23,7 @@ fuzzer=$build/cmake/tsk_engine_fuzz
 
 seeds=$build/seeds corpus=$build/corpus findings=$build/findings
 mkdir -p "$seeds" "$corpus" "$findings"
-rm -f "$findings"/*  # each run reports its own findings
+rm -rf "${findings:?}"/*  # each run reports its own findings
 if [[ ! -s $seeds/disk.img ]]; then
   "$root/tools/make_sample_image.sh" "$seeds/disk.img" --tiny >/dev/null
   # The partitions alone, as images without a partition table.
@@ -45,9 +47,10 @@ export LSAN_OPTIONS=suppressions=$root/tests/integration/tsk_engine/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0
-report() {  # report FILE [seed]
+report() {  # report FUZZER FILE [seed]
   local verdict kind
-  verdict=$("$here/classify_finding.py" "$fuzzer" "$1" "$root")
+  verdict=$("$here/classify_finding.py" "$1" "$2" "$root")
+  shift
   kind=$(head -1 <<<"$verdict")
   case $kind in
     ours) echo "FAULT IN OUR CODE: $1"; tail -n +2 <<<"$verdict"; status=1 ;;
@@ -56,16 +59,26 @@ report() {  # report FILE [seed]
   esac
 }
 
-echo "replaying seeds"
-for seed in "$seeds"/*.img; do report "$seed" seed; done
+fuzz() {  # fuzz FUZZER SEEDS CORPUS SECONDS
+  local fuzzer=$1 seeds=$2 corpus=$3 seconds=$4
+  local found=$findings/$(basename "$fuzzer")
+  mkdir -p "$found"
+  echo "replaying seeds of $(basename "$fuzzer")"
+  for seed in "$seeds"/*; do report "$fuzzer" "$seed" seed; done
+  echo "mutating for ${seconds}s"
+  "$fuzzer" -fork=2 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=20 -rss_limit_mb=2048 \
+    -max_len=1048576 -max_total_time="$seconds" -artifact_prefix="$found/" \
+    "$corpus" "$seeds" >"$build/fuzz.log" 2>&1 || true
+  tail -3 "$build/fuzz.log"
+  for finding in "$found"/crash-* "$found"/leak-* "$found"/timeout-* "$found"/oom-*; do
+    [[ -e $finding ]] || continue
+    report "$fuzzer" "$finding"
+  done
+}
 
-echo "mutating for ${seconds}s"
-"$fuzzer" -fork=2 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=20 -rss_limit_mb=2048 \
-  -max_len=1048576 -max_total_time="$seconds" -artifact_prefix="$findings/" \
-  "$corpus" "$seeds" >"$build/fuzz.log" 2>&1 || true
-tail -3 "$build/fuzz.log"
-for finding in "$findings"/crash-* "$findings"/leak-* "$findings"/timeout-* "$findings"/oom-*; do
-  [[ -e $finding ]] || continue
-  report "$finding"
-done
+fuzz "$fuzzer" "$seeds" "$corpus" "$seconds"
+carve_seeds=$build/carve_seeds carve_corpus=$build/carve_corpus
+mkdir -p "$carve_corpus"
+[[ -s $carve_seeds/sample.jpg ]] || "$root/tools/make_carve_samples.py" "$carve_seeds"
+fuzz "$build/cmake/tsk_carve_fuzz" "$carve_seeds" "$carve_corpus" $((seconds / 3 + 1))
 exit $status

@@ -56,17 +56,8 @@ class AccountEvents {
  private:
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* e) {
     auto* self = static_cast<AccountEvents*>(cookie);
-    AccountRecord r;
-    r.kind = e->kind;
-    r.status = e->status;
-    r.saveResult = e->saveResult;
-    r.source = e->sourcePath;
-    r.output = e->outputPath;
-    r.reason = e->reason;
-    r.size = e->size;
-    r.count = e->count;
-    r.deleted = e->deleted != 0;
-    r.thread = std::this_thread::get_id();
+    AccountRecord r{e->kind, e->status, e->saveResult, e->sourcePath, e->outputPath,
+                    e->reason, e->size, e->count, e->deleted != 0, std::this_thread::get_id()};
     std::lock_guard guard(self->lock_);
     self->events_.push_back(std::move(r));
   }

@@ -85,6 +85,15 @@ class PluginHostTest : public ::testing::Test {
     recover.objects = std::move(objects);
     ASSERT_EQ(host_.Post(query_type::kRecover, &recover), 0);
   }
+  // Where a test's recoveries go.
+  std::filesystem::path Out() const { return folder_.path() / "out"; }
+  // Recovers the whole source into Out() and waits for the form that ends the recovery:
+  // its text, or "" when none came.
+  std::string RecoverAll() {
+    PostRecovery(Out());
+    const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
+    return done ? WString(done->controls[0].text).ToUtf8() : std::string();
+  }
   bool WaitForName(std::u16string_view name, uint32_t ms = 20000) {
     return host_.WaitUntil(
         [&](const std::vector<kit::QuerySnapshot>& all) {

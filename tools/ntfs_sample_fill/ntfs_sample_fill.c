@@ -24,6 +24,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+/* A tool that makes test images and ends: libntfs-3g keeps inodes it allocates while it
+ * refuses or updates names, which a sanitizer build would report as this tool's leaks. */
+const char *__asan_default_options(void) { return "detect_leaks=0"; }
+
 static ntfs_volume *vol;
 
 static int fail(const char *what, const char *path) {

@@ -37,6 +37,8 @@ FsResult LastFsError() {
   return {kind, static_cast<uint32_t>(code), SystemErrorMessage(static_cast<uint32_t>(code))};
 }
 
-bool IsNameRefusedError(uint32_t code) { return code == EINVAL || code == EILSEQ; }
+// fusefat answers EPERM where the kernel's FAT driver says EINVAL; a folder the output
+// really may not hold is refused under its safe spelling too.
+bool IsNameRefusedError(uint32_t code) { return code == EINVAL || code == EILSEQ || code == EPERM; }
 
 }  // namespace salvor::os

@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t cancel = 0;
   const std::u16string source = salvor::Utf8ToUtf16(image.string());
   salvor::tsk::ParseSettings settings;
-  settings.searchOrphans = size % 2 == 1;  // both roads, chosen by the input
+  settings.searchOrphans = size % 2 == 1;  // every road, chosen by the input
+  settings.carve = size % 4 >= 2;
   salvor::tsk::RunParse(source.c_str(), settings, OnElement, &cancel, nullptr, nullptr, nullptr);
 
   const fs::path outDir = Work() / "out" / "Partition 1 (FAT32)";

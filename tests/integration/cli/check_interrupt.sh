@@ -2,9 +2,10 @@
 # Ctrl-C during `salvor recover` and `salvor browse --recover`: once the first file is
 # written, SIGINT; the run must end by itself with status 130, say it was cancelled, and
 # keep what it wrote.
-#   check_interrupt.sh SALVOR ENGINE WORKDIR
+#   check_interrupt.sh SALVOR ENGINE WORKDIR [SLOWNESS]
+# SLOWNESS multiplies the time a forced end may take (a sanitizer build runs slower).
 set -euo pipefail
-salvor=$1 engine=$2 work=$3
+salvor=$1 engine=$2 work=$3 slowness=${4:-1}
 rm -rf "$work"
 mkdir -p "$work"
 {
@@ -78,6 +79,7 @@ stuck() {
   wait "$pid" || status=$?
   local took=$(($(now_ms) - start))
   [[ $status -eq 130 ]] || { echo "$name: status $status, expected 130"; cat "$out"; exit 1; }
+  within=$((within * slowness))
   ((took <= within)) || { echo "$name: ended $took ms after the last SIGINT, expected within $within ms"; exit 1; }
   grep -q -- "$expected" "$out" || { echo "$name: no '$expected' in:"; cat "$out"; exit 1; }
 }
@@ -105,7 +107,7 @@ rm -f "$work/calls.log"
 typed=$("$(dirname "$0")/ctrl_c_in_terminal.py" "$work/calls.log" "RunUGParse source" \
   "$salvor" recover "$work/stuck_parse.scn" "$work/stuck-out" --engine "$engine")
 read -r _ status _ took _ <<<"$typed"
-[[ $status == 130 && $took -le 1000 && $typed == *"interrupted again: stopped at once"* ]] ||
+[[ $status == 130 && $took -le $((1000 * slowness)) && $typed == *"interrupted again: stopped at once"* ]] ||
   { echo "Ctrl-C in a terminal: $typed"; exit 1; }
 
 rm -rf "$work"

@@ -7,7 +7,7 @@
 # more than 255 UTF-8 bytes), refusing-output (an output that refuses those names: root only).
 set -euo pipefail
 case_name=$1 salvor=$2 engine=$3 work=$4 ntfs_helper=${5:-}
-umount "$work/stick" 2>/dev/null || true  # left mounted by a run that was killed
+umount "$work/stick" "$work/stick-fat" 2>/dev/null || true  # left mounted by a run that was killed
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
@@ -39,12 +39,19 @@ case $case_name in
     make_linux_names
     volume=$(recover names.ext4)
     diff -r --exclude=lost+found src "$volume" || fail "the recovered names or contents differ from the source"
+    # The report names them as the source does.
+    for row in 'q\same.txt' 'a:b.txt' 'trail.' 'dir:colon/in?.txt'; do
+      grep -qF "Partition 1 (EXT4)/$row," "$(dirname "$volume")/salvor-report.csv" ||
+        { cat "$(dirname "$volume")/salvor-report.csv"; fail "the report lacks '$row'"; }
+    done
     # The listing shows the characters themselves, the control character escaped.
     "$salvor" browse names.ext4 --engine "$engine" >listing.txt 2>&1 || fail "salvor browse failed"
     for shown in '-- q\same.txt ' '-- a:b.txt ' '-- trail. ' '-- ctl\x01x.txt ' '-- dir:colon/ '; do
       grep -qF -- "$shown" listing.txt || { cat listing.txt; fail "the listing lacks '$shown'"; }
     done
-    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>&1 || fail "salvor browse --json failed"
+    # Standard error apart: a sanitizer's closing words are no part of the JSON.
+    "$salvor" browse names.ext4 --json --engine "$engine" >listing.json 2>listing.err ||
+      { cat listing.err; fail "salvor browse --json failed"; }
     python3 - listing.json <<'PY' || fail "the JSON listing lacks the names"
 import json, sys
 names = {c["name"] for c in json.load(open(sys.argv[1]))["volumes"][0]["children"]}
@@ -83,11 +90,12 @@ PY
     mkntfs -q -F -Q long.ntfs >/dev/null 2>&1
     echo 'first' >first.txt
     echo 'second' >second.txt
-    # And two file names that differ only past their first 255 UTF-8 bytes.
+    # And two file names that differ only past their first 255 UTF-8 bytes. (The helper is
+    # a tool of the test: libntfs-3g's own leaks are none of ours.)
     printf 'mkdir\t/A%s\nmkdir\t/B%s\nfile\t/A%s/child.txt\t%s\nfile\t/B%s/child.txt\t%s\n' \
-      "$long" "$long" "$long" "$work/first.txt" "$long" "$work/second.txt" | "$ntfs_helper" long.ntfs
+      "$long" "$long" "$long" "$work/first.txt" "$long" "$work/second.txt" | ASAN_OPTIONS=detect_leaks=0 "$ntfs_helper" long.ntfs
     printf 'mkdir\t/files\nfile\t/files/%s1.txt\t%s\nfile\t/files/%s2.txt\t%s\n' \
-      "$long" "$work/first.txt" "$long" "$work/second.txt" | "$ntfs_helper" long.ntfs
+      "$long" "$work/first.txt" "$long" "$work/second.txt" | ASAN_OPTIONS=detect_leaks=0 "$ntfs_helper" long.ntfs
     volume=$(recover long.ntfs)
     # Each folder under its name cut to 255 bytes (one letter and 127 two-byte
     # characters), its child inside it.
@@ -110,39 +118,47 @@ PY
     cat "$volume/files"/* | sort | tr '\n' ' ' | grep -qx 'first second ' || fail "not both contents"
     ;;
   refusing-output)
-    # An NTFS stick as Linux mounts it with Windows' naming rules (ntfs-3g windows_names):
-    # it refuses those names with EINVAL, so they are written in their safe spelling.
-    if [[ $(id -u) -ne 0 ]] || ! command -v ntfs-3g >/dev/null || [[ ! -e /dev/fuse ]]; then
-      echo "needs root, ntfs-3g and FUSE: skipped"
+    # An NTFS stick as Linux mounts it with Windows' naming rules (ntfs-3g windows_names)
+    # and a FAT stick through fusefat: they refuse those names (EINVAL; fusefat says
+    # EPERM), so they are written in their safe spelling.
+    if [[ $(id -u) -ne 0 ]] || ! command -v ntfs-3g >/dev/null || ! command -v fusefat >/dev/null ||
+       [[ ! -e /dev/fuse ]]; then
+      echo "needs root, ntfs-3g, fusefat and FUSE: skipped"
       exit 0
     fi
     make_linux_names
-    truncate -s 16M stick.ntfs
+    truncate -s 16M stick.ntfs stick.fat
     mkntfs -q -F -Q stick.ntfs >/dev/null 2>&1
-    mkdir stick
+    mkfs.vfat stick.fat >/dev/null
+    mkdir stick stick-fat
+    trap 'umount "$work/stick" "$work/stick-fat" 2>/dev/null || true' EXIT
     ntfs-3g -o windows_names stick.ntfs stick || { echo "ntfs-3g cannot mount here: skipped"; exit 0; }
-    trap 'umount "$work/stick" 2>/dev/null || true' EXIT
-    "$salvor" recover names.ext4 stick --log "$work/run.log" --engine "$engine" >run.txt 2>&1 ||
-      { cat run.txt; fail "salvor recover failed"; }
-    volume=$(find stick -mindepth 2 -maxdepth 2 -type d -name 'Partition 1 *')
-    while IFS='|' read -r written source; do
-      [[ -f $volume/$written ]] || { find "$volume"; fail "no $written"; }
-      cmp -s "$volume/$written" "src/$source" || fail "$written does not hold the content of $source"
-    done <<'NAMES'
-q_same.txt|q\same.txt
-same.txt|same.txt
-a_b.txt|a:b.txt
-what_.txt|what?.txt
-star_.txt|star*.txt
-trail|trail.
-sp|sp 
-_quoted_.txt|"quoted".txt
-_lt_gt.txt|<lt>gt.txt
-dir_colon/in_.txt|dir:colon/in?.txt
-dots/x|dots../x
+    fusefat -o rw+ stick.fat stick-fat >/dev/null 2>&1 || { echo "fusefat cannot mount here: skipped"; exit 0; }
+    for stick in stick stick-fat; do
+      "$salvor" recover names.ext4 $stick --log "$work/$stick.log" --engine "$engine" >run.txt 2>&1 ||
+        { cat run.txt; fail "salvor recover into $stick failed"; }
+      volume=$(find $stick -mindepth 2 -maxdepth 2 -type d -name 'Partition 1 *')
+      # written|source|the sticks it holds for (FAT keeps a trailing dot or blank)
+      while IFS='|' read -r written source sticks; do
+        [[ " $sticks " == *" $stick "* ]] || continue
+        [[ -f $volume/$written ]] || { find "$volume"; fail "no $written in $stick"; }
+        cmp -s "$volume/$written" "src/$source" || fail "$written does not hold the content of $source in $stick"
+      done <<'NAMES'
+q_same.txt|q\same.txt|stick stick-fat
+same.txt|same.txt|stick stick-fat
+a_b.txt|a:b.txt|stick stick-fat
+what_.txt|what?.txt|stick stick-fat
+star_.txt|star*.txt|stick stick-fat
+trail|trail.|stick
+sp|sp |stick
+_quoted_.txt|"quoted".txt|stick stick-fat
+_lt_gt.txt|<lt>gt.txt|stick stick-fat
+dir_colon/in_.txt|dir:colon/in?.txt|stick stick-fat
+dots/x|dots../x|stick
 NAMES
-    iconv -f UTF-16LE -t UTF-8 run.log | grep -q 'refuses the name dir:colon: the folder is written as dir_colon' ||
-      fail "the log does not say that the folder was renamed"
+      iconv -f UTF-16LE -t UTF-8 $stick.log | grep -q 'refuses the name dir:colon: the folder is written as dir_colon' ||
+        fail "the log does not say that the folder was renamed in $stick"
+    done
     ;;
   *) fail "unknown case" ;;
 esac

@@ -29,8 +29,7 @@ TEST_P(FullDisk, StopsWithTheFileErrorAndKeepsWhatWasWritten) {
   ASSERT_TRUE(WaitForForm(u"The recovered files cannot be written.\nPlease make sure"));
   EXPECT_EQ(FormsStartingWith(host_.Received(), u"Recovered "), 0u);
 
-  fs::path dated;
-  for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();
+  const fs::path dated = DatedFolderIn(out);
   EXPECT_EQ(fs::file_size(dated / "V" / "first"), 4u);
   EXPECT_FALSE(fs::exists(dated / "V" / "never"));
 }

@@ -19,6 +19,7 @@
 namespace salvor {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::DatedFolderIn;
 using testing_support::FormOf;
 using testing_support::Named;
 
@@ -44,15 +45,10 @@ TEST_F(OpenAndRecover, TheOrphanQuestionThenTheParseThenTheWholeSourceIntoADated
   ASSERT_EQ(host_.Post(131, nullptr), 0);
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
 
-  const fs::path out = folder_.path() / "out";
-  PostRecovery(out);
-  const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
-  ASSERT_TRUE(done);
-  const std::string told = WString(done->controls[0].text).ToUtf8();
-  EXPECT_EQ(told.rfind("Recovered 2 folders, 2 files into\n", 0), 0u) << told;
+  const std::string told = RecoverAll();
+  ASSERT_EQ(told.rfind("Recovered 2 folders, 2 files into\n", 0), 0u) << told;
 
-  fs::path dated;
-  for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();
+  const fs::path dated = DatedFolderIn(Out());
   EXPECT_EQ(dated.filename().string().rfind("Recovered backup.scn ", 0), 0u) << dated;
   EXPECT_EQ(fs::file_size(dated / "C" / "Docs" / "a.txt"), 5u);
   EXPECT_EQ(fs::file_size(dated / "C" / "b.bin"), 7u);
@@ -65,10 +61,7 @@ TEST_F(OpenAndRecover, ARecoveryPostedDuringTheParseRunsAfterIt) {
   ASSERT_TRUE(WaitForForm(u"Do you want to search"));
   ASSERT_EQ(host_.Post(132, nullptr), 0);
   ASSERT_TRUE(WaitForName(u"qProgressEx"));  // the parse has started
-  PostRecovery(folder_.path() / "out");
-  const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
-  ASSERT_TRUE(done);
-  const std::string told = WString(done->controls[0].text).ToUtf8();
+  const std::string told = RecoverAll();
   EXPECT_EQ(told.rfind("Recovered 2 folders, 3 files into\n", 0), 0u) << told;
   uint64_t parsed = 0, recovered = 0;
   for (const kit::QuerySnapshot& q : host_.Received()) {

@@ -23,6 +23,7 @@ constexpr const char* kScenario =
     "element type=4 id=4 parent=2 volume=1 size=200 name=\"cut.txt\"\n"
     "element type=4 id=5 parent=2 volume=1 size=300 name=\"lost.txt\" attributes=\"DELETED\"\n"
     "element type=4 id=6 parent=0 volume=1 size=5 name=\"gone.txt\" attributes=\"HIDDEN|DELETED\"\n"
+    "element type=4 id=7 parent=0 volume=1 size=7 name=\"shortcut\" attributes=\"LINK\"\n"
     "problem where=\"Partition 2\" reason=\"no file system could be opened\"\n"
     "save name=\"cut.txt\" result=2 size=50 reason=\"content stops at byte 50\"\n"
     "save name=\"lost.txt\" result=0 reason=\"its clusters are overwritten\"\n"
@@ -46,13 +47,12 @@ TEST_P(RecoveryAccount, TellsEveryFileWithWhatTheEngineDid) {
   const fs::path out = folder_.path() / "out";
   PostRecovery(out);
   ASSERT_TRUE(WaitForForm(u"Recovered "));
-  fs::path dated;
-  for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();
+  const fs::path dated = DatedFolderIn(out);
 
   const auto totals = account.OfKind(abi::kAccountTotals);
   ASSERT_EQ(totals.size(), 1u);
-  EXPECT_EQ(totals[0].count, 4u);
-  EXPECT_EQ(totals[0].size, 605u);
+  EXPECT_EQ(totals[0].count, 5u);
+  EXPECT_EQ(totals[0].size, 612u);
 
   const auto problems = account.OfKind(abi::kAccountProblem);
   if (GetParam().problemSink) {
@@ -102,6 +102,11 @@ TEST_P(RecoveryAccount, TellsEveryFileWithWhatTheEngineDid) {
       EXPECT_EQ(e->output, u"");  // the engine wrote nothing
     }
   }
+  // A symbolic link is told as a link, not as a file whose content a host would read.
+  const auto links = account.OfKind(abi::kAccountLink);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].source, u"C/shortcut");
+  EXPECT_EQ(links[0].status, abi::kAccountRecovered);
   EXPECT_TRUE(account.OfKind(abi::kAccountFolder).empty());
 }
 

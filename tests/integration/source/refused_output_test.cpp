@@ -43,7 +43,6 @@ class RefusedOutput : public PluginHostTest {
     PluginHostTest::SetUp();
     ASSERT_TRUE(account_.Listen(host_));
   }
-  fs::path Out() const { return folder_.path() / "out"; }
   AccountEvents account_;
 };
 

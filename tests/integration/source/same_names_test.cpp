@@ -12,6 +12,7 @@
 namespace salvor {
 namespace {
 namespace fs = std::filesystem;
+using testing_support::DatedFolderIn;
 
 class SameNames : public testing_support::PluginHostTest {};
 
@@ -28,15 +29,10 @@ TEST_F(SameNames, EveryFileIsRecoveredBesideTheOthersOfItsName) {
   ASSERT_EQ(host_.Post(131, nullptr), 0);
   ASSERT_TRUE(WaitForName(u"qParseCompleate"));
 
-  const fs::path out = folder_.path() / "out";
-  PostRecovery(out);
-  const std::optional<kit::UserForm> done = WaitForForm(u"Recovered ");
-  ASSERT_TRUE(done);
-  const std::string told = WString(done->controls[0].text).ToUtf8();
-  EXPECT_EQ(told.rfind("Recovered 3 folders, 4 files into\n", 0), 0u) << told;
+  const std::string told = RecoverAll();
+  ASSERT_EQ(told.rfind("Recovered 3 folders, 4 files into\n", 0), 0u) << told;
 
-  fs::path dated;
-  for (const fs::directory_entry& e : fs::directory_iterator(out)) dated = e.path();
+  const fs::path dated = DatedFolderIn(Out());
   const fs::path docs = dated / "C" / "Docs";
   std::set<uintmax_t> reports;
   for (const char* name : {"report.doc", "report (2).doc"}) {

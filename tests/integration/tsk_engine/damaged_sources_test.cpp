@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine_harness.h"
 
@@ -13,13 +11,6 @@ namespace salvor::tsk_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 bool HasProblem(const ParseLog& log, const std::u16string& where, const std::string& reasonPart) {
   for (const auto& [w, reason] : log.problems) {

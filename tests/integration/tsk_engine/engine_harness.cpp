@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/module.h"
 #include "platform/utf8.h"
@@ -73,6 +75,7 @@ const Engine& LoadEngine() {
     e.getDrvList = reinterpret_cast<GetDrvListFn>(sym(kExportGetDrvList));
     e.lastSave = reinterpret_cast<KqLastSaveFn>(sym(kExportKqLastSave));
     e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(sym(kExportKqSetProblemSink));
+    e.setCarving = reinterpret_cast<KqSetCarvingFn>(sym(kExportKqSetCarving));
     return e;
   }();
   return engine;
@@ -85,6 +88,7 @@ ParseLog Parse(const std::string& source, const ParseOptions& options) {
   currentOptions = options;
   cancelByte = 0;
   engine.setSearchOrphanedFolders(options.searchOrphans ? 1 : 0);
+  engine.setCarving(options.carve ? 1 : 0);
   engine.useExternStatusStrings(0);
   const std::u16string path = U16(source);
   engine.setProblemSink(OnProblem);
@@ -139,6 +143,12 @@ ScratchFolder::~ScratchFolder() {
 }
 
 std::string ImagePath(const std::string& name) { return std::string(SALVOR_TSK_IMAGES) + "/" + name; }
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 std::u16string U16(const std::string& utf8) { return Utf8ToUtf16(utf8); }
 std::string U8(const std::u16string& utf16) { return Utf16ToUtf8(utf16); }
 

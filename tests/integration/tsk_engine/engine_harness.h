@@ -28,6 +28,7 @@ struct Engine {
   GetDrvListFn getDrvList = nullptr;
   KqLastSaveFn lastSave = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
+  KqSetCarvingFn setCarving = nullptr;
 };
 
 // The engine, loaded once per process (null functions when it cannot be loaded).
@@ -54,6 +55,7 @@ struct ParseOptions {
   size_t cancelAfter = 0;
   // Folder ids are rewritten by the callback, as a tree that merges a folder does.
   bool rewriteFolderIds = false;
+  bool carve = false;
 };
 
 ParseLog Parse(const std::string& source, const ParseOptions& options = {});
@@ -90,6 +92,8 @@ class ScratchFolder {
 };
 
 std::string ImagePath(const std::string& name);
+// The whole of a file's bytes ("" when it cannot be read).
+std::string ReadAll(const std::string& path);
 std::u16string U16(const std::string& utf8);
 std::string U8(const std::u16string& utf16);
 

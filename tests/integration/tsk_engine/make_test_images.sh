@@ -57,3 +57,6 @@ fi
 "$(dirname "$0")/make_damaged_images.sh" "$out/damaged" "$ntfs_helper"
 # Large files stored in every way the engine copies straight from the image.
 "$(dirname "$0")/make_extent_images.sh" "$out" "$ntfs_helper"
+# Files only carving finds (deleted and cleared inodes, a formatted FAT, a damaged
+# partition), and the samples they are made of.
+"$tools/make_carve_images.sh" "$out/carve"

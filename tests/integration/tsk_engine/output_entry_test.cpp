@@ -1,5 +1,6 @@
 // The names a save gives its files, on a file system that refuses what FAT refuses (as a
-// FAT stick mounted on Linux does, with EINVAL) and on one that takes every name.
+// FAT stick mounted on Linux does, with EINVAL; through fusefat, with EPERM) and on one
+// that takes every name.
 #include "output_entry.h"
 
 #include <fcntl.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine_harness.h"
+
 namespace salvor::tsk {
 namespace {
 
@@ -17,26 +20,15 @@ namespace fs = std::filesystem;
 
 class OutputEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("salvor-output-entry-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int MakeNewFile(const std::string& name) const {
     return open((dir_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   }
   int MakeAsFat(const std::string& name) const {
     if (name.find_first_of("\\:*?\"<>|") != std::string::npos || name.back() == '.' || name.back() == ' ') {
-      errno = EINVAL;
+      errno = fatRefusal_;
       return -1;
     }
     return MakeNewFile(name);
-  }
-  static int RefuseAll(const std::string&) {
-    errno = EILSEQ;
-    return -1;
   }
 
   // The name made, or "" when nothing was.
@@ -49,7 +41,9 @@ class OutputEntryTest : public ::testing::Test {
     return entry.name;
   }
 
-  fs::path dir_;
+  const tsk_test::ScratchFolder scratch_{"salvor-output-entry"};
+  const fs::path dir_{scratch_.path()};
+  int fatRefusal_ = EINVAL;
 };
 
 TEST_F(OutputEntryTest, EscapedCharactersAreWrittenAsTheCharactersTheyStandFor) {
@@ -76,25 +70,39 @@ TEST_F(OutputEntryTest, ANameTheFileSystemRefusesIsWrittenInItsSafeSpellingAndSa
       {u"a\uF03Ab.txt", "a_b (2).txt"},  // its safe spelling is taken now
       {u"plain.txt", "plain.txt"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.written);
-    EXPECT_EQ(Make(c.component, true), c.written);
-    if (c.component == u"plain.txt") {
-      EXPECT_TRUE(LastRenaming().empty());
-    } else {
-      const std::u16string note = LastRenaming();
-      EXPECT_NE(note.find(u"refuses the name"), std::u16string::npos);
-      EXPECT_NE(note.find(std::u16string(c.written, c.written + std::char_traits<char>::length(c.written))),
-                std::u16string::npos);
+  for (int refusal : {EINVAL, EPERM}) {
+    fatRefusal_ = refusal;
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.written) + (refusal == EPERM ? " (EPERM)" : " (EINVAL)"));
+      EXPECT_EQ(Make(c.component, true), c.written);
+      if (c.component == u"plain.txt") {
+        EXPECT_TRUE(LastRenaming().empty());
+      } else {
+        const std::u16string note = LastRenaming();
+        EXPECT_NE(note.find(u"refuses the name"), std::u16string::npos);
+        EXPECT_NE(note.find(std::u16string(c.written, c.written + std::char_traits<char>::length(c.written))),
+                  std::u16string::npos);
+      }
     }
   }
 }
 
+// A plain name refused, or a safe spelling refused as well: the system's reason stands
+// (EPERM then means no permission, and the recovery stops on it).
 TEST_F(OutputEntryTest, ANameWithNoOtherSpellingFailsWithTheSystemsReason) {
-  const OutputEntry entry = CreateUniqueEntry(u"plain.txt", RefuseAll);
-  EXPECT_EQ(entry.fd, -1);
-  EXPECT_EQ(entry.error, EILSEQ);
-  EXPECT_TRUE(LastRenaming().empty());
+  for (int refusal : {EILSEQ, EPERM}) {
+    for (std::u16string_view component : {u"plain.txt", u"a\uF03Ab.txt"}) {
+      const OutputEntry entry = CreateUniqueEntry(component, [refusal](const std::string&) {
+        errno = refusal;
+        return -1;
+      });
+      EXPECT_EQ(entry.fd, -1);
+      EXPECT_EQ(entry.error, refusal);
+      EXPECT_TRUE(LastRenaming().empty());
+    }
+  }
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 

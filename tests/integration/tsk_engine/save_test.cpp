@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "engine_harness.h"
 
@@ -15,13 +15,6 @@ namespace salvor::tsk_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What Debian's icat gives for a meta address of the file system at a sector offset.
 std::string Icat(const std::string& image, uint64_t sectorOffset, uint64_t meta) {
@@ -44,18 +37,12 @@ uint64_t FsOffset(const Recorded& r) {
 
 class TskSave : public ::testing::Test {
  protected:
-  void SetUp() override {
-    out_ = fs::temp_directory_path() / ("tsk_save_" + std::to_string(getpid()));
-    fs::remove_all(out_);
-    fs::create_directories(out_);
-  }
-  void TearDown() override { fs::remove_all(out_); }
-
   int32_t Save(const std::string& image, const Recorded& r, const fs::path& dir, uint8_t cancel = 0) {
     return SaveInto(image, r, dir.string(), cancel);
   }
 
-  fs::path out_;
+  const ScratchFolder scratch_{"tsk_save"};
+  const fs::path out_{scratch_.path()};
 };
 
 TEST_F(TskSave, SavedContentEqualsIcatForEveryFile) {
@@ -212,6 +199,13 @@ TEST_F(TskSave, ZeroWhenTheObjectOrTheNameCannotBeSaved) {
   Recorded longName = *file;
   longName.name = std::u16string(200, u'\u00e9');  // 400 bytes: cut to one component
   EXPECT_GT(Save(image, longName, out_), 0);
+  // A folder whose path leaves no room for the name below the system's path limit: the
+  // file would be one no tool could open by its path.
+  fs::path deep = out_;
+  while (deep.native().size() + 201 < PATH_MAX - 20) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  EXPECT_EQ(Save(image, longName, deep), 0) << "past PATH_MAX";
+  EXPECT_TRUE(fs::is_empty(deep));
   Recorded foreign = *file;
   foreign.data = {1, 2, 3};
   EXPECT_EQ(Save(image, foreign, out_), 0) << "engine data of someone else";

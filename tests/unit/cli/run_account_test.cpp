@@ -91,7 +91,8 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
       {abi::kAccountFile, abi::kAccountPartial, u"C:/cut.bin", On(dated / "C_" / "cut.bin"), u"the image ends inside it",
        8, 0, true},
       {abi::kAccountFile, abi::kAccountNotRecovered, u"C:/x\u001b[2J", u"", u"no space left on device", 1},
-      {abi::kAccountFile, abi::kAccountNotRecovered, u"C:/y", u"", u"no space left on device", 1},
+      // A character a Windows name cannot hold travels escaped: the report has the character.
+      {abi::kAccountFile, abi::kAccountNotRecovered, u"C:/y\uF03F", u"", u"no space left on device", 1},
       {abi::kAccountFolder, abi::kAccountNotRecovered, u"C:/deep", On(dated / "C_" / "deep"), u"permission denied"},
       {abi::kAccountProblem, abi::kAccountSkipped, u"Partition 2", u"", u"cannot determine file system type"},
   };
@@ -126,7 +127,7 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
             "file,C:/cut.bin," + cut + ",8,yes,partial,the image ends inside it,"
             "a11ae06469c63740d7b0ecf802f282a0d46e94f31a654dfcd3c0dc6dc277f904\r\n"
             "file,C:/x\x1b[2J,,1,no,not recovered,no space left on device,\r\n"
-            "file,C:/y,,1,no,not recovered,no space left on device,\r\n"
+            "file,C:/y?,,1,no,not recovered,no space left on device,\r\n"
             "folder,C:/deep," + deep + ",0,no,not recovered,permission denied,\r\n"
             "source part,Partition 2,,0,no,skipped,cannot determine file system type,\r\n");
   // No working file is left in the output folder.
@@ -174,10 +175,18 @@ TEST(RunAccount, RunThatToldNoPathReportsIntoTheOutputFolder) {
 TEST(RunAccount, OutputFolderThatCannotBeMadeIsSaidInWords) {
   Scratch scratch("blocked");
   WriteFile(scratch.path() / "file", "a file where the folder should be");
-  RunAccount account(scratch.path() / "file" / "out", true);
-  std::string why;
-  EXPECT_FALSE(account.Prepare(&why));
-  EXPECT_NE(why.find("cannot make the output folder"), std::string::npos) << why;
+  struct Case {
+    fs::path out;
+    const char* reason;
+  };
+  for (const Case& c : {Case{scratch.path() / "file" / "out", ": a part of the path is not a folder"},
+                        Case{scratch.path() / "file", ": a file has its name"}}) {
+    RunAccount account(c.out, true);
+    std::string why;
+    EXPECT_FALSE(account.Prepare(&why));
+    EXPECT_EQ(why.rfind("cannot make the output folder", 0), 0u) << why;
+    EXPECT_TRUE(why.ends_with(c.reason)) << why;
+  }
 }
 
 TEST(FolderBelow, TakesTheFirstComponentBelowTheOutputFolder) {

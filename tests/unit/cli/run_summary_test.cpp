@@ -41,6 +41,8 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
   AccountTally nothing;
   nothing.heard = true;
   nothing.filesToRecover = 0;
+  AccountTally unhashed = Whole(2);
+  unhashed.hashFailures = 2;
   const AccountTally notStarted;
   AccountTally refused;  // the dated folder could not be made
   refused.heard = true;
@@ -70,6 +72,8 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
        "incomplete: recovered 2 of 2 files whole .*\n  skipped Partition 2: cannot determine file system type\n"},
       {"unaccounted", unaccounted, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 5 files whole .*\n  3 files to recover never accounted for"},
+      {"unhashed", unhashed, RunEnding::Finished, "", kComplete,
+       "done: recovered 2 files into .*\n  2 written files could not be read back for the report's SHA-256\n$"},
       {"folder", folder, RunEnding::Finished, "", kIncomplete, "incomplete: .*\n  1 folder not made: name too long\n"},
       {"stopped", lost, RunEnding::OutputFailed, "", kOutputFailure,
        "stopped: not enough free space in /out: 10.5 MiB needed, 0.4 MiB free\n"

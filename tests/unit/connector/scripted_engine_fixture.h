@@ -70,6 +70,12 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The folder a recovery made in `out`: it makes one, named after the source and the time.
+inline std::filesystem::path DatedFolderIn(const std::filesystem::path& out) {
+  for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(out)) return e.path();
+  return {};
+}
+
 // Names the environment scenario of the engine's path-less exports for one test.
 class EnvironmentScenario {
  public:

@@ -31,7 +31,7 @@ class RefusedFolder : public EngineTest, public ::testing::WithParamInterface<Re
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    UseScenario(
+    ParseForRecovery(
         "result 1\n"
         "element type=1 id=1 name=\"C:\"\n"
         "element type=2 id=2 parent=0 volume=1 name=\"Keep\"\n"
@@ -41,19 +41,9 @@ class RefusedFolder : public EngineTest, public ::testing::WithParamInterface<Re
         "element type=2 id=6 parent=4 volume=1 name=\"Sub\"\n"
         "element type=4 id=7 parent=6 volume=1 size=5 name=\"odd2.txt\"\n"
         "element type=4 id=8 parent=0 volume=1 size=2 name=\"top.txt\"\n");
-    ASSERT_EQ(engine_->RunParse(), 1);
-    fs::create_directories(Out());
-    recorder_->Take();
   }
   sRecover Request(std::vector<sObjID> objects = {sObjID(kTopLayerMarker)}) {
-    sRecover r;
-    r.fname = W(Out());
-    r.objects = std::move(objects);
-    return r;
-  }
-  fs::path Dated() {
-    for (const fs::directory_entry& e : fs::directory_iterator(Out())) return e.path();
-    return {};
+    return RecoverRecord(W(Out()), std::move(objects));
   }
   FinishedQuery query_;
   uint32_t folders_ = 0, files_ = 0;
@@ -115,8 +105,8 @@ TEST_P(RefusedFolder, StopsOrLeavesOutTheSubtreeWithItsReason) {
         EXPECT_EQ(e.reason, refused.reason);
       }
   }
-  EXPECT_FALSE(fs::exists(Dated() / "C" / "Odd"));
-  EXPECT_EQ(fs::file_size(Dated() / "C" / "top.txt"), 2u);
+  EXPECT_FALSE(fs::exists(DatedFolderIn(Out()) / "C" / "Odd"));
+  EXPECT_EQ(fs::file_size(DatedFolderIn(Out()) / "C" / "top.txt"), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

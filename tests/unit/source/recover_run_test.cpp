@@ -35,7 +35,7 @@ class RecoverRun : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    UseScenario(
+    ParseForRecovery(
         "result 1\n"
         "element type=1 id=1 name=\"C:\"\n"
         "element type=2 id=2 parent=0 volume=1 name=\"A\"\n"
@@ -43,20 +43,8 @@ class RecoverRun : public EngineTest {
         "element type=2 id=4 parent=3 volume=1 name=\"Cc\"\n"
         "element type=4 id=5 parent=4 volume=1 size=3 name=\"deep.txt\"\n"
         "element type=4 id=6 parent=0 volume=1 size=2 name=\"top.txt\"\n");
-    ASSERT_EQ(engine_->RunParse(), 1);
-    fs::create_directories(Out());
-    recorder_->Take();
   }
-  sRecover Request(std::vector<sObjID> objects) {
-    sRecover r;
-    r.fname = W(Out()) + u"\\\\";
-    r.objects = std::move(objects);
-    return r;
-  }
-  fs::path OnlyFolder() {
-    for (const fs::directory_entry& e : fs::directory_iterator(Out())) return e.path();
-    return {};
-  }
+  sRecover Request(std::vector<sObjID> objects) { return RecoverRecord(W(Out()) + u"\\\\", std::move(objects)); }
   FinishedQuery query_;
   struct {
     uint32_t folders = 0, files = 0;
@@ -68,7 +56,7 @@ TEST_F(RecoverRun, TheTopLayerMarkerRecoversEveryVolumeIntoADatedFolder) {
   EXPECT_EQ(query_.state, abi::kAnswered);
   EXPECT_EQ(counts_.files, 2u);
   EXPECT_EQ(counts_.folders, 4u);
-  const fs::path dated = OnlyFolder();
+  const fs::path dated = DatedFolderIn(Out());
   EXPECT_EQ(dated.filename().string().rfind("Recovered source.scn ", 0), 0u) << dated;
   EXPECT_EQ(fs::file_size(dated / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
   EXPECT_EQ(fs::file_size(dated / "C" / "top.txt"), 2u);
@@ -91,7 +79,7 @@ TEST_F(RecoverRun, AFileThreeFoldersDeepGetsItsAncestorsCreatedAndCounted) {
   RunRecovery(query_, Request({missing, id}), counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(counts_.files, 1u);
   EXPECT_EQ(counts_.folders, 4u);  // C, A, B, Cc
-  EXPECT_EQ(fs::file_size(OnlyFolder() / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
+  EXPECT_EQ(fs::file_size(DatedFolderIn(Out()) / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
   const std::vector<std::string> lines = log_.Close();
   EXPECT_TRUE(HasRun(lines, {"Not root was selected for recover", "Total files for recover -> 1",
                              "Recovering file number -> 0", "Recovering file number -> 1"}))
@@ -102,7 +90,7 @@ TEST_F(RecoverRun, IsPostponedWhileAParseRunsAndRunsAfterACancelledOne) {
   ASSERT_TRUE(TryBeginParse());
   RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
   EXPECT_EQ(query_.state, abi::kPostponed);
-  EXPECT_FALSE(fs::exists(OnlyFolder()));
+  EXPECT_FALSE(fs::exists(DatedFolderIn(Out())));
   EndParse(true);
   ASSERT_TRUE(TryBeginParse());  // running again, but the last one was cancelled
   RunRecovery(query_, Request({sObjID(kTopLayerMarker)}), counts_.folders, counts_.files, engine_.get(), false);
@@ -172,7 +160,7 @@ TEST_F(RecoverRun, TheOutputFolderNeedsOneMebibyteFree) {
     size_t forms = 0;
     for (const PostedQuery& q : recorder_->Take()) forms += q.type == 37;
     EXPECT_EQ(forms, 1u);
-    EXPECT_FALSE(fs::exists(OnlyFolder() / "C" / "top.txt"));
+    EXPECT_FALSE(fs::exists(DatedFolderIn(Out()) / "C" / "top.txt"));
   }
 }
 
@@ -226,10 +214,11 @@ TEST_F(RecoverRun, EachSelectedObjectIsRecoveredOnce) {
   EXPECT_EQ(totals[0].count, 2u);
   EXPECT_EQ(totals[0].size, 5u);
   EXPECT_EQ(account.OfKind(abi::kAccountFile).size(), 2u);
+  const fs::path dated = DatedFolderIn(Out());
   size_t written = 0;
-  for (const fs::directory_entry& e : fs::recursive_directory_iterator(OnlyFolder())) written += e.is_regular_file();
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dated)) written += e.is_regular_file();
   EXPECT_EQ(written, 2u);
-  EXPECT_EQ(fs::file_size(OnlyFolder() / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
+  EXPECT_EQ(fs::file_size(dated / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
 }
 
 // A run whose dated folder is taken (another run in the same second) makes its own,
@@ -274,7 +263,8 @@ TEST_F(RecoverRun, TooLittleFreeSpaceSaysWhatIsNeededAndWhatIsFree) {
     int32_t kind;  // the event that tells why
     const char16_t* numbers;
   };
-  for (const Case& c : {Case{419430, abi::kAccountFolder, u": 1.0 MiB needed, 0.4 MiB free"},
+  // The free space rounded down: 419430 bytes are just short of 0.4 MiB.
+  for (const Case& c : {Case{419430, abi::kAccountFolder, u": 1.0 MiB needed, 0.3 MiB free"},
                         Case{11010048, abi::kAccountFile, u": 11.0 MiB needed, 10.5 MiB free"}}) {
     SCOPED_TRACE(c.free);
     AccountRecorder account;

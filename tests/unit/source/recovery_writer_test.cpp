@@ -10,6 +10,7 @@
 #include "output_tree.h"
 #include "source_fixture.h"
 #include "platform/file.h"
+#include "source/recovery_account.h"
 #include "tree/progress.h"
 
 namespace salvor {
@@ -150,6 +151,20 @@ TEST_F(RecoveryWriter, TheFreeSpaceAnswerDecidesWithOneMebibyteToSpare) {
   }
   const std::vector<std::string> lines = log_.Close();
   EXPECT_TRUE(HasRun(lines, {"Unable to write file ten, file size is 10485760, free space is 11010048"})) << Joined(lines);
+}
+
+// The words of a refusal: the need rounded up and the free space down, so the two never
+// read the same.
+TEST(NotEnoughSpace, TheNeedIsRoundedUpAndTheFreeSpaceDown) {
+  const struct {
+    uint64_t needed, free;
+    const char16_t* words;
+  } kCases[] = {{11534336, 11010048, u"not enough free space in /out: 11.0 MiB needed, 10.5 MiB free"},
+                {1148576, 1132000, u"not enough free space in /out: 1.1 MiB needed, 1.0 MiB free"},
+                {1048577, 1048575, u"not enough free space in /out: 1.1 MiB needed, 0.9 MiB free"}};
+  for (const auto& c : kCases) {
+    EXPECT_EQ(account::NotEnoughSpaceReason(WString(u"/out/"), c.needed, c.free).view(), std::u16string_view(c.words));
+  }
 }
 
 TEST_F(RecoveryWriter, ThePercentCountsRecoveredFilesAndIsZeroWithNothingToRecover) {

@@ -18,8 +18,10 @@
 #include "platform/utf8.h"
 #include "queries/base_query.h"
 #include "queries/query_factory.h"
+#include "records/s_obj_id.h"
 #include "records/s_progress.h"
 #include "records/s_progress_ex.h"
+#include "records/s_recover.h"
 #include "source/bak_engine.h"
 #include "source/dll_connector.h"
 #include "source/parse_state.h"
@@ -170,6 +172,14 @@ class CreateDirectoryAnswered {
 inline WString W(const std::string& utf8) { return WString::FromUtf8(utf8); }
 inline WString W(const std::filesystem::path& p) { return WString(p.u16string()); }
 
+// A recover query's record: `objects` into `folder`.
+inline sRecover RecoverRecord(const WString& folder, std::vector<sObjID> objects) {
+  sRecover r;
+  r.fname = folder;
+  r.objects = std::move(objects);
+  return r;
+}
+
 // A loaded scripted engine, a connector on it, a kq tree in a hierarchy and an engine.
 class EngineTest : public ::testing::Test {
  protected:
@@ -200,6 +210,13 @@ class EngineTest : public ::testing::Test {
   // A source scenario that the saves read their rules from.
   void UseScenario(const std::string& text) { engine_->SetSource(W(folder_.Write("source.scn", text))); }
   std::filesystem::path Out() const { return folder_.path() / "out"; }
+  // Parses `scenario` and readies Out() for a recovery, what the parse posted taken.
+  void ParseForRecovery(const std::string& scenario) {
+    UseScenario(scenario);
+    ASSERT_EQ(engine_->RunParse(), 1);
+    std::filesystem::create_directories(Out());
+    recorder_->Take();
+  }
   std::vector<std::string> Posted(uint32_t type) {
     std::vector<std::string> texts;
     for (const PostedQuery& q : recorder_->Take())

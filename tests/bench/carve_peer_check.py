@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""Carving checked against independent validators and against PhotoRec, and its speed
+against cat. Not a test: a program that prints figures.
+
+    carve_peer_check.py BUILD_DIR [WORK_DIR] [--gib N]
+
+  BUILD_DIR  the native build (bin/salvor, engines/tsk/libkqdemo.so)
+  WORK_DIR   where the images and outputs go (default: a temporary folder, removed)
+
+1. The images of tools/make_carve_images.sh, each recovered with `salvor recover --carve`
+   and carved by PhotoRec (Debian's testdisk, run with /cmd). Every file salvor carves is
+   checked by a validator that is not salvor's: Python's zipfile testzip, sqlite3's
+   integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
+   MP4 and MP3 readers (AVI has none here: counted as unchecked). Every file PhotoRec
+   writes of the same types that passes the same check must be among salvor's results,
+   carved or recovered by the walk, by SHA-256.
+2. A page-cached image of N GiB (default 1) of random bytes with samples spread in it:
+   the engine's parse with carving (loaded through ctypes, nothing else running) against
+   `cat IMAGE > /dev/null`, as a ratio of speeds, and PhotoRec's time per GiB beside it.
+"""
+import collections
+import ctypes
+import hashlib
+import io
+import os
+import random
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+import zipfile
+
+import mutagen.mp3
+import mutagen.mp4
+from PIL import Image
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ZIP_TYPES = {"zip", "docx", "xlsx", "pptx", "odt", "ods", "odp", "epub", "jar"}
+IMAGE_TYPES = {"jpg", "png", "gif", "bmp"}
+# What PhotoRec names the formats salvor carves.
+PHOTOREC_TYPES = {"jpg": "jpg", "png": "png", "gif": "gif", "bmp": "bmp", "pdf": "pdf", "zip": "zip",
+                  "docx": "docx", "xlsx": "xlsx", "pptx": "pptx", "odt": "odt", "jar": "jar",
+                  "sqlite": "sqlite", "wav": "wav", "avi": "avi", "mp4": "mp4", "mov": "mov", "mp3": "mp3"}
+
+
+def sha256(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            h.update(block)
+    return h.hexdigest()
+
+
+def independent_check(path, kind):
+    """True or False from a validator that is not salvor's; None when there is none."""
+    try:
+        if kind in ZIP_TYPES:
+            with zipfile.ZipFile(path) as z:
+                return z.testzip() is None
+        if kind == "sqlite":
+            db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+            try:
+                return db.execute("pragma integrity_check").fetchone()[0] == "ok"
+            finally:
+                db.close()
+        if kind == "wav":
+            with wave.open(path) as w:
+                return len(w.readframes(w.getnframes())) == w.getnframes() * w.getsampwidth() * w.getnchannels()
+        if kind in IMAGE_TYPES:
+            with Image.open(path) as im:
+                im.verify()
+            with Image.open(path) as im:
+                im.load()
+            return True
+        if kind in ("mp4", "mov", "m4a"):
+            mutagen.mp4.MP4(path)  # every atom of the file, by its size
+            return True
+        if kind == "mp3":
+            return mutagen.mp3.MP3(path).info.length > 0
+        if kind == "pdf":
+            return subprocess.run(["qpdf", "--check", path], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode in (0, 3)  # 3: warnings only
+    except Exception:
+        return False
+    return None
+
+
+def files_below(folder):
+    for base, _, names in os.walk(folder):
+        for n in names:
+            yield os.path.join(base, n)
+
+
+def run_salvor(build, image, out):
+    os.makedirs(out, exist_ok=True)
+    start = time.monotonic()
+    done = subprocess.run([os.path.join(build, "bin", "salvor"), "recover", image, out, "--carve", "--no-hash",
+                           "--engine", os.path.join(build, "engines", "tsk", "libkqdemo.so")],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # 1: the run ended with parts of the source skipped (a partition without a file system).
+    if done.returncode not in (0, 1):
+        raise SystemExit(f"salvor recover failed on {image} with status {done.returncode}")
+    seconds = time.monotonic() - start
+    carved, walked = [], []
+    for path in files_below(out):
+        if path.endswith("salvor-report.csv"):
+            continue
+        (carved if f"{os.sep}Carved files{os.sep}" in path else walked).append(path)
+    return seconds, carved, walked
+
+
+def run_photorec(image, out):
+    os.makedirs(out, exist_ok=True)
+    start = time.monotonic()
+    subprocess.run(["photorec", "/log", "/d", os.path.join(out, "recup"), "/cmd", image,
+                    "partition_none,fileopt,everything,enable,search"],
+                   check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   cwd=out, env=dict(os.environ, TERM="xterm"))
+    seconds = time.monotonic() - start
+    return seconds, [p for p in files_below(out) if not p.endswith((".xml", ".log", ".ses"))]
+
+
+def extension(path):
+    return os.path.splitext(path)[1][1:].lower()
+
+
+def compare_image(build, work, image, name):
+    """Prints the counts of one image; returns the number of findings."""
+    failures = 0
+    s_time, carved, walked = run_salvor(build, image, os.path.join(work, "salvor", name))
+    p_time, written = run_photorec(image, os.path.join(work, "photorec", name))
+    ours = {sha256(p) for p in carved + walked}
+    rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0])
+    for path in carved:
+        kind = extension(path)
+        rows[kind][0] += 1
+        verdict = independent_check(path, kind)
+        if verdict is True:
+            rows[kind][1] += 1
+        elif verdict is None:
+            rows[kind][5] += 1
+        else:
+            print(f"  salvor carved a file that fails its check: {path}")
+            failures += 1
+    for path in written:
+        kind = extension(path)
+        if kind not in PHOTOREC_TYPES.values():
+            continue
+        rows[kind][2] += 1
+        if sha256(path) not in ours:
+            rows[kind][6] += 1
+        if independent_check(path, kind) is not True:
+            continue  # only what passes a check of its own is held against salvor
+        rows[kind][3] += 1
+        if sha256(path) not in ours:
+            rows[kind][4] += 1
+            print(f"  PhotoRec found a valid file salvor did not: {path}")
+            failures += 1
+    for kind in sorted(rows):
+        r = rows[kind]
+        print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5}")
+    print(f"{name:<20} time: salvor recover --carve {s_time:.2f} s, photorec {p_time:.2f} s")
+    return failures
+
+
+def print_heading():
+    # valid: passed the independent check; unchecked: no such check for the type here;
+    # missed: valid PhotoRec files salvor does not have (a finding); other: PhotoRec files
+    # salvor does not have, valid or not (for information).
+    print(f"{'image':<20} {'type':<7} {'salvor':>6} {'valid':>5} {'unchecked':>9} "
+          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5}")
+
+
+def compare_on_images(build, work):
+    images = os.path.join(work, "images")
+    subprocess.run([os.path.join(ROOT, "tools", "make_carve_images.sh"), images], check=True)
+    print_heading()
+    return sum(compare_image(build, work, os.path.join(images, name), name)
+               for name in sorted(n for n in os.listdir(images) if n.endswith(".img")))
+
+
+class Engine:
+    """The Sleuth Kit engine loaded alone, for a parse with nothing else in the way."""
+    ELEMENT = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p)
+
+    def __init__(self, build):
+        self.lib = ctypes.CDLL(os.path.join(build, "engines", "tsk", "libkqdemo.so"))
+        self.lib.KqSetCarving.argtypes = [ctypes.c_int32]
+        self.lib.RunUGParse.restype = ctypes.c_int32
+        self.lib.RunUGParse.argtypes = [ctypes.c_char_p, ctypes.c_char_p, self.ELEMENT, ctypes.c_char_p,
+                                        ctypes.c_int32, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_void_p]
+
+    def parse(self, image, carve):
+        self.lib.KqSetCarving(1 if carve else 0)
+        count = [0]
+
+        def added(_):
+            count[0] += 1
+            return 0
+        callback = self.ELEMENT(added)
+        path = image.encode("utf-16-le") + b"\0\0"
+        start = time.monotonic()
+        self.lib.RunUGParse(path, "k".encode("utf-16-le") + b"\0\0", callback, b"\0", 0, None, None, None)
+        return time.monotonic() - start, count[0]
+
+
+def timed_cat(image):
+    start = time.monotonic()
+    with open(image, "rb") as f, open(os.devnull, "wb") as null:
+        subprocess.run(["cat"], stdin=f, stdout=null, check=True)
+    return time.monotonic() - start
+
+
+def speed(build, work, gib):
+    samples = os.path.join(work, "images", "samples")
+    kinds = sorted(n for n in os.listdir(samples) if n.startswith("sample."))
+    image = os.path.join(work, "speed.img")
+    size = gib << 30
+    rnd = random.Random(5)
+    placed = 0
+    with open(image, "wb") as f:
+        chunk = 64 << 20
+        for _ in range(size // chunk):
+            f.write(os.urandom(chunk))
+        # A sample every 16 MiB, at a sector, in random bytes: all of them to be carved.
+        for at in range(1 << 20, size - (1 << 20), 16 << 20):
+            f.seek(at + rnd.randrange(0, 1 << 20) // 512 * 512)
+            f.write(open(os.path.join(samples, kinds[placed % len(kinds)]), "rb").read())
+            placed += 1
+    engine = Engine(build)
+    for _ in range(2):
+        timed_cat(image)  # into the page cache
+    # The best of several rounds: the machine is shared, the best is the least disturbed.
+    cat = min(timed_cat(image) for _ in range(7))
+    carve, elements = min(engine.parse(image, True) for _ in range(7))
+    walk = min(engine.parse(image, False)[0] for _ in range(7))
+    p_time, written = run_photorec(image, os.path.join(work, "photorec_speed"))
+    # The volume and a folder per type besides the files.
+    print(f"speed image: {gib} GiB, {placed} samples placed, salvor reported {elements} elements "
+          f"(1 volume, 1 + {len(kinds)} folders expected beside the files), PhotoRec wrote {len(written)} files")
+    print(f"cat: {cat:.3f} s ({gib / cat:.2f} GiB/s); salvor carving parse: {carve:.3f} s ({gib / carve:.2f} GiB/s)")
+    print(f"speed ratio salvor/cat: {cat / carve:.2f} for the whole parse, {cat / max(carve - walk, 1e-6):.2f} "
+          f"for the scan alone (the parse less one without carving, {walk:.3f} s) (goal: at least 0.80)")
+    print(f"cost per GiB: salvor {carve / gib:.3f} s, PhotoRec {p_time / gib:.3f} s")
+    print_heading()
+    failures = compare_image(build, work, image, "speed.img")
+    os.remove(image)
+    return failures
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    gib = int(sys.argv[sys.argv.index("--gib") + 1]) if "--gib" in sys.argv else 1
+    if "--gib" in sys.argv:
+        args.remove(str(gib))
+    build = os.path.abspath(args[0])
+    work = os.path.abspath(args[1]) if len(args) > 1 else tempfile.mkdtemp(prefix="carve_peer_")
+    os.makedirs(work, exist_ok=True)
+    try:
+        failures = compare_on_images(build, work)
+        failures += speed(build, work, gib)
+    finally:
+        if len(args) < 2:
+            shutil.rmtree(work, ignore_errors=True)
+    print("peer check: " + ("passed" if failures == 0 else f"{failures} findings"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

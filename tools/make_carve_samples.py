@@ -1,0 +1,240 @@
+#!/usr/bin/python3
+"""Writes one sample file of each format the carving finds into OUTDIR, made with
+Python's standard library and python3-pil (Debian's Python, where its packages are),
+plus hostile variants: files whose structure points back into itself or past its end.
+
+    make_carve_samples.py OUTDIR [--seed N]
+
+Every sample is whole and valid; the hostile ones are named hostile_*.
+"""
+import io
+import os
+import random
+import sqlite3
+import struct
+import sys
+import wave
+import zipfile
+import zlib
+
+from PIL import Image
+
+
+def noise_image(rnd, w, h):
+    return Image.frombytes("RGB", (w, h), rnd.randbytes(w * h * 3))
+
+
+def jpeg(rnd):
+    img = noise_image(rnd, 160, 120).resize((480, 360))
+    exif = Image.Exif()
+    exif[0x0132] = "2021:06:15 10:20:30"  # DateTime
+    out = io.BytesIO()
+    img.save(out, "JPEG", quality=85, exif=exif.tobytes())
+    return out.getvalue()
+
+
+def pil_bytes(rnd, fmt, w, h, **kw):
+    out = io.BytesIO()
+    img = noise_image(rnd, w, h)
+    if fmt == "GIF":
+        img = img.convert("P")
+    img.save(out, fmt, **kw)
+    return out.getvalue()
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png(rnd):
+    w, h = 200, 150
+    raw = b"".join(b"\0" + rnd.randbytes(w * 3) for _ in range(h))
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+
+
+def pdf(rnd):
+    blob = rnd.randbytes(40000)
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        b"<< /Length 44 >>\nstream\nBT /F1 12 Tf 20 100 Td (salvor sample) Tj ET\nendstream",
+        b"<< /Length %d >>\nstream\n" % len(blob) + blob + b"\nendstream",
+        b"<< /Producer (salvor) /CreationDate (D:20200102030405Z) >>",
+    ]
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = []
+    for i, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % i + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for off in offsets:
+        out += b"%010d 00000 n \n" % off
+    out += b"trailer\n<< /Size %d /Root 1 0 R /Info 6 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
+class Unseekable(io.RawIOBase):
+    """A stream zipfile cannot seek in: it writes data descriptors, as streaming tools do."""
+    def __init__(self):
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+
+def zip_of(rnd, entries, stream=False):
+    sink = Unseekable() if stream else io.BytesIO()
+    with zipfile.ZipFile(sink, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data, method in entries:
+            info = zipfile.ZipInfo(name, date_time=(2019, 3, 4, 5, 6, 8))
+            info.compress_type = method
+            z.writestr(info, data)
+    return bytes(sink.data) if stream else sink.getvalue()
+
+
+def office(rnd, part):
+    D, S = zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED
+    return zip_of(rnd, [("[Content_Types].xml", b"<Types/>", D), ("_rels/.rels", b"<Relationships/>", D),
+                        (f"{part}/document.xml", b"<doc>" + rnd.randbytes(2000).hex().encode() + b"</doc>", D),
+                        (f"{part}/media/image1.bin", rnd.randbytes(30000), S)])
+
+
+def odt(rnd):
+    D, S = zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED
+    return zip_of(rnd, [("mimetype", b"application/vnd.oasis.opendocument.text", S),
+                        ("content.xml", b"<office:document-content/>" + rnd.randbytes(3000).hex().encode(), D),
+                        ("Pictures/p.bin", rnd.randbytes(20000), S), ("META-INF/manifest.xml", b"<manifest/>", D)])
+
+
+def jar(rnd):
+    D = zipfile.ZIP_DEFLATED
+    return zip_of(rnd, [("META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\n", D),
+                        ("org/salvor/Sample.class", rnd.randbytes(9000), D)], stream=True)
+
+
+def sqlite(rnd, path):
+    if os.path.exists(path):
+        os.remove(path)
+    db = sqlite3.connect(path)
+    db.execute("create table t (id integer primary key, payload blob)")
+    for i in range(60):
+        db.execute("insert into t values (?, ?)", (i, rnd.randbytes(900)))
+    db.commit()
+    db.close()
+    data = open(path, "rb").read()
+    os.remove(path)
+    return data
+
+
+def wav(rnd):
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(rnd.randbytes(50001 * 2))
+    return out.getvalue()
+
+
+def riff_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def avi(rnd):
+    avih = riff_chunk(b"avih", struct.pack("<14I", 40000, 0, 0, 0, 3, 0, 1, 0, 32, 32, 0, 0, 0, 0))
+    hdrl = riff_chunk(b"LIST", b"hdrl" + avih)
+    frames = b"".join(riff_chunk(b"00dc", rnd.randbytes(3001)) for _ in range(3))
+    movi = riff_chunk(b"LIST", b"movi" + frames)
+    body = b"AVI " + hdrl + movi + riff_chunk(b"idx1", b"\0" * 48)
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def box(kind, data):
+    return struct.pack(">I", 8 + len(data)) + kind + data
+
+
+def mp4(rnd, brand=b"isom"):
+    ftyp = box(b"ftyp", brand + b"\0\0\2\0" + brand + b"mp41")
+    mvhd = box(b"mvhd", b"\0" * 100)
+    return ftyp + box(b"moov", mvhd) + box(b"mdat", rnd.randbytes(60000)) + box(b"free", b"\0" * 16)
+
+
+def syncsafe(n):
+    return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
+
+
+def mp3(rnd):
+    title = b"\0salvor sample"
+    frames = b"TIT2" + struct.pack(">I", len(title)) + b"\0\0" + title
+    tag = b"ID3\3\0\0" + syncsafe(len(frames)) + frames
+    audio = bytearray()
+    for i in range(40):
+        pad = i % 3 == 0
+        # MPEG-1 layer III, 128 kbit/s, 44.1 kHz: 417 bytes, 418 with padding.
+        audio += bytes([0xFF, 0xFB, 0x90 | (2 if pad else 0), 0x00]) + rnd.randbytes(413 + pad)
+    return tag + bytes(audio) + b"TAG" + b"\0" * 125
+
+
+def hostile(samples):
+    z = bytearray(samples["sample.zip"])
+    eocd = z.rfind(b"PK\5\6")
+    cd = struct.unpack_from("<I", z, eocd + 16)[0]
+    loop = bytearray(z)
+    struct.pack_into("<I", loop, cd + 42, cd)  # the first entry's local header is the directory itself
+    many = bytearray(z)
+    struct.pack_into("<H", many, eocd + 10, 65535)  # more entries than the directory holds
+    struct.pack_into("<H", many, eocd + 8, 65535)
+    p = bytearray(samples["sample.png"])
+    struct.pack_into(">I", p, 33, 0x80000000)  # the chunk after IHDR: 2^31 bytes
+    m = samples["sample.mp4"]
+    ftyp_len = struct.unpack_from(">I", m, 0)[0]
+    past = m[:ftyp_len] + struct.pack(">I", 1) + b"mdat" + struct.pack(">Q", 1 << 40) + m[ftyp_len:]
+    zero = m[:ftyp_len] + box(b"moov", b"\0" * 8) + struct.pack(">I", 0) + b"mdat" + b"\0" * 64
+    j = samples["sample.jpg"]
+    return {"hostile_zip_loop.zip": bytes(loop), "hostile_zip_count.zip": bytes(many),
+            "hostile_png_2g.png": bytes(p), "hostile_mp4_large.mp4": past, "hostile_mp4_zero.mp4": zero,
+            "hostile_jpeg_noeoi.jpg": j[:-2] + b"\0" * 64,
+            "hostile_sqlite_pages.sqlite": samples["sample.sqlite"][:28] + b"\xff\xff\xff\xff" +
+                                           samples["sample.sqlite"][32:]}
+
+
+def main():
+    out = sys.argv[1]
+    seed = int(sys.argv[sys.argv.index("--seed") + 1]) if "--seed" in sys.argv else 17
+    rnd = random.Random(seed)
+    os.makedirs(out, exist_ok=True)
+    D = zipfile.ZIP_DEFLATED
+    samples = {
+        "sample.jpg": jpeg(rnd),
+        "sample.png": png(rnd),
+        "sample.gif": pil_bytes(rnd, "GIF", 120, 90),
+        "sample.bmp": pil_bytes(rnd, "BMP", 101, 77),
+        "sample.pdf": pdf(rnd),
+        "sample.docx": office(rnd, "word"),
+        "sample.xlsx": office(rnd, "xl"),
+        "sample.pptx": office(rnd, "ppt"),
+        "sample.odt": odt(rnd),
+        "sample.jar": jar(rnd),
+        "sample.zip": zip_of(rnd, [("a.txt", rnd.randbytes(5000).hex().encode(), D), ("b.bin", rnd.randbytes(7000), D)]),
+        "sample.sqlite": sqlite(rnd, os.path.join(out, ".scratch.sqlite")),
+        "sample.wav": wav(rnd),
+        "sample.avi": avi(rnd),
+        "sample.mp4": mp4(rnd),
+        "sample.mov": mp4(rnd, b"qt  "),
+        "sample.mp3": mp3(rnd),
+    }
+    samples.update(hostile(samples))
+    for name, data in samples.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
