@@ -50,6 +50,8 @@ Json EntryJson(const ObjectEntry& e) {
     j["sizeText"] = Utf8Shown(e.sizeText);
     j["created"] = Utf8Shown(e.created);
     j["attributes"] = Utf8Shown(e.attributes);
+    // The engine's mark for a file found by its content.
+    j["carved"] = e.attributes.find(u"CARVED") != std::u16string::npos;
   } else {
     j["hasFolders"] = e.hasFolders;
     j["hasFiles"] = e.hasFiles;

@@ -72,6 +72,9 @@ int RunServe(const std::vector<std::string>& words) {
     if (!refusal.empty()) return Fail(cli::kUsageError, refusal);
   }
   kit::PluginHost& host = plugin.host();
+  // The engine the plug-in will use, loaded first, says whether it can carve.
+  plugin.LoadEngineBesidePlugin();
+  Carving carving{host.EngineExport("KqSetCarving") != nullptr, [&plugin] { return plugin.AskEngineToCarve(); }};
   const fs::path runDir = plugin.runDirectory().Make(&why);
   if (runDir.empty()) return Fail(cli::kPluginError, why);
   // The plug-in keeps a browse session's log in its own-files folder, named after the source.
@@ -80,7 +83,7 @@ int RunServe(const std::vector<std::string>& words) {
 
   int status = 0;
   {
-    WebServer server(host, logFolder);
+    WebServer server(host, logFolder, carving);
     if (!server.Prepare(&why)) return Fail(cli::kOutputFailure, why);
     if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
       return Fail(cli::kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");

@@ -124,8 +124,11 @@ std::string HexText(const std::vector<uint8_t>& bytes, size_t count) {
 
 }  // namespace
 
-WebServer::WebServer(kit::PluginHost& host, fs::path logFolder)
-    : host_(host), logFolder_(std::move(logFolder)), started_(fs::file_time_type::clock::now()) {
+WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
+    : host_(host),
+      logFolder_(std::move(logFolder)),
+      carving_(std::move(carving)),
+      started_(fs::file_time_type::clock::now()) {
   session_ = std::make_unique<ProtocolSession>(host_, [this](const std::string& name, const Json& facts) {
     events_.Publish(name, facts);
   });
@@ -246,6 +249,7 @@ void WebServer::Route() {
                        {"recovering", recoveries_->running()},
                        {"lastRecovery", recoveries_->LastOutcome()},
                        {"canRecover", relay_.attached()},
+                       {"canCarve", carving_.available},
                        {"ready", phase == Phase::Ready},
                        {"lastEvent", events_.last()}});
   });
@@ -274,6 +278,10 @@ void WebServer::Route() {
     const auto body = Body(req);
     if (!body) return SendError(res, 400, "the request is not a JSON object");
     std::string why;
+    const bool carve = body->value("carve", false);
+    if (carve && !carving_.available) return SendError(res, 400, "the parse engine cannot carve");
+    // Asked just before the parse it is for (the engine keeps it for the parses that follow).
+    const auto askToCarve = [&] { return !carve || carving_.ask(); };
     if (body->contains("path") && (*body)["path"].is_string()) {
       const std::string text = (*body)["path"].get<std::string>();
       if (text.empty()) return SendError(res, 400, "type the path of an image");
@@ -288,6 +296,8 @@ void WebServer::Route() {
         return reads != nullptr && reads() != 0;
       });
       if (!refusal.empty()) return SendError(res, 400, refusal);
+      if (session_->phase() != Phase::Idle) return SendError(res, 409, "a source is open already: start salvor serve again for another one");
+      if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
       if (!session_->OpenSource(path.u16string(), &why)) return SendError(res, 409, why);
       return SendJson(res, Json{{"phase", "parsing"}});
     }
@@ -296,6 +306,7 @@ void WebServer::Route() {
       if (!form) return SendError(res, 502, "no drive form: " + why);
       const auto answer = kit::AnswerDriveForm(*form, cli::Utf16((*body)["drive"].get<std::string>()));
       if (!answer) return SendError(res, 404, "the drive form has no drive of that name");
+      if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
       if (!session_->OpenDrive(*answer, &why)) return SendError(res, 409, why);
       return SendJson(res, Json{{"phase", "parsing"}});
     }

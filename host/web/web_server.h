@@ -4,6 +4,7 @@
 // the plug-in's tree.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +23,16 @@ class Server;
 
 namespace salvor::web {
 
+// The engine's carving (its extension KqSetCarving), when it has one.
+struct Carving {
+  bool available = false;
+  std::function<bool()> ask;  // asks for it in the parse that follows
+};
+
 class WebServer {
  public:
   // `logFolder`: where the plug-in writes its session logs.
-  WebServer(kit::PluginHost& host, std::filesystem::path logFolder);
+  WebServer(kit::PluginHost& host, std::filesystem::path logFolder, Carving carving);
   ~WebServer();
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -54,6 +61,7 @@ class WebServer {
   std::optional<std::filesystem::path> SessionLog() const;
 
   std::filesystem::path logFolder_;
+  Carving carving_;
   std::filesystem::file_time_type started_;
   EventBus events_;
   std::unique_ptr<ProtocolSession> session_;

@@ -47,6 +47,7 @@ function phase(name, words, source) {
   const open = name !== 'idle';
   $('open-button').disabled = open;
   $('drives-button').disabled = open;
+  $('carve').disabled = open;
   recovery.ready = name === 'ready';
   recovery.update();
   if (name === 'ready' && !treeShown) {
@@ -60,6 +61,7 @@ async function refreshState() {
   const state = await get('/api/state');
   source = state.source;
   if (state.source) $('source-path').value = state.source;
+  $('carve-box').hidden = !state.canCarve;
   phase(state.phase, state.words, state.source);
   if (state.lastRecovery) recovery.ended(state.lastRecovery);
   forms.refresh();
@@ -68,7 +70,7 @@ async function refreshState() {
 $('open-form').addEventListener('submit', async (event) => {
   event.preventDefault();
   try {
-    await post('/api/open', { path: $('source-path').value });
+    await post('/api/open', { path: $('source-path').value, carve: $('carve').checked });
     source = $('source-path').value;
     phase('parsing', '', source);
   } catch (e) { showError(e); }
@@ -77,7 +79,7 @@ $('open-form').addEventListener('submit', async (event) => {
 $('drives-button').addEventListener('click', () => showDrives($('drive-dialog'), $('drive-body'), {
   onError: showError,
   onOpen: async (name) => {
-    try { await post('/api/open', { drive: name }); source = name; phase('parsing', '', name); } catch (e) { showError(e); }
+    try { await post('/api/open', { drive: name, carve: $('carve').checked }); source = name; phase('parsing', '', name); } catch (e) { showError(e); }
   },
 }));
 

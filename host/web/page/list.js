@@ -106,12 +106,14 @@ export class ItemList {
     const check = el('input', { type: 'checkbox', title: 'Select' });
     check.checked = this.selection.has(item.id);
     check.addEventListener('change', () => this.selection.toggle(item, check.checked));
-    const tr = el('tr', { className: (item.deleted ? 'deleted' : '') + (item.id === this.currentId ? ' current' : ''),
+    const tr = el('tr', { className: (item.deleted ? 'deleted' : '') + (item.carved ? ' carved' : '') +
+      (item.id === this.currentId ? ' current' : ''),
       dataset: { id: item.id } },
       el('td', { className: 'check' }, check),
       el('td', { className: 'icon' }, icon(item)),
       el('td', { className: 'name', title: item.name }, el('span', { className: 'name' }, item.name),
-        item.deleted ? el('span', { className: 'mark' }, 'deleted') : null),
+        item.deleted ? el('span', { className: 'mark' }, 'deleted') : null,
+        item.carved ? el('span', { className: 'mark carved' }, 'carved') : null),
       el('td', {}, item.extension),
       el('td', { className: 'num' }, item.sizeText),
       el('td', {}, item.created),

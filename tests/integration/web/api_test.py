@@ -222,6 +222,43 @@ class Browse(unittest.TestCase):
         self.assertEqual(s.get("/api/log").status, 200)
 
 
+class Carving(unittest.TestCase):
+    """With the engine's carving asked for, files found by their content are listed and marked."""
+
+    def test_carved_picture(self):
+        if not TSK:
+            self.skipTest("no Sleuth Kit engine in this build")
+        s = Serve(SALVOR, TSK)
+        try:
+            self.assertTrue(s.state()["canCarve"])
+            self.assertEqual(s.post("/api/open", {"path": fixture("carve.img"), "carve": True}).status, 200)
+            self.assertEqual(s.open_and_answer()["phase"], "ready")
+            volume = s.get("/api/folders", {"id": 1}).json()["folders"][0]
+            carved = s.folder_named(volume["id"], "Carved files")
+            pngs = s.folder_named(carved["id"], "png")
+            rows = s.all_items(pngs["id"])
+            self.assertEqual([r["name"] for r in rows], [f"f{(6 << 20) // 512}.png"])
+            self.assertTrue(rows[0]["carved"])
+            picture = s.get("/api/preview/image", {"id": rows[0]["id"]})
+            self.assertEqual(picture.header("Content-Type"), "image/png")
+            with open(fixture("expected-dot.png"), "rb") as f:
+                self.assertEqual(picture.body, f.read())
+            # A walked file is not marked.
+            pics = s.folder_named(volume["id"], "PICS")
+            self.assertFalse(s.all_items(pics["id"])[0]["carved"])
+        finally:
+            s.stop()
+
+    def test_an_engine_that_cannot_carve(self):
+        s = Serve(SALVOR, SCRIPTED)
+        try:
+            self.assertFalse(s.state()["canCarve"])
+            self.assertEqual(s.post("/api/open", {"path": fixture("hostile.scn"), "carve": True}).status, 400)
+            self.assertEqual(s.state()["phase"], "idle")
+        finally:
+            s.stop()
+
+
 class Output(unittest.TestCase):
     def test_refused_outputs(self):
         with tempfile.TemporaryDirectory() as temp:

@@ -119,6 +119,8 @@ class RealImage(Page):
         super().setUp()
 
     def open_image(self):
+        # The Sleuth Kit engine can carve: the page offers it before the parse.
+        self.wait.until(lambda d: d.find_element(By.ID, "carve-box").is_displayed())
         path = self.find("#source-path")
         path.send_keys(fixture("fat.img"))
         self.find("#open-button").click()

@@ -4,6 +4,7 @@
   fat.img       a FAT image (mkfs.vfat, mtools) read through the Sleuth Kit engine:
                 DOCS/readme.txt, DOCS/notes.txt, PICS/dot.png (a real 120x80 PNG),
                 PICS/SUB/deep.txt, rand.bin, and DOCS/gone.txt deleted
+  carve.img     fat.img with dot.png's bytes also at 6 MiB, in free space (for carving)
   hostile.scn   names that are markup or control characters (scripted engine)
   many.scn      a folder "many" of 20,000 files (scripted engine)
   slow.scn      40 files of 1 MiB, each save holding on for 150 ms after its write, to cancel (scripted engine)
@@ -59,6 +60,13 @@ def fat_image(out):
         for name, data in files.items():
             with open(os.path.join(out, "expected-" + name), "wb") as f:
                 f.write(data)
+        # The same image with the picture's bytes once more in space no file holds: only
+        # carving finds them.
+        with open(image, "rb") as f:
+            carve = bytearray(f.read())
+        carve[6 << 20: (6 << 20) + len(files["dot.png"])] = files["dot.png"]
+        with open(os.path.join(out, "carve.img"), "wb") as f:
+            f.write(carve)
 
 
 def write(out, name, lines):
