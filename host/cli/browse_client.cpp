@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "abi/query_types.h"
+#include "kit/item_fields.h"
 #include "kit/posted_ids.h"
 #include "kit/posted_init.h"
 #include "kit/posted_recover.h"
@@ -22,21 +23,6 @@ bool AsksAboutOrphanedFolders(const kit::UserForm& form) {
   for (const kit::Control& c : form.controls)
     if (c.cmd == query_type::kSearchOrphaned || c.cmd == query_type::kNoSearchOrphaned) return true;
   return false;
-}
-
-// The digits of a grouped size text ("5 000 000 000"); the item's 32-bit size field
-// holds only the low word.
-uint64_t SizeOfText(std::u16string_view text) {
-  uint64_t size = 0;
-  for (char16_t c : text)
-    if (c >= u'0' && c <= u'9') size = size * 10 + static_cast<uint64_t>(c - u'0');
-  return size;
-}
-
-const kit::Field* FieldNamed(const kit::ItemInfo& item, std::u16string_view name) {
-  for (const kit::Field& f : item.fields)
-    if (f.name == name) return &f;
-  return nullptr;
 }
 
 }  // namespace
@@ -255,12 +241,12 @@ std::optional<BrowseTree> BrowseClient::Walk(std::string* why) {
         file.id = item.info.id;
         file.name = item.text;
         file.kind = kFile;
-        if (const kit::Field* f = FieldNamed(item, u"Size, bytes")) {
+        if (const kit::Field* f = kit::FieldNamed(item, u"Size, bytes")) {
           file.sizeText = f->text;
-          file.size = SizeOfText(f->text);
+          file.size = kit::SizeOfGroupedText(f->text);
         }
-        if (const kit::Field* f = FieldNamed(item, u"Created")) file.created = f->text;
-        if (const kit::Field* f = FieldNamed(item, u"Attributes")) file.attributes = f->text;
+        if (const kit::Field* f = kit::FieldNamed(item, u"Created")) file.created = f->text;
+        if (const kit::Field* f = kit::FieldNamed(item, u"Attributes")) file.attributes = f->text;
         file.deleted = file.attributes.find(u"DELETED") != std::u16string::npos;
         children.push_back(tree.nodes.size());
         tree.nodes.push_back(std::move(file));

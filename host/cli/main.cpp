@@ -13,6 +13,7 @@
 #include "help_format.h"
 #include "platform/text.h"
 #include "plugin_session.h"
+#include "web/serve_command.h"
 
 namespace salvor::cli {
 
@@ -29,6 +30,8 @@ const CommandEntry kCommands[] = {
     {"drives", "list this machine's drives", &DeclareDrives},
     {"info", "the version and what salvor reads", &DeclareInfo},
     {"log", "print a log that a run wrote", &DeclareLog},
+    {"serve", "browse and recover in a web browser, on http://127.0.0.1 (the printed address carries its token)",
+     &web::DeclareServe},
 };
 
 constexpr const char* kDescription =

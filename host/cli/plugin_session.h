@@ -27,6 +27,9 @@ class PluginSession {
   // Asks the engine to carve in the parses that follow (the engines' optional
   // KqSetCarving); false when it cannot.
   bool AskEngineToCarve();
+  // Loads the engine installed beside the plug-in, unless --engine gave one: the module
+  // the plug-in's own lookup by bare name then finds, and whose extensions a host may ask.
+  void LoadEngineBesidePlugin();
 
   template <typename Fn>
   Fn Export(const char* name) const {
@@ -37,7 +40,6 @@ class PluginSession {
   RunDirectory runDirectory_;
   kit::PluginHost host_;
   std::string pluginPath_;
-  void LoadEngineBesidePlugin();
 };
 
 // An absolute form of a path the user typed (relative to the current directory).

@@ -148,6 +148,11 @@ void PluginHost::Hold(int32_t type) {
   heldTypes_[type] = true;
 }
 
+void PluginHost::KeepReceived(bool keep) {
+  std::lock_guard lock(mutex_);
+  keepReceived_ = keep;
+}
+
 void PluginHost::StopHolding(int32_t type) {
   std::lock_guard lock(mutex_);
   heldTypes_.erase(type);
@@ -202,6 +207,7 @@ void PluginHost::Receive(void* query) {
   if (!snapshot.held) StoreState(query, kDone);
   std::lock_guard lock(mutex_);
   if (snapshot.held) heldObjects_[snapshot.sequence] = query;
+  if (!keepReceived_ && !snapshot.held) return;
   entries_.push_back({std::move(snapshot), false});
   received_.notify_all();
 }

@@ -86,6 +86,10 @@ class PluginHost {
   void SetDecoder(int32_t type, RecordDecoder decoder);
   void SetResponder(int32_t type, Responder responder);
   void Hold(int32_t type);  // queries of this type stay Delivered
+  // A host that takes every query in its responders may keep no copies: a long session
+  // would otherwise hold one snapshot for every node and item ever answered. Waits and
+  // Received then see only held queries.
+  void KeepReceived(bool keep);
   void StopHolding(int32_t type);
   // Sets a held query Done. False when it is not held (any more). The plug-in may free a
   // held query itself when it cancels or filters its queue; only finish what it still has.
@@ -135,6 +139,7 @@ class PluginHost {
   std::map<int32_t, RecordDecoder> decoders_;
   std::map<int32_t, Responder> responders_;
   std::map<int32_t, bool> heldTypes_;
+  bool keepReceived_ = true;
   std::vector<std::u16string> statusTexts_;
   std::vector<Progress> progress_;
   uint64_t nextSequence_ = 1;

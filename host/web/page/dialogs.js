@@ -1,0 +1,75 @@
+// The plug-in's forms as dialogs built from their controls (texts, buttons, tables), and
+// the drive list, which is the drive form's table.
+import { get, post } from './api.js';
+import { el, clear, label } from './dom.js';
+
+export class FormDialogs {
+  constructor(dialog, body, { onError }) {
+    this.dialog = dialog;
+    this.body = body;
+    this.onError = onError;
+    this.showing = null;
+  }
+
+  // Shows the first form not yet answered.
+  async refresh() {
+    let state;
+    try { state = await get('/api/state'); } catch (e) { this.onError(e); return; }
+    const form = state.forms[0];
+    if (!form) { if (this.dialog.open) this.dialog.close(); this.showing = null; return; }
+    if (this.showing === form.number && this.dialog.open) return;
+    this.showing = form.number;
+    clear(this.body);
+    const buttons = el('div', { className: 'buttons' });
+    for (const c of form.controls) {
+      if (c.type === 1) {
+        const b = el('button', { type: 'button', dataset: { command: c.command } }, label(c.text));
+        b.addEventListener('click', () => this.answer(form.number, c.command));
+        if (c.isDefault) b.setAttribute('autofocus', '');
+        buttons.append(b);
+      } else if (c.table) {
+        this.body.append(el('table', {}, el('thead', {}, el('tr', {}, c.table.header.map((h) => el('th', {}, h)))),
+          el('tbody', {}, c.table.rows.map((r) => el('tr', {}, r.map((t) => el('td', {}, t)))))));
+      } else if (c.text) {
+        this.body.append(el('p', {}, c.text));
+      }
+    }
+    if (!buttons.childElementCount) {
+      const ok = el('button', { type: 'button' }, 'OK');
+      ok.addEventListener('click', () => this.answer(form.number, 0));
+      buttons.append(ok);
+    }
+    this.body.append(buttons);
+    this.dialog.dataset.form = String(form.number);
+    if (!this.dialog.open) this.dialog.showModal();
+  }
+
+  async answer(number, command) {
+    try { await post('/api/forms/answer', { form: number, command }); } catch (e) { this.onError(e); }
+    this.dialog.close();
+    this.showing = null;
+    this.refresh();
+  }
+}
+
+export async function showDrives(dialog, body, { onOpen, onError }) {
+  clear(body).append(el('p', {}, 'Asking the plug-in for the drives…'));
+  if (!dialog.open) dialog.showModal();
+  let drives;
+  try { ({ drives } = await post('/api/drives')); } catch (e) { clear(body).append(el('p', { className: 'error' }, e.message)); }
+  const close = el('button', { type: 'button' }, 'Close');
+  close.addEventListener('click', () => dialog.close());
+  if (drives) {
+    clear(body).append(el('h3', {}, 'Drives'));
+    if (drives.length === 0) body.append(el('p', {}, 'No drives found.'));
+    else body.append(el('table', {},
+      el('thead', {}, el('tr', {}, ['Name', 'Kind', 'File system', 'Size, MB', ''].map((h) => el('th', {}, h)))),
+      el('tbody', {}, drives.map((d) => {
+        const open = el('button', { type: 'button' }, 'Open');
+        open.addEventListener('click', () => { dialog.close(); onOpen(d.name); });
+        return el('tr', {}, el('td', {}, d.name), el('td', {}, d.kind), el('td', {}, d.fileSystem), el('td', {}, d.sizeMb), el('td', {}, open));
+      }))));
+  }
+  body.append(el('div', { className: 'buttons' }, close));
+  void onError;
+}

@@ -1,0 +1,130 @@
+// A folder's files: sorted, filtered and paged by the server, fetched as the user scrolls
+// towards the end of what has been read. Only the rows in view are in the document (a
+// folder of 20,000 files is 20,000 plain objects and a few dozen table rows).
+import { get } from './api.js';
+import { el, clear, icon } from './dom.js';
+
+const PAGE = 200;
+const ROW_HEIGHT = 22;  // px: one line per row (style.css keeps it so)
+const OVERSCAN = 10;
+
+export class ItemList {
+  constructor({ body, table, spacer, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError }) {
+    Object.assign(this, { body, table, spacer, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError });
+    this.folder = null;
+    this.sort = 'id';
+    this.order = 'asc';
+    this.generation = 0;
+    this.rows = [];
+    this.currentId = null;
+    scroller.addEventListener('scroll', () => { this.render(); this.maybeMore(); });
+    new ResizeObserver(() => this.render()).observe(scroller);
+    let timer = null;
+    filter.addEventListener('input', () => { clearTimeout(timer); timer = setTimeout(() => this.reload(), 200); });
+    deletedOnly.addEventListener('change', () => this.reload());
+    for (const th of headers) th.addEventListener('click', () => this.sortBy(th.dataset.sort));
+  }
+
+  show(folder) {
+    this.folder = folder;
+    this.reload();
+  }
+
+  sortBy(key) {
+    if (this.sort === key) this.order = this.order === 'asc' ? 'desc' : 'asc';
+    else { this.sort = key; this.order = 'asc'; }
+    for (const th of this.headers) {
+      th.classList.toggle('sorted-asc', th.dataset.sort === this.sort && this.order === 'asc');
+      th.classList.toggle('sorted-desc', th.dataset.sort === this.sort && this.order === 'desc');
+    }
+    this.reload();
+  }
+
+  reload() {
+    this.generation++;
+    this.rows = [];
+    this.matched = 0;
+    this.complete = false;
+    this.loading = false;
+    this.sawIncomplete = false;
+    this.scroller.scrollTop = 0;
+    this.count.textContent = '';
+    this.render();
+    if (this.folder) this.more();
+  }
+
+  maybeMore() {
+    const s = this.scroller;
+    if (s.scrollTop + s.clientHeight >= s.scrollHeight - 10 * ROW_HEIGHT) this.more();
+  }
+
+  async more() {
+    if (this.loading || !this.folder) return;
+    if (this.complete && this.rows.length >= this.matched) return;
+    this.loading = true;
+    const generation = this.generation;
+    try {
+      const page = await get('/api/items', {
+        id: this.folder.id, offset: this.rows.length, limit: PAGE, sort: this.sort, order: this.order,
+        filter: this.filter.value, deleted: this.deletedOnly.checked ? 1 : 0,
+      });
+      if (generation !== this.generation) return;
+      this.rows.push(...page.rows);
+      this.matched = page.matched;
+      this.complete = page.complete;
+      if (!page.complete) this.sawIncomplete = true;
+      const expected = page.expected >= 0 ? page.expected : '?';
+      this.count.textContent = page.complete
+        ? `${page.matched} of ${page.arrived} files`
+        : `${page.matched} of ${page.arrived} files so far (${expected} in the folder)`;
+      this.body.dataset.loaded = String(this.rows.length);
+      this.body.dataset.complete = String(page.complete);
+      this.render();
+    } catch (e) {
+      this.onError(e);
+    } finally {
+      if (generation === this.generation) this.loading = false;
+    }
+    if (generation !== this.generation) return;
+    // A sort of a folder still arriving changes once it is whole: read it again then.
+    if (this.complete && this.sawIncomplete && this.sort !== 'id') { this.reload(); return; }
+    if (!this.complete && this.rows.length < PAGE) setTimeout(() => { if (generation === this.generation) this.more(); }, 300);
+    else this.maybeMore();
+  }
+
+  // The rows in view, placed where they stand in the whole list.
+  render() {
+    this.spacer.style.height = `${this.rows.length * ROW_HEIGHT}px`;
+    const first = Math.max(0, Math.floor(this.scroller.scrollTop / ROW_HEIGHT) - OVERSCAN);
+    const shown = Math.ceil(this.scroller.clientHeight / ROW_HEIGHT) + 2 * OVERSCAN;
+    this.table.style.transform = `translateY(${first * ROW_HEIGHT}px)`;
+    clear(this.body);
+    for (const item of this.rows.slice(first, first + shown)) this.body.append(this.row(item));
+  }
+
+  row(item) {
+    const check = el('input', { type: 'checkbox', title: 'Select' });
+    check.checked = this.selection.has(item.id);
+    check.addEventListener('change', () => this.selection.toggle(item, check.checked));
+    const tr = el('tr', { className: (item.deleted ? 'deleted' : '') + (item.carved ? ' carved' : '') +
+      (item.id === this.currentId ? ' current' : ''),
+      dataset: { id: item.id } },
+      el('td', { className: 'check' }, check),
+      el('td', { className: 'icon' }, icon(item)),
+      el('td', { className: 'name', title: item.name }, el('span', { className: 'name' }, item.name),
+        item.deleted ? el('span', { className: 'mark' }, 'deleted') : null,
+        item.carved ? el('span', { className: 'mark carved' }, 'carved') : null),
+      el('td', {}, item.extension),
+      el('td', { className: 'num' }, item.sizeText),
+      el('td', {}, item.created),
+      el('td', {}, item.attributes));
+    tr.addEventListener('click', (event) => {
+      if (event.target === check) return;
+      for (const other of this.body.querySelectorAll('tr.current')) other.classList.remove('current');
+      this.currentId = item.id;
+      tr.classList.add('current');
+      this.onSelect(item);
+    });
+    return tr;
+  }
+}

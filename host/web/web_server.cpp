@@ -1,0 +1,471 @@
+#include "web_server.h"
+
+#include <httplib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "abi/query_types.h"
+#include "image_kind.h"
+#include "item_pages.h"
+#include "kit/drive_form_answer.h"
+#include "kit/posted_ids.h"
+#include "page_assets.h"
+#include "plugin_session.h"
+#include "source_kind.h"
+
+namespace salvor::web {
+namespace {
+
+namespace fs = std::filesystem;
+using httplib::Request;
+using httplib::Response;
+
+constexpr auto kAnswerWait = std::chrono::seconds(30);
+// A page is answered as soon as a screenful of its rows has arrived (the protocol hands a
+// folder's files over at a few hundred a second), or after this wait with what has; the
+// page asks again for the rest.
+constexpr auto kItemsWait = std::chrono::milliseconds(700);
+constexpr size_t kScreenful = 60;
+constexpr size_t kLargestPage = 1000;
+constexpr size_t kHexBytes = 16 * 1024;
+
+void SendJson(Response& res, const Json& json, int status = 200) {
+  res.status = status;
+  res.set_content(Dump(json), "application/json; charset=utf-8");
+}
+
+void SendError(Response& res, int status, const std::string& why) { SendJson(res, Json{{"error", why}}, status); }
+
+std::optional<uint64_t> NumberParam(const Request& req, const char* name) {
+  if (!req.has_param(name)) return std::nullopt;
+  const std::string text = req.get_param_value(name);
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  try {
+    return std::stoull(text);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Json> Body(const Request& req) {
+  Json body = Json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return std::nullopt;
+  return body;
+}
+
+// The text of a text preview: UTF-16 up to the first zero character.
+std::u16string PreviewText(const std::vector<uint8_t>& data) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    if (c == 0) break;
+    text += c;
+  }
+  return text;
+}
+
+Json ViewsJson(const kit::DataInfo& info) {
+  Json views = Json::array();
+  for (const kit::Data& view : info.views) {
+    Json v{{"caption", Utf8Shown(view.file.name)}, {"type", view.m_type}};
+    if (view.m_type == 16) {
+      v["kind"] = "table";
+      Json header = Json::array(), rows = Json::array();
+      for (const auto& h : view.table.header) header.push_back(Utf8Shown(h));
+      for (const auto& row : view.table.rows) {
+        Json cells = Json::array();
+        for (const auto& cell : row) cells.push_back(Utf8Shown(cell));
+        rows.push_back(std::move(cells));
+      }
+      v["header"] = std::move(header);
+      v["rows"] = std::move(rows);
+    } else if (view.m_type == 8) {
+      v["kind"] = "text";
+      v["text"] = Utf8Shown(PreviewText(view.file.data));
+    } else {
+      v["kind"] = "raw";
+      v["length"] = view.file.data.size();
+    }
+    views.push_back(std::move(v));
+  }
+  return views;
+}
+
+Json FormJson(const PendingForm& f) {
+  Json controls = Json::array();
+  for (const kit::Control& c : f.form.controls) {
+    Json control{{"type", c.type}, {"text", Utf8Shown(c.text)}, {"command", c.cmd}, {"isDefault", c.defaultButton != 0}};
+    if (!c.table.header.empty() || !c.table.rows.empty()) {
+      Json header = Json::array(), rows = Json::array();
+      for (const auto& h : c.table.header) header.push_back(Utf8Shown(h));
+      for (const auto& row : c.table.rows) {
+        Json cells = Json::array();
+        for (const kit::Field& cell : row) cells.push_back(Utf8Shown(cell.text));
+        rows.push_back(std::move(cells));
+      }
+      control["table"] = Json{{"header", header}, {"rows", rows}};
+    }
+    controls.push_back(std::move(control));
+  }
+  return Json{{"number", f.number}, {"name", Utf8Shown(f.name)}, {"dialog", f.form.idDialog}, {"controls", controls}};
+}
+
+std::string HexText(const std::vector<uint8_t>& bytes, size_t count) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(count * 2);
+  for (size_t i = 0; i < count && i < bytes.size(); ++i) {
+    hex += kDigits[bytes[i] >> 4];
+    hex += kDigits[bytes[i] & 0xF];
+  }
+  return hex;
+}
+
+}  // namespace
+
+WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
+    : host_(host),
+      logFolder_(std::move(logFolder)),
+      carving_(std::move(carving)),
+      started_(fs::file_time_type::clock::now()) {
+  session_ = std::make_unique<ProtocolSession>(host_, [this](const std::string& name, const Json& facts) {
+    events_.Publish(name, facts);
+  });
+  previews_ = std::make_unique<PreviewStore>(*session_, relay_, gate_);
+  recoveries_ = std::make_unique<RecoveryRunner>(*session_, relay_, gate_, events_);
+}
+
+WebServer::~WebServer() {
+  Stop();
+  recoveries_.reset();
+  relay_.Detach();
+}
+
+bool WebServer::Prepare(std::string* why) {
+  relay_.Attach(host_);  // without it: browsing and previews work, recoveries say why not
+  return previews_->Make(why);
+}
+
+std::optional<fs::path> WebServer::SessionLog() const {
+  // "<handle>_dspch_{<source name>}_unicode.log": the newest written since we started
+  // (the folder also holds the logs of earlier runs).
+  std::optional<fs::path> newest;
+  fs::file_time_type newestTime = started_ - std::chrono::seconds(2);
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(logFolder_, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find("_dspch_{") == std::string::npos || name.size() < 12 ||
+        name.compare(name.size() - 12, 12, "_unicode.log") != 0 || !e.is_regular_file(ec))
+      continue;
+    const auto written = e.last_write_time(ec);
+    if (!ec && written >= newestTime) {
+      newestTime = written;
+      newest = e.path();
+    }
+  }
+  return newest;
+}
+
+int WebServer::Bind(int port, std::string* why) {
+  http_ = std::make_unique<httplib::Server>();
+  // The loopback address only: nothing on the network reaches the page.
+  port_ = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
+  if (port_ < 0) {
+    *why = "cannot listen on 127.0.0.1:" + std::to_string(port) + " (is the port taken?)";
+    return -1;
+  }
+  guard_ = std::make_unique<AccessGuard>(NewToken(), port_);
+  Route();
+  return port_;
+}
+
+std::string WebServer::EntryAddress() const {
+  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + guard_->token();
+}
+
+void WebServer::Serve() {
+  if (http_) http_->listen_after_bind();
+}
+
+void WebServer::Stop() {
+  events_.Close();
+  if (http_) http_->stop();
+}
+
+void WebServer::Route() {
+  httplib::Server& s = *http_;
+  s.set_default_headers({
+      {"Content-Security-Policy",
+       "default-src 'self'; img-src 'self'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'; form-action 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"X-Frame-Options", "DENY"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Cache-Control", "no-store"},
+  });
+  s.set_payload_max_length(1 << 20);
+
+  s.set_pre_routing_handler([this](const Request& req, Response& res) {
+    RequestFacts facts{req.method,
+                       req.path,
+                       req.get_header_value("Host"),
+                       req.get_header_value("Origin"),
+                       req.get_header_value("Cookie"),
+                       req.get_header_value("Content-Type"),
+                       req.get_param_value("token"),
+                       req.has_param("token")};
+    const Decision decision = guard_->Check(facts);
+    if (decision.verdict == Verdict::Allow) return httplib::Server::HandlerResponse::Unhandled;
+    if (decision.verdict == Verdict::EnterWithToken) {
+      // The token leaves the address bar (and the history) at once.
+      res.set_header("Set-Cookie", guard_->CookieValue());
+      res.set_redirect("/", 303);
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    res.status = 403;
+    res.set_content("forbidden: " + decision.why + "\n", "text/plain; charset=utf-8");
+    return httplib::Server::HandlerResponse::Handled;
+  });
+
+  s.Get(R"(/[a-z0-9_]*(\.[a-z]+)?)", [](const Request& req, Response& res) {
+    const PageAsset* asset = FindPageAsset(req.path);
+    if (asset == nullptr) {
+      res.status = 404;
+      res.set_content("not found\n", "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_content(reinterpret_cast<const char*>(asset->data), asset->size, asset->mediaType);
+  });
+
+  s.Get("/api/state", [this](const Request&, Response& res) {
+    Json forms = Json::array();
+    for (const PendingForm& f : session_->PendingForms()) forms.push_back(FormJson(f));
+    const Phase phase = session_->phase();
+    const std::string words = session_->phaseWords();
+    SendJson(res, Json{{"phase", words.substr(0, words.find(':'))},
+                       {"words", words.find(": ") == std::string::npos ? "" : words.substr(words.find(": ") + 2)},
+                       {"source", Utf8Shown(session_->sourceName())},
+                       {"forms", forms},
+                       {"recovering", recoveries_->running()},
+                       {"lastRecovery", recoveries_->LastOutcome()},
+                       {"canRecover", relay_.attached()},
+                       {"canCarve", carving_.available},
+                       {"ready", phase == Phase::Ready},
+                       {"lastEvent", events_.last()}});
+  });
+
+  s.Get("/api/events", [this](const Request& req, Response& res) {
+    uint64_t after = events_.last();
+    const std::string resumed = req.get_header_value("Last-Event-ID");
+    if (!resumed.empty() && resumed.size() < 20 && resumed.find_first_not_of("0123456789") == std::string::npos)
+      after = std::stoull(resumed);
+    res.set_chunked_content_provider("text/event-stream", [this, after](size_t, httplib::DataSink& sink) mutable {
+      const std::vector<Event> events = events_.After(after, std::chrono::seconds(10));
+      if (events_.closed()) {
+        sink.done();
+        return true;
+      }
+      std::string text = events.empty() ? std::string(": still here\n\n") : std::string();
+      for (const Event& e : events) {
+        text += EventStreamText(e);
+        after = e.number;
+      }
+      return sink.write(text.data(), text.size());
+    });
+  });
+
+  s.Post("/api/open", [this](const Request& req, Response& res) {
+    const auto body = Body(req);
+    if (!body) return SendError(res, 400, "the request is not a JSON object");
+    std::string why;
+    const bool carve = body->value("carve", false);
+    if (carve && !carving_.available) return SendError(res, 400, "the parse engine cannot carve");
+    // Asked just before the parse it is for (the engine keeps it for the parses that follow).
+    const auto askToCarve = [&] { return !carve || carving_.ask(); };
+    if (body->contains("path") && (*body)["path"].is_string()) {
+      const std::string text = (*body)["path"].get<std::string>();
+      if (text.empty()) return SendError(res, 400, "type the path of an image");
+      const fs::path path(cli::AbsolutePath(text));
+      std::error_code ec;
+      if (!fs::exists(path, ec)) return SendError(res, 404, "the source " + cli::Utf8(path.u16string()) + " does not exist");
+      // Pipes, sockets and character devices would hold the engine for ever; folders are
+      // for an engine that says it reads them.
+      const std::string refusal = cli::SourceRefusal(path, [&] {
+        using ReadsFoldersFn = int32_t(SALVOR_CDECL*)();
+        const auto reads = reinterpret_cast<ReadsFoldersFn>(host_.EngineExport("KqReadsFolders"));
+        return reads != nullptr && reads() != 0;
+      });
+      if (!refusal.empty()) return SendError(res, 400, refusal);
+      if (session_->phase() != Phase::Idle) return SendError(res, 409, "a source is open already: start salvor serve again for another one");
+      if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
+      if (!session_->OpenSource(path.u16string(), &why)) return SendError(res, 409, why);
+      return SendJson(res, Json{{"phase", "parsing"}});
+    }
+    if (body->contains("drive") && (*body)["drive"].is_string()) {
+      const auto form = session_->DriveForm(kAnswerWait, &why);
+      if (!form) return SendError(res, 502, "no drive form: " + why);
+      const auto answer = kit::AnswerDriveForm(*form, cli::Utf16((*body)["drive"].get<std::string>()));
+      if (!answer) return SendError(res, 404, "the drive form has no drive of that name");
+      if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
+      if (!session_->OpenDrive(*answer, &why)) return SendError(res, 409, why);
+      return SendJson(res, Json{{"phase", "parsing"}});
+    }
+    SendError(res, 400, "name a \"path\" or a \"drive\"");
+  });
+
+  s.Post("/api/drives", [this](const Request&, Response& res) {
+    std::string why;
+    const auto form = session_->DriveForm(kAnswerWait, &why);
+    if (!form) return SendError(res, 502, "no drive form: " + why);
+    Json rows = Json::array();
+    for (const kit::DriveRow& row : kit::DriveRows(*form))
+      rows.push_back(Json{{"name", Utf8Shown(row.name)},
+                          {"kind", row.typeCell == 22 ? "CD-ROM" : "drive"},
+                          {"fileSystem", Utf8Shown(row.fileSystem)},
+                          {"sizeMb", Utf8Shown(row.sizeMb)}});
+    SendJson(res, Json{{"drives", rows}});
+  });
+
+  s.Get("/api/folders", [this](const Request& req, Response& res) {
+    const auto id = NumberParam(req, "id");
+    if (!id) return SendError(res, 400, "id is a number (1: the volumes)");
+    std::string why;
+    const auto folders = session_->Folders(*id, kAnswerWait, &why);
+    if (!folders) return SendError(res, why == "no source is open" ? 409 : 404, why);
+    Json list = Json::array();
+    for (const ObjectEntry& e : *folders) list.push_back(EntryJson(e));
+    SendJson(res, Json{{"id", *id}, {"folders", list}});
+  });
+
+  s.Get("/api/items", [this](const Request& req, Response& res) {
+    const auto id = NumberParam(req, "id");
+    if (!id) return SendError(res, 400, "id is a number");
+    ItemQuery query;
+    query.offset = NumberParam(req, "offset").value_or(0);
+    query.limit = std::min<size_t>(NumberParam(req, "limit").value_or(200), kLargestPage);
+    const auto sort = SortKeyNamed(req.get_param_value("sort"));
+    if (!sort) return SendError(res, 400, "sort by id, name, extension, size, created or attributes");
+    query.sort = *sort;
+    query.descending = req.get_param_value("order") == "desc";
+    query.nameFilter = cli::Utf16(req.get_param_value("filter"));
+    query.deletedOnly = req.get_param_value("deleted") == "1";
+    std::string why;
+    const auto items = session_->Items(*id, query.offset + std::min(query.limit, kScreenful), kItemsWait, &why);
+    if (!items) return SendError(res, why == "no source is open" ? 409 : 404, why);
+    Json page = ItemPageJson(*items, query);
+    page["id"] = *id;
+    SendJson(res, page);
+  });
+
+  s.Get("/api/details", [this](const Request& req, Response& res) {
+    const auto id = NumberParam(req, "id");
+    if (!id) return SendError(res, 400, "id is a number (1: the source)");
+    std::string why;
+    const auto answer = session_->Describe(*id, kAnswerWait, &why);
+    if (!answer) return SendError(res, why == "no source is open" ? 409 : 404, why);
+    Json out{{"id", *id}, {"views", ViewsJson(*answer)}};
+    if (const auto e = session_->Find(*id)) {
+      out["object"] = EntryJson(*e);
+      out["bytesPreview"] = e->kind == ObjectKind::File && e->size > 0 && e->size < kPreviewLimit;
+    }
+    SendJson(res, out);
+  });
+
+  const auto fetch = [this](const Request& req, Response& res) -> std::optional<std::vector<uint8_t>> {
+    const auto id = NumberParam(req, "id");
+    if (!id) {
+      SendError(res, 400, "id is a number");
+      return std::nullopt;
+    }
+    PreviewStore::Fetched got = previews_->Fetch(*id);
+    switch (got.refusal) {
+      case PreviewStore::Refusal::None: return std::move(got.bytes);
+      case PreviewStore::Refusal::NotAFile: SendError(res, 404, got.why); break;
+      case PreviewStore::Refusal::TooBig: SendError(res, 413, got.why); break;
+      case PreviewStore::Refusal::Busy: SendError(res, 409, got.why); break;
+      case PreviewStore::Refusal::Failed: SendError(res, 502, got.why); break;
+    }
+    return std::nullopt;
+  };
+
+  s.Get("/api/preview/hex", [fetch](const Request& req, Response& res) {
+    const auto bytes = fetch(req, res);
+    if (!bytes) return;
+    SendJson(res, Json{{"length", bytes->size()}, {"shown", std::min(bytes->size(), kHexBytes)}, {"hex", HexText(*bytes, kHexBytes)}});
+  });
+
+  s.Get("/api/preview/image", [fetch](const Request& req, Response& res) {
+    const auto bytes = fetch(req, res);
+    if (!bytes) return;
+    const auto type = ImageMediaType(*bytes);
+    if (!type) return SendError(res, 415, "not a PNG, JPEG, GIF or BMP picture");
+    res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(), type->c_str());
+  });
+
+  s.Post("/api/forms/answer", [this](const Request& req, Response& res) {
+    const auto body = Body(req);
+    if (!body || !(*body)["form"].is_number_unsigned() || !(*body)["command"].is_number_integer())
+      return SendError(res, 400, "send {\"form\": N, \"command\": N}");
+    std::string why;
+    if (!session_->AnswerForm((*body)["form"].get<uint64_t>(), (*body)["command"].get<int32_t>(), &why))
+      return SendError(res, 404, why);
+    SendJson(res, Json{{"answered", true}});
+  });
+
+  s.Post("/api/output/check", [](const Request& req, Response& res) {
+    const auto body = Body(req);
+    if (!body || !(*body)["path"].is_string()) return SendError(res, 400, "send {\"path\": \"…\"}");
+    const std::string text = (*body)["path"].get<std::string>();
+    const fs::path path(cli::Utf16(text));
+    const std::string refusal = OutputFolderRefusal(path);
+    std::error_code ec;
+    SendJson(res, Json{{"ok", refusal.empty()}, {"words", refusal}, {"exists", fs::is_directory(path, ec)}});
+  });
+
+  s.Post("/api/recover", [this](const Request& req, Response& res) {
+    const auto body = Body(req);
+    if (!body || !(*body)["out"].is_string()) return SendError(res, 400, "send {\"ids\": [...] or \"all\", \"out\": \"…\"}");
+    std::vector<kit::ObjID> ids;
+    const Json& wanted = (*body)["ids"];
+    if (wanted == "all") {
+      ids.push_back(kit::TopLayerMarker());
+    } else if (wanted.is_array()) {
+      for (const Json& id : wanted) {
+        const auto e = id.is_number_unsigned() ? session_->Find(id.get<uint64_t>()) : std::nullopt;
+        if (!e) return SendError(res, 404, "no object with id " + id.dump());
+        ids.push_back(e->id);
+      }
+    } else {
+      return SendError(res, 400, "ids is a list of object ids, or \"all\"");
+    }
+    std::string why;
+    if (!recoveries_->Start(fs::path(cli::Utf16((*body)["out"].get<std::string>())), ids, &why))
+      return SendError(res, 409, why);
+    SendJson(res, Json{{"started", true}});
+  });
+
+  s.Post("/api/recover/cancel", [this](const Request&, Response& res) {
+    SendJson(res, Json{{"cancelled", recoveries_->Cancel()}});
+  });
+
+  s.Get("/api/log", [this](const Request&, Response& res) {
+    const auto log = SessionLog();
+    std::ifstream in = log ? std::ifstream(*log, std::ios::binary) : std::ifstream();
+    if (!log || !in) return SendError(res, 404, "no log yet");
+    std::ostringstream text;
+    text << in.rdbuf();
+    res.set_content(text.str(), "text/plain; charset=utf-8");
+  });
+
+  s.Get("/api/report", [this](const Request&, Response& res) {
+    const auto report = recoveries_->LastReport();
+    std::ifstream in = report ? std::ifstream(*report, std::ios::binary) : std::ifstream();
+    if (!report || !in) return SendError(res, 404, "no report yet");
+    std::ostringstream text;
+    text << in.rdbuf();
+    // Shown as text, never run as a page.
+    res.set_content(text.str(), "text/plain; charset=utf-8");
+  });
+}
+
+}  // namespace salvor::web

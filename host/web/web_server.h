@@ -1,0 +1,77 @@
+// The HTTP side of `salvor serve` (cpp-httplib): the page's files, the JSON API of
+// API.md and the event stream, every request through the access guard first. It turns
+// requests into the protocol session's calls and their answers into JSON; it never sees
+// the plug-in's tree.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "access_guard.h"
+#include "account_relay.h"
+#include "event_bus.h"
+#include "preview_store.h"
+#include "protocol_session.h"
+#include "recovery_gate.h"
+#include "recovery_runner.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace salvor::web {
+
+// The engine's carving (its extension KqSetCarving), when it has one.
+struct Carving {
+  bool available = false;
+  std::function<bool()> ask;  // asks for it in the parse that follows
+};
+
+class WebServer {
+ public:
+  // `logFolder`: where the plug-in writes its session logs.
+  WebServer(kit::PluginHost& host, std::filesystem::path logFolder, Carving carving);
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  // The plug-in's account and the preview folder; false with the reason. Before the host
+  // registers (the session's responders must be in place first).
+  [[nodiscard]] bool Prepare(std::string* why);
+  ProtocolSession& session() { return *session_; }
+  // The private folder of the previews (gone when the server is).
+  const std::filesystem::path& previewFolder() const { return previews_->folder(); }
+  EventBus& events() { return events_; }
+
+  // Binds 127.0.0.1 (port 0: one the system picks); the port, or -1 with the reason.
+  int Bind(int port, std::string* why);
+  // The address with the token, as printed at start.
+  std::string EntryAddress() const;
+  // Serves until Stop (from any thread).
+  void Serve();
+  void Stop();
+
+ private:
+  void Route();
+
+  kit::PluginHost& host_;
+  // The session log the plug-in has written since the server started, if any.
+  std::optional<std::filesystem::path> SessionLog() const;
+
+  std::filesystem::path logFolder_;
+  Carving carving_;
+  std::filesystem::file_time_type started_;
+  EventBus events_;
+  std::unique_ptr<ProtocolSession> session_;
+  AccountRelay relay_;
+  RecoveryGate gate_;
+  std::unique_ptr<PreviewStore> previews_;
+  std::unique_ptr<RecoveryRunner> recoveries_;
+  std::unique_ptr<AccessGuard> guard_;
+  std::unique_ptr<httplib::Server> http_;
+  int port_ = -1;
+};
+
+}  // namespace salvor::web

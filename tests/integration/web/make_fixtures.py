@@ -1,0 +1,107 @@
+#!/usr/bin/env python3
+"""Sources for the serve tests, made afresh in OUTDIR:
+
+  fat.img       a FAT image (mkfs.vfat, mtools) read through the Sleuth Kit engine:
+                DOCS/readme.txt, DOCS/notes.txt, PICS/dot.png (a real 120x80 PNG),
+                PICS/SUB/deep.txt, rand.bin, and DOCS/gone.txt deleted
+  carve.img     fat.img with dot.png's bytes also at 6 MiB, in free space (for carving)
+  hostile.scn   names that are markup or control characters (scripted engine)
+  many.scn      a folder "many" of 20,000 files (scripted engine)
+  slow.scn      40 files of 1 MiB, each save holding on for 150 ms after its write, to cancel (scripted engine)
+  huge.scn      a file past the 10 MiB preview limit (scripted engine)
+
+  make_fixtures.py OUTDIR [--files N]
+"""
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+
+def png(width, height):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    rows = b"".join(b"\0" + b"".join(bytes((x * 6 % 256, y * 8 % 256, 160)) for x in range(width)) for y in range(height))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+def fat_image(out):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+    image = os.path.join(out, "fat.img")
+    with tempfile.TemporaryDirectory() as work:
+        files = {
+            "readme.txt": b"hello from salvor\n" * 20,
+            "notes.txt": b"second file\n",
+            "dot.png": png(120, 80),
+            "deep.txt": b"deep inside\n",
+            "rand.bin": random.Random(7).randbytes(200_000),
+            "gone.txt": b"gone soon\n",
+        }
+        for name, data in files.items():
+            with open(os.path.join(work, name), "wb") as f:
+                f.write(data)
+        if os.path.exists(image):
+            os.remove(image)
+        with open(image, "wb") as f:
+            f.truncate(8 << 20)
+        run = lambda *args: subprocess.run(args, check=True, env=env, stdout=subprocess.DEVNULL)
+        run("mkfs.vfat", "-n", "WEBFAT", image)
+        for folder in ("::/DOCS", "::/PICS", "::/PICS/SUB"):
+            run("mmd", "-i", image, folder)
+        for name, where in (("readme.txt", "DOCS"), ("notes.txt", "DOCS"), ("dot.png", "PICS"), ("deep.txt", "PICS/SUB"),
+                            ("gone.txt", "DOCS")):
+            run("mcopy", "-i", image, os.path.join(work, name), f"::/{where}/{name}")
+        run("mcopy", "-i", image, os.path.join(work, "rand.bin"), "::/rand.bin")
+        run("mdel", "-i", image, "::/DOCS/gone.txt")
+        for name, data in files.items():
+            with open(os.path.join(out, "expected-" + name), "wb") as f:
+                f.write(data)
+        # The same image with the picture's bytes once more in space no file holds: only
+        # carving finds them.
+        with open(image, "rb") as f:
+            carve = bytearray(f.read())
+        carve[6 << 20: (6 << 20) + len(files["dot.png"])] = files["dot.png"]
+        with open(os.path.join(out, "carve.img"), "wb") as f:
+            f.write(carve)
+
+
+def write(out, name, lines):
+    with open(os.path.join(out, name), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def main():
+    out = sys.argv[1]
+    count = int(sys.argv[sys.argv.index("--files") + 1]) if "--files" in sys.argv else 20000
+    os.makedirs(out, exist_ok=True)
+    fat_image(out)
+    write(out, "hostile.scn", [
+        'result 1',
+        'element type=1 id=1 name="C:"',
+        'element type=2 id=2 parent=0 volume=1 name="<b onclick=alert(4)>bold"',
+        'element type=4 id=3 parent=2 volume=1 size=5 name="<img src=x onerror=alert(1)>.txt"',
+        'element type=4 id=4 parent=2 volume=1 size=5 name="\\"><script>alert(2)</script>"',
+        'element type=4 id=5 parent=2 volume=1 size=5 name="bell\\u0007\\u001b[2J\\u000a.txt" attributes="DELETED"',
+        'save-default pattern=text:<script>alert(3)</script>',
+    ])
+    many = ['result 1', 'element type=1 id=1 name="C:"', 'element type=2 id=2 parent=0 volume=1 name="many"']
+    many += [f'element type=4 id={10 + i} parent=2 volume=1 size={i % 5000} name="file{i:05d}.dat"'
+             + (' attributes="DELETED"' if i % 10 == 0 else '') for i in range(count)]
+    write(out, "many.scn", many)
+    slow = ['result 1', 'element type=1 id=1 name="C:"', 'element type=2 id=2 parent=0 volume=1 name="big"']
+    slow += [f'element type=4 id={10 + i} parent=2 volume=1 size=1048576 name="part{i:02d}.bin"' for i in range(40)]
+    slow += ['save-default hold=150 pattern=counter']
+    write(out, "slow.scn", slow)
+    write(out, "huge.scn", [
+        'result 1', 'element type=1 id=1 name="C:"',
+        'element type=4 id=3 parent=0 volume=1 size=10485760 name="huge.png"',
+        'element type=4 id=4 parent=0 volume=1 size=10485759 name="just-under.bin"',
+    ])
+
+
+if __name__ == "__main__":
+    main()
