@@ -4,7 +4,9 @@
 # between them is the cost per file, free of a run's fixed costs) and four files of
 # 256 MiB per partition, beside `cp` of the same files. `salvor browse --json` of the two
 # small-file images gives the cost per item beside `fls -r`. Each figure is the best of
-# three runs, the tools taking turns. A run counts only when it succeeded and wrote as many
+# three runs, the tools taking turns. salvor's ways write the run's report: without its
+# hashes (--no-hash) for the table and the large files' first figure, and with them
+# (salvor_hash) beside. A run counts only when it succeeded and wrote as many
 # files as the way's untimed first run, which must succeed too (salvor writes empty files
 # and leaves orphans for their own option, so its count is not tsk_recover's: both are
 # printed). A way without a counted run prints "failed" instead of a time.
@@ -73,14 +75,19 @@ timed() {
 
 declare -A T
 small_ways=(salvor salvor_mem_log engine tsk fls browse)
+((${#no_hash[@]})) && small_ways+=(salvor_hash)
 big_ways=(salvor engine tsk cp)
 ((${#no_hash[@]})) && big_ways+=(salvor_hash)
 for name in files2000 files20000 big; do
   img=$work/$name.img
   rm -rf "$work/out"; run_tsk "$img" >/dev/null 2>&1 || true
   if [[ $name == big ]]; then
+    # Every partition's large files, each partition in a folder of its own: their names repeat.
     rm -rf "$work/copy-source"; mkdir -p "$work/copy-source"
-    find "$work/out" -type f -size +200M -exec mv -t "$work/copy-source" {} +
+    for part in "$work/out"/*/; do
+      mkdir -p "$work/copy-source/$(basename "$part")"
+      find "$part" -type f -size +200M -exec mv -t "$work/copy-source/$(basename "$part")" {} +
+    done
     ways=("${big_ways[@]}")
   else
     ways=("${small_ways[@]}")
@@ -135,6 +142,10 @@ if ok "${T[files2000.salvor]}" "${T[files20000.salvor]}" "${T[files2000.tsk]}" "
   printf '\ncost per file (slope over %d more files): salvor recover %.1f us (log in memory %.1f us, engine alone %.1f us),' \
     $((n2 - n1)) "$so" "$sm" "$se"
   printf ' tsk_recover -e %.1f us; ratio salvor/tsk %.2f\n' "$st" "$(calc "$so / $st")"
+  if ((${#no_hash[@]})) && ok "${T[files2000.salvor_hash]}" "${T[files20000.salvor_hash]}"; then
+    sh=$(slope salvor_hash)
+    printf 'cost per file with the report'"'"'s hashes: salvor recover %.1f us; ratio salvor/tsk %.2f\n' "$sh" "$(calc "$sh / $st")"
+  fi
 else
   printf '\ncost per file: a run failed, no slope\n'
 fi

@@ -11,7 +11,20 @@ namespace salvor::cli {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+}  // namespace
+
 ReportFile::~ReportFile() { Discard(); }
+
+bool ReportFile::WritePending() {
+  if (failure_.empty() && !pending_.empty() && !file_.Write(pending_.data(), static_cast<uint32_t>(pending_.size())))
+    failure_ = LastErrorWords();
+  pending_.clear();
+  return failure_.empty();
+}
 
 bool ReportFile::Open(const fs::path& outDir, const std::vector<std::string>& header, std::string* why) {
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch() / std::chrono::microseconds(1);
@@ -27,7 +40,9 @@ bool ReportFile::Open(const fs::path& outDir, const std::vector<std::string>& he
     if (!fs::exists(fs::symlink_status(working_, ignored))) break;
   }
   failure_.clear();
-  if (!file_.IsOpen() || !Append(header)) {
+  pending_.clear();
+  // The header goes in at once: the first sign that the folder takes no file.
+  if (!file_.IsOpen() || !Append(header) || !WritePending()) {
     *why = "cannot write into " + Utf8(outDir.u16string()) + ": " + (file_.IsOpen() ? failure_ : error);
     Discard();
     return false;
@@ -37,9 +52,8 @@ bool ReportFile::Open(const fs::path& outDir, const std::vector<std::string>& he
 
 bool ReportFile::Append(const std::vector<std::string>& fields) {
   if (!failure_.empty() || !file_.IsOpen()) return false;
-  const std::string line = CsvLine(fields);
-  if (!file_.Write(line.data(), static_cast<uint32_t>(line.size()))) failure_ = LastErrorWords();
-  return failure_.empty();
+  pending_ += CsvLine(fields);
+  return pending_.size() < kBlockSize || WritePending();
 }
 
 std::optional<fs::path> ReportFile::Place(const fs::path& folder, std::string* why) {
@@ -47,7 +61,7 @@ std::optional<fs::path> ReportFile::Place(const fs::path& folder, std::string* w
     *why = "the report was not written";
     return std::nullopt;
   }
-  if (failure_.empty() && !file_.Flush()) failure_ = LastErrorWords();
+  if (WritePending() && !file_.Flush()) failure_ = LastErrorWords();
   if (!file_.Close() && failure_.empty()) failure_ = LastErrorWords();
   if (!failure_.empty()) {
     *why = "the report could not be written whole: " + failure_ + " (what was written is in " +
@@ -72,6 +86,7 @@ std::optional<fs::path> ReportFile::Place(const fs::path& folder, std::string* w
 }
 
 void ReportFile::Discard() {
+  pending_.clear();
   // The working file goes: whatever its close says, nothing of it is kept.
   (void)file_.Close();
   if (working_.empty()) return;

@@ -3,7 +3,8 @@
 // ends the file moves into the run's dated folder. Only then is that folder known, and
 // only then can nothing recovered later take the report's name: when a recovered object
 // already has it, the report becomes "salvor-report (2).csv" (and so on) and never
-// replaces it.
+// replaces it. Rows are gathered into blocks before they are written: a small file's
+// recovery would otherwise pay one more system call for its row.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -28,7 +29,8 @@ class ReportFile {
   [[nodiscard]] bool Open(const std::filesystem::path& outDir, const std::vector<std::string>& header,
                           std::string* why);
   bool IsOpen() const { return file_.IsOpen(); }
-  // One CSV line; false once a write failed (the output is full, for one).
+  // One CSV line; false once a write failed (the output is full, for one). A failure
+  // may show only at a later row or at Place, when the block holding the row is written.
   [[nodiscard]] bool Append(const std::vector<std::string>& fields);
   // Moves the report into `folder` under the first free name; its path, or nullopt with
   // the reason in `why`.
@@ -40,6 +42,9 @@ class ReportFile {
   os::File file_;
   std::filesystem::path working_;
   std::string failure_;  // why a write failed; empty while all went in
+  std::string pending_;  // rows not yet written
+
+  bool WritePending();
 };
 
 }  // namespace salvor::cli

@@ -1,5 +1,6 @@
 #include "run_account.h"
 
+#include <chrono>
 #include <fstream>
 
 #include "output_words.h"
@@ -16,6 +17,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kHashBufferSize = 1 << 20;
+// Events the hashing thread may lag behind: their files are still in the page cache, and
+// a run's queue stays small however slow the output is.
+constexpr size_t kMostQueued = 1024;
+// The thread is woken for this many waiting events, or looks on its own after the pause:
+// waking it for each small file would cost the save more than the hash does.
+constexpr size_t kWakeAt = 64;
+constexpr std::chrono::milliseconds kHashPause{5};
 
 std::u16string_view TextOf(const char16_t* text) { return text != nullptr ? std::u16string_view(text) : u""; }
 
@@ -81,7 +89,10 @@ const std::vector<std::string>& RunAccount::ReportHeader() {
 
 RunAccount::RunAccount(fs::path outDir, bool hash) : outDir_(std::move(outDir)), hash_(hash) {}
 
-RunAccount::~RunAccount() { Detach(); }
+RunAccount::~RunAccount() {
+  Detach();
+  StopHashing();
+}
 
 bool RunAccount::Prepare(std::string* why) {
   std::error_code made;
@@ -113,8 +124,17 @@ void RunAccount::Detach() {
   if (setAccount_ == nullptr) return;
   setAccount_(nullptr, nullptr);
   setAccount_ = nullptr;
-  // A call that was already under way finishes under the lock before the account is read.
-  std::lock_guard lock(mutex_);
+  // A call that was already under way has queued its event: the hashes are waited for.
+  StopHashing();
+}
+
+void RunAccount::StopHashing() {
+  {
+    std::lock_guard hold(queueMutex_);
+    stopping_ = true;
+  }
+  queueChanged_.notify_all();
+  if (hasher_.joinable()) hasher_.join();
 }
 
 void SALVOR_CDECL RunAccount::OnEvent(void* cookie, const abi::AccountEvent* event) {
@@ -143,28 +163,94 @@ void RunAccount::NoteOutputFolder(std::u16string_view outputPath) {
   tally_.outputFolder = FolderBelow(outDir_, outputPath);
 }
 
-std::string RunAccount::HashOf(std::u16string_view outputPath) {
+std::string RunAccount::HashOf(std::u16string_view outputPath, std::vector<char>& buffer) {
   std::ifstream in;
   try {
     in.open(fs::path(std::u16string(outputPath)), std::ios::binary);
   } catch (const std::exception&) {
   }
   if (!in) return {};
-  if (hashBuffer_.empty()) hashBuffer_.resize(kHashBufferSize);
+  if (buffer.empty()) buffer.resize(kHashBufferSize);
   os::Sha256 hash;
   while (in) {
-    in.read(hashBuffer_.data(), static_cast<std::streamsize>(hashBuffer_.size()));
-    if (in.gcount() > 0 && !hash.Update(hashBuffer_.data(), static_cast<size_t>(in.gcount()))) return {};
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (in.gcount() > 0 && !hash.Update(buffer.data(), static_cast<size_t>(in.gcount()))) return {};
   }
   if (in.bad()) return {};
   const auto digest = hash.Finish();
   return digest ? os::HexDigest(*digest) : std::string();
 }
 
+bool RunAccount::NeedsHash(const Event& event) const {
+  const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
+  return hash_ && written && event.kind == abi::kAccountFile && !event.output.empty();
+}
+
 void RunAccount::Take(const abi::AccountEvent& event) {
-  const std::u16string_view source = TextOf(event.sourcePath);
-  const std::u16string_view output = TextOf(event.outputPath);
-  const std::u16string_view reason = TextOf(event.reason);
+  Event kept{event.kind,        event.status,          event.size, event.count, event.deleted != 0,
+             std::u16string(TextOf(event.sourcePath)), std::u16string(TextOf(event.outputPath)),
+             std::u16string(TextOf(event.reason))};
+  if (!hash_) {
+    Apply(kept, {}, false);
+    return;
+  }
+  // With hashes every event goes through the queue, so that the account takes them in order.
+  std::unique_lock hold(queueMutex_);
+  if (!hasher_.joinable() && !stopping_) hasher_ = std::thread([this] { Hash(); });
+  if (stopping_) {
+    hold.unlock();
+    // The account is closing: what still comes is taken on the caller's thread.
+    const bool hash = NeedsHash(kept);
+    std::vector<char> buffer;
+    const std::string digest = hash ? HashOf(kept.output, buffer) : std::string();
+    Apply(kept, digest, hash && digest.empty());
+    return;
+  }
+  queueChanged_.wait(hold, [this] { return queue_.size() < kMostQueued; });
+  queue_.push_back(std::move(kept));
+  const bool wake = queue_.size() >= kWakeAt;
+  hold.unlock();
+  if (wake) queueChanged_.notify_all();
+}
+
+void RunAccount::Hash() {
+  std::unique_lock hold(queueMutex_);
+  for (;;) {
+    if (queue_.empty()) {
+      hashing_ = false;
+      queueChanged_.notify_all();  // for WaitHashed
+      if (stopping_) return;
+      queueChanged_.wait_for(hold, kHashPause);
+      continue;
+    }
+    Event event = std::move(queue_.front());
+    queue_.pop_front();
+    hashing_ = true;
+    const bool full = queue_.size() + 1 == kMostQueued;
+    hold.unlock();
+    if (full) queueChanged_.notify_all();
+    try {
+      const bool hash = NeedsHash(event);
+      const std::string digest = hash ? HashOf(event.output, hashBuffer_) : std::string();
+      Apply(event, digest, hash && digest.empty());
+    } catch (...) {
+      ++lost_;
+    }
+    hold.lock();
+  }
+}
+
+void RunAccount::WaitHashed() {
+  std::unique_lock hold(queueMutex_);
+  if (!hasher_.joinable()) return;
+  queueChanged_.notify_all();
+  queueChanged_.wait(hold, [this] { return queue_.empty() && !hashing_; });
+}
+
+void RunAccount::Apply(const Event& event, const std::string& digest, bool hashFailed) {
+  const std::u16string_view source = event.source;
+  const std::u16string_view output = event.output;
+  const std::u16string_view reason = event.reason;
   std::lock_guard lock(mutex_);
   tally_.heard = true;
   NoteOutputFolder(output);
@@ -174,11 +260,7 @@ void RunAccount::Take(const abi::AccountEvent& event) {
   }
   const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
   const bool isFile = event.kind == abi::kAccountFile || event.kind == abi::kAccountLink;
-  std::string digest;
-  if (hash_ && written && event.kind == abi::kAccountFile && !output.empty()) {
-    digest = HashOf(output);
-    if (digest.empty()) ++tally_.hashFailures;
-  }
+  if (hashFailed) ++tally_.hashFailures;
   const std::string shownReason = Shown(reason);
   const std::string where = Shown(source.empty() ? OnDisk(output) : source);
   if (isFile) {
@@ -210,7 +292,8 @@ void RunAccount::Take(const abi::AccountEvent& event) {
     tally_.reportFailure = "a row of the report could not be written";
 }
 
-AccountTally RunAccount::Tally() const {
+AccountTally RunAccount::Tally() {
+  WaitHashed();
   std::lock_guard lock(mutex_);
   AccountTally tally = tally_;
   tally.lostEvents = lost_.load();
@@ -218,11 +301,13 @@ AccountTally RunAccount::Tally() const {
 }
 
 std::optional<fs::path> RunAccount::FinishReport(std::string* why) {
+  WaitHashed();
   std::lock_guard lock(mutex_);
   return report_.Place(tally_.outputFolder.empty() ? outDir_ : tally_.outputFolder, why);
 }
 
 void RunAccount::DiscardReport() {
+  WaitHashed();
   std::lock_guard lock(mutex_);
   report_.Discard();
 }

@@ -1,16 +1,21 @@
 // What one recovery did, object by object, as the plug-in's account tells it (the
 // extension export SetRecoveryAccount): the counts of the summary and the rows of the
-// report. Each file's row is written when its event arrives, with the SHA-256 of the file
-// as it lies on disk at that moment; nothing is learned from a look at the output later.
+// report. Each file's row has the SHA-256 of the file as it lies on disk just after its
+// save: a thread of the account's own reads the file back (still in the page cache) while
+// the next files are saved, taking the events in the order they came. Nothing is learned
+// from a look at the output later.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -66,15 +71,29 @@ class RunAccount {
 
   // One event, as the plug-in's call delivers it.
   void Take(const abi::AccountEvent& event);
-  AccountTally Tally() const;
+  // Every event taken so far is in (the hashes waited for).
+  AccountTally Tally();
   // Moves the report into the run's dated folder (the output folder when none was told).
   [[nodiscard]] std::optional<std::filesystem::path> FinishReport(std::string* why);
   void DiscardReport();
 
  private:
+  // An event as the account keeps it past the plug-in's call.
+  struct Event {
+    int32_t kind = 0, status = 0;
+    uint64_t size = 0, count = 0;
+    bool deleted = false;
+    std::u16string source, output, reason;
+  };
+
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);
+  bool NeedsHash(const Event& event) const;
+  void Apply(const Event& event, const std::string& digest, bool hashFailed);
   void NoteOutputFolder(std::u16string_view outputPath);
-  std::string HashOf(std::u16string_view outputPath);
+  static std::string HashOf(std::u16string_view outputPath, std::vector<char>& buffer);
+  void Hash();          // the hashing thread
+  void WaitHashed();    // until every queued event is applied
+  void StopHashing();
 
   const std::filesystem::path outDir_;
   const bool hash_;
@@ -84,8 +103,16 @@ class RunAccount {
   mutable std::mutex mutex_;
   AccountTally tally_;
   ReportFile report_;
-  std::vector<char> hashBuffer_;  // one for every file: events come one at a time, under the lock
   std::atomic<uint64_t> lost_{0};
+
+  // Events waiting for the hashing thread, which alone reads files back.
+  std::mutex queueMutex_;
+  std::condition_variable queueChanged_;
+  std::deque<Event> queue_;
+  bool hashing_ = false;   // the thread holds an event taken off the queue
+  bool stopping_ = false;
+  std::thread hasher_;
+  std::vector<char> hashBuffer_;  // the hashing thread's, one for every file
 };
 
 // The folder just below `outDir` that holds `written` (a path as the system spells it),

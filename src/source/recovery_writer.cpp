@@ -87,15 +87,19 @@ constexpr int32_t kLongestLastSave = 1 << 16;  // an engine's length is bounded 
 
 SaveOutcome LastSave(const xDllConnector& saver, const WString& directory, const WString& name) {
   if (saver.KqLastSave == nullptr) return {WString(std::u16string_view(os::DisplayPath((directory + name.view()).view()))), {}};
-  std::vector<char16_t> path(kLastSaveChars), reason(kLastSaveChars);
-  const int32_t length = saver.KqLastSave(path.data(), kLastSaveChars, reason.data(), kLastSaveChars);
+  // On the stack: a save is asked for these after every file.
+  char16_t path[kLastSaveChars], reason[kLastSaveChars];
+  const int32_t length = saver.KqLastSave(path, kLastSaveChars, reason, kLastSaveChars);
+  path[kLastSaveChars - 1] = 0;
+  reason[kLastSaveChars - 1] = 0;
   if (length >= kLastSaveChars && length < kLongestLastSave) {
-    path.assign(static_cast<size_t>(length) + 1, 0);
-    saver.KqLastSave(path.data(), length + 1, reason.data(), kLastSaveChars);
+    std::vector<char16_t> longer(static_cast<size_t>(length) + 1, 0);
+    saver.KqLastSave(longer.data(), length + 1, reason, kLastSaveChars);
+    longer.back() = 0;
+    reason[kLastSaveChars - 1] = 0;
+    return {WString(longer.data()), WString(reason)};
   }
-  path.back() = 0;
-  reason.back() = 0;
-  return {WString(path.data()), WString(reason.data())};
+  return {WString(path), WString(reason)};
 }
 
 }  // namespace

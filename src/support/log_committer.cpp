@@ -31,13 +31,17 @@ void LogCommitter::Request() {
     CommitNow();
     return;
   }
+  bool wake = false;
   {
     std::lock_guard hold(mutex_);
     if (stopping_) return;  // the closing commit covers it
     requested_ = true;
+    // A committer that is committing or waiting out the spacing looks at the request when
+    // it is done: waking it costs the writer a system call and a switch of threads.
+    wake = idle_;
     Tell(LogCommitEvent::Request, LogCommitClock::now());
   }
-  changed_.notify_one();
+  if (wake) changed_.notify_one();
 }
 
 void LogCommitter::CommitNow() {
@@ -71,7 +75,9 @@ void LogCommitter::Close() {
 void LogCommitter::Run() {
   std::unique_lock hold(mutex_);
   for (;;) {
+    idle_ = true;
     changed_.wait(hold, [this] { return requested_ || stopping_; });
+    idle_ = false;
     if (stopping_) return;
     const LogCommitClock::time_point now = LogCommitClock::now();
     if (started_ && now < lastStart_ + kSpacing) {

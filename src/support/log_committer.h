@@ -53,6 +53,7 @@ class LogCommitter {
   std::condition_variable changed_;
   bool requested_ = false;
   bool stopping_ = false;
+  bool idle_ = false;  // the committer's thread waits for a request, not for the spacing
   bool started_ = false;  // lastStart_ holds a commit's start
   bool closed_ = false;
   LogCommitClock::time_point lastStart_;

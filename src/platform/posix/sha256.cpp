@@ -3,6 +3,15 @@
 #include <openssl/evp.h>
 
 namespace salvor::os {
+namespace {
+
+// Fetched once: a fetch by name at every start costs a small file's hash more than its bytes.
+const EVP_MD* Sha256Method() {
+  static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);  // kept for the process
+  return method;
+}
+
+}  // namespace
 
 struct Sha256::State {
   EVP_MD_CTX* context = nullptr;
@@ -11,7 +20,8 @@ struct Sha256::State {
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
   state_->context = EVP_MD_CTX_new();
-  state_->failed = state_->context == nullptr || EVP_DigestInit_ex(state_->context, EVP_sha256(), nullptr) != 1;
+  state_->failed = state_->context == nullptr || Sha256Method() == nullptr ||
+                   EVP_DigestInit_ex(state_->context, Sha256Method(), nullptr) != 1;
 }
 
 Sha256::~Sha256() { EVP_MD_CTX_free(state_->context); }

@@ -1,13 +1,16 @@
 // The account of a run as events arrive: the tally, the report's rows with the SHA-256 of
-// what lies on disk when the event comes, and where the report goes at the end.
+// what lies on disk just after the event, and where the report goes at the end.
 #include "run_account.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "platform/process.h"
+#include "platform/sha256.h"
 #include "plugin_session.h"
 #include "run_summary.h"
 
@@ -100,10 +103,10 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
     const abi::AccountEvent raw = e.Raw();
     account.Take(raw);
   }
-  // The file changes after its event: the report keeps what was there when it was told.
-  WriteFile(dated / "C_" / "a,b.txt", "changed later");
-
+  // The file changes once the account has taken its event in: the report keeps what was
+  // there then, and learns nothing from the output when it is finished.
   const AccountTally tally = account.Tally();
+  WriteFile(dated / "C_" / "a,b.txt", "changed later");
   EXPECT_EQ(tally.recovered, 1u);
   EXPECT_EQ(tally.partial, 1u);
   EXPECT_EQ(tally.notRecovered, 2u);
@@ -134,6 +137,70 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
   size_t left = 0;
   for (const auto& entry : fs::directory_iterator(out)) left += entry.path() != dated;
   EXPECT_EQ(left, 0u);
+}
+
+std::string DigestOf(const std::string& bytes) {
+  os::Sha256 hash;
+  EXPECT_TRUE(hash.Update(bytes.data(), bytes.size()));
+  const auto digest = hash.Finish();
+  return digest ? os::HexDigest(*digest) : std::string();
+}
+
+// Two recovering threads tell far more files than the hashing thread may lag behind, and
+// their rows fill the report many blocks over: every file gets its row and its own hash,
+// each thread's rows stay in its order, and a file gone before it was read is counted.
+TEST(RunAccount, EveryEventOfABusyRunGetsItsRowAndItsOwnHash) {
+  Scratch scratch("busy");
+  const fs::path dated = scratch.path() / "Recovered busy 1-Jan-20 00.00.00";
+  RunAccount account(scratch.path(), true);
+  std::string why;
+  ASSERT_TRUE(account.Prepare(&why)) << why;
+  constexpr int kPerThread = 1500;
+  const auto content = [](char thread, int i) { return std::string(1 + i % 7, thread) + std::to_string(i); };
+  const auto pathOf = [&](char thread, int i) { return dated / std::string(1, thread) / (std::to_string(i) + ".txt"); };
+  for (char thread : {'a', 'b'})
+    for (int i = 0; i < kPerThread; ++i) WriteFile(pathOf(thread, i), content(thread, i));
+  const auto tell = [&](char thread) {
+    for (int i = 0; i < kPerThread; ++i) {
+      const Event e{abi::kAccountFile, abi::kAccountRecovered, u"C:/" + std::u16string(1, thread) + u"/f",
+                    On(pathOf(thread, i)), u"", static_cast<uint64_t>(content(thread, i).size())};
+      account.Take(e.Raw());
+    }
+  };
+  std::thread other(tell, 'b');
+  tell('a');
+  other.join();
+  const Event gone{abi::kAccountFile, abi::kAccountRecovered, u"C:/gone", On(dated / "gone.txt"), u"", 1};
+  account.Take(gone.Raw());
+
+  const AccountTally tally = account.Tally();
+  EXPECT_EQ(tally.recovered, 2u * kPerThread + 1);
+  EXPECT_EQ(tally.hashFailures, 1u);
+  const auto report = account.FinishReport(&why);
+  ASSERT_TRUE(report) << why;
+  std::istringstream rows(ReadFile(*report));
+  std::string row;
+  std::getline(rows, row);  // the header
+  int next[2] = {0, 0};
+  size_t count = 0;
+  while (std::getline(rows, row)) {
+    ++count;
+    if (row.find("C:/gone") != std::string::npos) {
+      EXPECT_EQ(row, "file,C:/gone," + Utf8(On(dated / "gone.txt")) + ",1,no,recovered,,\r");
+      continue;
+    }
+    const size_t at = row.find("C:/");
+    ASSERT_NE(at, std::string::npos) << row;
+    const char thread = row[at + 3];
+    ASSERT_TRUE(thread == 'a' || thread == 'b') << row;
+    const int i = next[thread - 'a']++;
+    EXPECT_EQ(row, "file,C:/" + std::string(1, thread) + "/f," + Utf8(On(pathOf(thread, i))) + "," +
+                       std::to_string(content(thread, i).size()) + ",no,recovered,," +
+                       DigestOf(content(thread, i)) + "\r");
+  }
+  EXPECT_EQ(count, 2u * kPerThread + 1);
+  EXPECT_EQ(next[0], kPerThread);
+  EXPECT_EQ(next[1], kPerThread);
 }
 
 TEST(RunAccount, ReportNeverTakesTheNameOfARecoveredObject) {
