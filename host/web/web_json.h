@@ -1,18 +1,16 @@
-// JSON as the server writes it (nlohmann-json), and texts of the source made UTF-8 for it.
+// JSON as the server writes it: the command's JSON and texts of the source (json_text.h),
+// on one line.
 #pragma once
-#include <string>
-#include <string_view>
-
-#include <nlohmann/json.hpp>
+#include "json_text.h"
 
 namespace salvor::web {
 
-using Json = nlohmann::json;
+using cli::Json;
 
 // A text from the source as the page shows it: UTF-8, with a character a Windows name
 // cannot hold (carried as U+F000 plus its code) turned back into that character. Control
 // characters stay; the page inserts every text as text.
-std::string Utf8Shown(std::u16string_view text);
+inline std::string Utf8Shown(std::u16string_view text) { return cli::JsonText(text); }
 
 // The JSON text; bytes that are not UTF-8 become U+FFFD instead of failing the answer.
 std::string Dump(const Json& json);

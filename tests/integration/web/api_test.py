@@ -5,7 +5,6 @@ paged folder contents, details, previews), forms, and recoveries checked on disk
 Environment: SALVOR (the command), SCRIPTED_ENGINE, TSK_ENGINE, FIXTURES (make_fixtures.py's
 folder)."""
 import csv
-import hashlib
 import os
 import socket
 import stat
@@ -14,21 +13,8 @@ import tempfile
 import time
 import unittest
 
-from serve_harness import Serve
+from serve_harness import FIXTURES, SALVOR, SCRIPTED, TSK, Serve, fixture, sha256
 
-SALVOR = os.environ["SALVOR"]
-SCRIPTED = os.environ["SCRIPTED_ENGINE"]
-TSK = os.environ.get("TSK_ENGINE", "")
-FIXTURES = os.environ["FIXTURES"]
-
-
-def fixture(name):
-    return os.path.join(FIXTURES, name)
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 class Access(unittest.TestCase):

@@ -7,7 +7,6 @@ scrolling, and show hostile names as text. Each test saves a screenshot into SCR
 Environment: SALVOR, SCRIPTED_ENGINE, TSK_ENGINE, FIXTURES, SCREENSHOTS. Exits 77 (skipped)
 when Chromium, its driver or Selenium is missing."""
 import csv
-import hashlib
 import os
 import shutil
 import sys
@@ -25,7 +24,7 @@ except ImportError:
     print("skipped: python3-selenium is not installed")
     sys.exit(77)
 
-from serve_harness import Serve
+from serve_harness import FIXTURES, SALVOR, SCRIPTED, TSK, Serve, fixture, sha256
 
 CHROMIUM = shutil.which("chromium") or shutil.which("chromium-browser")
 DRIVER = shutil.which("chromedriver")
@@ -33,20 +32,7 @@ if not CHROMIUM or not DRIVER:
     print("skipped: chromium or chromedriver is not installed")
     sys.exit(77)
 
-SALVOR = os.environ["SALVOR"]
-SCRIPTED = os.environ["SCRIPTED_ENGINE"]
-TSK = os.environ.get("TSK_ENGINE", "")
-FIXTURES = os.environ["FIXTURES"]
 SCREENSHOTS = os.environ["SCREENSHOTS"]
-
-
-def fixture(name):
-    return os.path.join(FIXTURES, name)
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
 
 
 class Page(unittest.TestCase):

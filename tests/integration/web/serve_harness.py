@@ -1,6 +1,7 @@
 """A running `salvor serve` for the tests: started with an engine and a source, its
 address and token read from what it prints, requests sent with http.client (so that a
 test can set any Host, Origin or Cookie header), and Ctrl-C at the end."""
+import hashlib
 import http.client
 import json
 import os
@@ -10,6 +11,22 @@ import subprocess
 import tempfile
 import time
 import urllib.parse
+
+
+# What the tests are given by ctest.
+SALVOR = os.environ["SALVOR"]
+SCRIPTED = os.environ["SCRIPTED_ENGINE"]
+TSK = os.environ.get("TSK_ENGINE", "")
+FIXTURES = os.environ["FIXTURES"]
+
+
+def fixture(name):
+    return os.path.join(FIXTURES, name)
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
 
 
 class Answer:
