@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "command_start.h"
+#include "commands.h"
 #include "exit_status.h"
 #include "interrupt_escalation.h"
 #include "platform/own_files.h"
@@ -29,15 +30,6 @@ namespace fs = std::filesystem;
 
 std::atomic<bool> interrupted{false};
 void OnInterrupt() { interrupted.store(true); }
-
-int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "salvor: %s\n", message.c_str());
-  return status;
-}
-
-}  // namespace
-
-namespace {
 
 struct ServeOptions {
   std::string source;
@@ -55,23 +47,23 @@ int RunServe(const ServeOptions& options) {
     sourcePath = cli::AbsolutePath(source);
     std::error_code ec;
     if (!fs::exists(fs::path(sourcePath), ec))
-      return Fail(cli::kUsageError, "the source " + cli::Utf8(sourcePath) + " does not exist");
+      return cli::Fail(cli::kUsageError, "the source " + cli::Utf8(sourcePath) + " does not exist");
   }
 
   cli::PluginSession plugin;
   std::string why;
   if (!plugin.Open(options.engine, &why))
-    return Fail(cli::kPluginError, why);
+    return cli::Fail(cli::kPluginError, why);
   if (!sourcePath.empty()) {
     const std::string refusal = cli::SourceRefusal(fs::path(sourcePath), [&] { return plugin.EngineReadsFolders(); });
-    if (!refusal.empty()) return Fail(cli::kUsageError, refusal);
+    if (!refusal.empty()) return cli::Fail(cli::kUsageError, refusal);
   }
   kit::PluginHost& host = plugin.host();
   // The engine the plug-in will use, loaded first, says whether it can carve.
   plugin.LoadEngineBesidePlugin();
   Carving carving{host.EngineExport("KqSetCarving") != nullptr, [&plugin] { return plugin.AskEngineToCarve(); }};
   const fs::path runDir = plugin.runDirectory().Make(&why);
-  if (runDir.empty()) return Fail(cli::kPluginError, why);
+  if (runDir.empty()) return cli::Fail(cli::kPluginError, why);
   // The plug-in keeps a browse session's log in its own-files folder, named after the source.
   const fs::path pluginFolder = fs::path(cli::Utf16(plugin.pluginPath())).parent_path();
   const fs::path logFolder(os::OwnFilesDirectory(pluginFolder.u16string()));
@@ -79,12 +71,12 @@ int RunServe(const ServeOptions& options) {
   int status = 0;
   {
     WebServer server(host, logFolder, carving);
-    if (!server.Prepare(&why)) return Fail(cli::kOutputFailure, why);
+    if (!server.Prepare(&why)) return cli::Fail(cli::kOutputFailure, why);
     if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
-      return Fail(cli::kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
+      return cli::Fail(cli::kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
     if (server.Bind(port, &why) < 0) {
       host.Unregister();
-      return Fail(cli::kUsageError, why);
+      return cli::Fail(cli::kUsageError, why);
     }
     cli::InterruptEscalation interrupts(&OnInterrupt, "");
     // A process ended at once still takes the private preview folder with it.
@@ -98,7 +90,7 @@ int RunServe(const ServeOptions& options) {
     const std::string address = server.EntryAddress();
     std::printf("salvor serve: open %s\n(Ctrl-C ends the server)\n", address.c_str());
     std::fflush(stdout);
-    if (!sourcePath.empty() && !server.session().OpenSource(sourcePath, &why)) status = Fail(cli::kSourceFailure, why);
+    if (!sourcePath.empty() && !server.session().OpenSource(sourcePath, &why)) status = cli::Fail(cli::kSourceFailure, why);
     if (open) {
       // The address is ours: digits, a port and a hexadecimal token, nothing from outside.
       const std::string command = "xdg-open '" + address + "' >/dev/null 2>&1 &";
