@@ -55,6 +55,33 @@ bool CarveInput::Matches(uint64_t offset, std::string_view text) {
 namespace {
 constexpr size_t kFirstChunk = size_t{4} << 10;
 constexpr size_t kLastChunk = size_t{64} << 10;
+
+struct Found {
+  const char* at;
+  int which;
+};
+
+// The first place in `data` where either pattern starts. Patterns that share their first
+// byte ("%%EOF" and "%PDF-") are found in one pass that stops only at that byte; others
+// take one pass each.
+Found FirstOfEither(const char* data, size_t size, std::string_view first, std::string_view second) {
+  const auto fits = [&](const char* at, std::string_view p) {
+    return static_cast<size_t>(data + size - at) >= p.size() && std::memcmp(at, p.data(), p.size()) == 0;
+  };
+  if (first[0] == second[0] && first != second) {
+    for (const char* at = data; (at = static_cast<const char*>(std::memchr(at, first[0], size - (at - data)))) != nullptr;
+         ++at) {
+      if (fits(at, first)) return {at, 0};
+      if (fits(at, second)) return {at, 1};
+    }
+    return {nullptr, 0};
+  }
+  const auto* a = static_cast<const char*>(memmem(data, size, first.data(), first.size()));
+  const auto* b = first == second ? nullptr : static_cast<const char*>(memmem(data, size, second.data(), second.size()));
+  if (a != nullptr && (b == nullptr || a <= b)) return {a, 0};
+  return {b, 1};
+}
+
 }  // namespace
 
 uint64_t CarveInput::SearchStart(std::string_view pattern, uint64_t from) const {
@@ -85,14 +112,11 @@ std::optional<CarveInput::Hit> CarveInput::FindEither(uint64_t from, uint64_t be
     chunk.resize(chunkSize + longest);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(before - at, chunk.size()));
     if (!Read(at, chunk.data(), want)) return std::nullopt;  // proves nothing
-    const void* a = memmem(chunk.data(), want, first.data(), first.size());
-    const void* b = first == second ? nullptr : memmem(chunk.data(), want, second.data(), second.size());
-    if (a != nullptr || b != nullptr) {
-      const bool firstWins = a != nullptr && (b == nullptr || a <= b);
-      const uint64_t hit = at + static_cast<uint64_t>(static_cast<const char*>(firstWins ? a : b) - chunk.data());
+    if (const Found found = FirstOfEither(chunk.data(), want, first, second); found.at != nullptr) {
+      const uint64_t hit = at + static_cast<uint64_t>(found.at - chunk.data());
       Searched(first, start, hit);
       Searched(second, start, hit);
-      return Hit{hit, firstWins ? 0 : 1};
+      return Hit{hit, found.which};
     }
     if (at + want >= before) break;
     at += want - longest + 1;

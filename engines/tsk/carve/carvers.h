@@ -36,6 +36,11 @@ std::optional<CarvedFile> CarveMp3(CarveInput& in);
 inline constexpr size_t kSignatureBytes = 16;
 Carver CarverForSignature(const uint8_t* head);
 
+// The first of the offsets at, at + step, … (each with kSignatureBytes before `size`)
+// whose bytes may carry a signature, or `size`: every place CarverForSignature accepts is
+// among them, and few others are.
+size_t NextSignatureCandidate(const uint8_t* bytes, size_t at, size_t size, size_t step);
+
 // Seconds since 1970 of a civil UTC date and time (no range check).
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second);
 

@@ -33,7 +33,8 @@ bool SignatureScan::Scan(const ByteRange& range, const std::function<void()>& af
         static_cast<ssize_t>(want)) {
       tsk_error_reset();  // an unreadable run (a cut image) is passed over
     } else {
-      for (size_t at = 0; at + kSignatureBytes <= want; at += kCarveSector) {
+      for (size_t at = 0; (at = NextSignatureCandidate(run_.data(), at, want, kCarveSector)) < want;
+           at += kCarveSector) {
         const Carver carver = CarverForSignature(run_.data() + at);
         if (carver == nullptr) continue;
         const uint64_t start = pos + at;

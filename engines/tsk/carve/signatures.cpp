@@ -1,10 +1,40 @@
 // Which carver a candidate's first bytes ask for. Only cheap byte tests here: the scan
 // runs this on every sector of the space it reads.
+#include <array>
 #include <cstring>
 
 #include "carvers.h"
 
 namespace salvor::tsk {
+namespace {
+
+// For each first byte, 0x100 | the second byte of the one signature that starts with it,
+// or 0: two bytes tell almost every sector of random or compressed content apart, with no
+// branch a processor could mispredict.
+constexpr std::array<uint16_t, 256> kSecondByte = [] {
+  std::array<uint16_t, 256> t{};
+  const auto pair = [&t](uint8_t first, uint8_t second) { t[first] = static_cast<uint16_t>(0x100 | second); };
+  pair(0xFF, 0xD8);
+  pair(0x89, 'P');
+  pair('G', 'I');
+  pair('B', 'M');
+  pair('%', 'P');
+  pair('P', 'K');
+  pair('S', 'Q');
+  pair('R', 'I');
+  pair('I', 'D');
+  return t;
+}();
+
+}  // namespace
+
+size_t NextSignatureCandidate(const uint8_t* bytes, size_t at, size_t size, size_t step) {
+  for (; at + kSignatureBytes <= size; at += step) {
+    const uint8_t* h = bytes + at;
+    if ((kSecondByte[h[0]] == (0x100u | h[1])) | (std::memcmp(h + 4, "ftyp", 4) == 0)) return at;
+  }
+  return size;
+}
 
 Carver CarverForSignature(const uint8_t* h) {
   const auto is = [h](size_t at, const char* text) { return std::memcmp(h + at, text, std::strlen(text)) == 0; };

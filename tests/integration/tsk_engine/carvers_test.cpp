@@ -118,6 +118,67 @@ INSTANTIATE_TEST_SUITE_P(Structures, CarveHostile,
                            return n.substr(8, n.find('.') - 8);
                          });
 
+// The scan looks at a sector only when its first bytes pass a cheap filter: every
+// signature a carver accepts must pass it, whatever its first two bytes.
+TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
+  for (const char* name : {"sample.jpg", "sample.png", "sample.gif", "sample.bmp", "sample.pdf", "sample.zip",
+                           "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3"}) {
+    const std::vector<uint8_t> file = Sample(name);
+    ASSERT_GE(file.size(), kSignatureBytes) << name;
+    EXPECT_EQ(NextSignatureCandidate(file.data(), 0, kSignatureBytes, 512), 0u) << name;
+    std::vector<uint8_t> head(file.begin(), file.begin() + kSignatureBytes);
+    for (int pair = 0; pair < 0x10000; ++pair) {
+      head[0] = static_cast<uint8_t>(pair >> 8);
+      head[1] = static_cast<uint8_t>(pair);
+      if (CarverForSignature(head.data()) != nullptr) {
+        ASSERT_EQ(NextSignatureCandidate(head.data(), 0, kSignatureBytes, 512), 0u) << name << " with " << pair;
+      }
+    }
+  }
+  std::vector<uint8_t> noise(8 << 20);
+  std::mt19937 random(11);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  const std::vector<uint8_t> png = Sample("sample.png");
+  std::memcpy(noise.data() + 4096 * 512, png.data(), kSignatureBytes);
+  size_t candidates = 0, at = 0;
+  bool sawPng = false;
+  while ((at = NextSignatureCandidate(noise.data(), at, noise.size(), 512)) < noise.size()) {
+    EXPECT_EQ(at % 512, 0u);
+    sawPng |= at == 4096 * 512;
+    ++candidates;
+    at += 512;
+  }
+  EXPECT_TRUE(sawPng);
+  EXPECT_LT(candidates, 16u) << "of " << noise.size() / 512 << " sectors of random bytes";
+}
+
+// Searches for either of two patterns: the first to start wins, a pattern must end inside
+// the range, and one that only begins like a pattern is passed over.
+TEST(CarveInputSearch, FindsTheFirstOfEitherPattern) {
+  struct Case {
+    std::string data, first, second;
+    std::optional<uint64_t> at;
+    int which;
+  };
+  const Case cases[] = {
+      {"xx%%PDF-1.4 %%EOF", "%%EOF", "%PDF-", 3, 1},
+      {"%PDx %%EO %%EOF", "%%EOF", "%PDF-", 10, 0},
+      {"abc %%EO", "%%EOF", "%PDF-", std::nullopt, 0},
+      {"PK\x01\x02 ... PK\x05\x06", "PK\x05\x06", "PK\x01\x02", 0, 1},
+      {"no end here", "%%EOF", "%%EOF", std::nullopt, 0},
+      {"end %%EOF", "%%EOF", "%%EOF", 4, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryCarveInput in(reinterpret_cast<const uint8_t*>(c.data.data()), c.data.size());
+    const std::optional<CarveInput::Hit> hit = in.FindEither(0, c.data.size(), c.first, c.second);
+    ASSERT_EQ(hit.has_value(), c.at.has_value()) << c.data;
+    if (hit) {
+      EXPECT_EQ(hit->offset, *c.at) << c.data;
+      EXPECT_EQ(hit->which, c.which) << c.data;
+    }
+  }
+}
+
 // Sectors that each start like a ZIP with data descriptors, or a PDF, and never end: every
 // one searches ahead for its end. With the scan's memo of what earlier searches found
 // absent, the whole run is read a few times over, not once per sector.
