@@ -232,12 +232,21 @@ def speed(build, work, gib):
             f.write(open(os.path.join(samples, kinds[placed % len(kinds)]), "rb").read())
             placed += 1
     engine = Engine(build)
+    # cat and the parse on one core: cores of a shared machine differ, and neither side
+    # should get the better one by chance.
+    cores = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, {min(cores)})
     for _ in range(2):
         timed_cat(image)  # into the page cache
-    # The best of several rounds: the machine is shared, the best is the least disturbed.
-    cat = min(timed_cat(image) for _ in range(7))
-    carve, elements = min(engine.parse(image, True) for _ in range(7))
-    walk = min(engine.parse(image, False)[0] for _ in range(7))
+    # The best of several rounds, taken in turns: the machine is shared, the best is the
+    # least disturbed, and a disturbance that lasts a while falls on each of them alike.
+    cats, carves, walks = [], [], []
+    for _ in range(11):
+        cats.append(timed_cat(image))
+        carves.append(engine.parse(image, True))
+        walks.append(engine.parse(image, False)[0])
+    cat, (carve, elements), walk = min(cats), min(carves), min(walks)
+    os.sched_setaffinity(0, cores)
     p_time, written = run_photorec(image, os.path.join(work, "photorec_speed"))
     # The volume and a folder per type besides the files.
     print(f"speed image: {gib} GiB, {placed} samples placed, salvor reported {elements} elements "
