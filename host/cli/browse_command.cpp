@@ -266,7 +266,9 @@ int RunBrowse(const BrowseOptions& options) {
     const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
     if (!refusal.empty()) return Fail(kUsageError, refusal);
   }
-  if (options.carve && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
+  if (options.carve) {
+    if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
+  }
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/wstring.h"
+#include "exit_status.h"
 #include "platform/module.h"
 #include "platform/process.h"
 
@@ -54,14 +55,17 @@ void PluginSession::LoadEngineBesidePlugin() {
   }
 }
 
-bool PluginSession::AskEngineToCarve() {
+std::optional<PluginSession::Refusal> PluginSession::AskEngineToCarve() {
   LoadEngineBesidePlugin();
+  if (!host_.HasEngine()) {
+    return Refusal{kPluginError, "there is no parse engine beside the plug-in to carve with: name one with --engine PATH"};
+  }
   // void KqSetCarving(int32_t on), cdecl; the engine keeps it for its parses.
   using SetCarvingFn = void(SALVOR_CDECL*)(int32_t);
   const auto setCarving = reinterpret_cast<SetCarvingFn>(host_.EngineExport("KqSetCarving"));
-  if (setCarving == nullptr) return false;
+  if (setCarving == nullptr) return Refusal{kUsageError, "the parse engine cannot carve"};
   setCarving(1);
-  return true;
+  return std::nullopt;
 }
 
 bool PluginSession::EngineReadsFolders() {

@@ -25,8 +25,12 @@ class PluginSession {
   // the one the plug-in would load.
   bool EngineReadsFolders();
   // Asks the engine to carve in the parses that follow (the engines' optional
-  // KqSetCarving); false when it cannot.
-  bool AskEngineToCarve();
+  // KqSetCarving): nothing when it will, else why not and the exit status that earns.
+  struct Refusal {
+    int status;
+    std::string why;
+  };
+  std::optional<Refusal> AskEngineToCarve();
   // Loads the engine installed beside the plug-in, unless --engine gave one: the module
   // the plug-in's own lookup by bare name then finds, and whose extensions a host may ask.
   void LoadEngineBesidePlugin();

@@ -146,7 +146,9 @@ int RunRecover(const RecoverOptions& options) {
   if (!OpenSession(session, options.engine, &status)) return status;
   const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
   if (!refusal.empty()) return Fail(kUsageError, refusal);
-  if (options.carve && !session.AskEngineToCarve()) return Fail(kUsageError, "the parse engine cannot carve");
+  if (options.carve) {
+    if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
+  }
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
