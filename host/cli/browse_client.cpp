@@ -248,6 +248,7 @@ std::optional<BrowseTree> BrowseClient::Walk(std::string* why) {
         if (const kit::Field* f = kit::FieldNamed(item, u"Created")) file.created = f->text;
         if (const kit::Field* f = kit::FieldNamed(item, u"Attributes")) file.attributes = f->text;
         file.deleted = file.attributes.find(u"DELETED") != std::u16string::npos;
+        file.carved = file.attributes.find(u"CARVED") != std::u16string::npos;
         children.push_back(tree.nodes.size());
         tree.nodes.push_back(std::move(file));
       }

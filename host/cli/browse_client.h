@@ -27,7 +27,9 @@ struct BrowseNode {
   // A file's columns.
   uint64_t size = 0;
   std::u16string sizeText, created, modified, attributes;
-  bool deleted = false;  // the engine marks it so in its attributes
+  // The engine marks these in its attributes.
+  bool deleted = false;
+  bool carved = false;  // found by its content, its name and place gone
 };
 
 struct BrowseTree {

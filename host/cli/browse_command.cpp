@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDescription =
     "Opens SOURCE (a disk image) the way a host's user interface does, waits for the parse and "
-    "lists its volumes, folders and files with their ids, sizes and dates, deleted ones marked. "
+    "lists its volumes, folders and files with their ids, sizes and dates, deleted and carved ones marked. "
     "--info shows one object, --recover recovers some; --drive opens a drive of this machine "
     "instead:\n"
     "  salvor browse --drive [--pick NAME] [OPTIONS]";

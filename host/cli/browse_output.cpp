@@ -45,6 +45,7 @@ void ListNode(const BrowseTree& tree, const BrowseNode& node, const ListingStyle
     out += DateWords("created", node.created) + DateWords("modified", node.modified);
     if (style.exact && !node.attributes.empty()) out += "  attributes " + Shown(node.attributes);
     if (node.deleted) out += "  [deleted]";
+    if (node.carved) out += "  [carved]";
   } else if (node.kind == kVolume) {
     out += "  volume";
   }
@@ -69,6 +70,7 @@ Json JsonNode(const BrowseTree& tree, const BrowseNode& node) {
     out["modified_utc"] = JsonDate(node.modified);
     out["attributes"] = JsonText(node.attributes);
     out["deleted"] = node.deleted;
+    out["carved"] = node.carved;
   } else {
     Json children = Json::array();
     for (size_t child : node.children) children.push_back(JsonNode(tree, tree.nodes[child]));
