@@ -32,12 +32,16 @@ constexpr int kMaxNameVariants = 1000;
 
 // As a real engine saves: a name already taken in the folder (two files of one name)
 // gets the next variant, and nothing there is overwritten.
-salvor::os::File CreateUnique(const std::u16string& directory, const std::u16string& name) {
+struct CreatedFile {
+  salvor::os::File file;
+  std::u16string path;
+};
+CreatedFile CreateUnique(const std::u16string& directory, const std::u16string& name) {
   for (int k = 1; k <= kMaxNameVariants; ++k) {
-    const std::u16string path = JoinPath(directory, k == 1 ? name : salvor::NameVariant(name, k));
+    std::u16string path = JoinPath(directory, k == 1 ? name : salvor::NameVariant(name, k));
     salvor::os::File out =
         salvor::os::File::Open(path, salvor::os::FileAccess::Write, salvor::os::FileCreation::CreateNew);
-    if (out.IsOpen() || !salvor::os::PathExists(path)) return out;
+    if (out.IsOpen() || !salvor::os::PathExists(path)) return {std::move(out), std::move(path)};
   }
   return {};
 }
@@ -46,13 +50,19 @@ salvor::os::File CreateUnique(const std::u16string& directory, const std::u16str
 
 WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
                           uint64_t size, const uint8_t* cancel) {
-  salvor::os::File out = CreateUnique(directory, name);
+  CreatedFile created = CreateUnique(directory, name);
+  salvor::os::File& out = created.file;
   if (!out.IsOpen()) return WriteResult::Failed;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunk, size)), 0);
   if (rule.pattern == SaveRule::Byte) std::memset(chunk.data(), rule.byte, chunk.size());
   uint64_t written = 0;
   while (written < size) {
-    if (KqCancelRequested(cancel)) return WriteResult::Cancelled;
+    if (KqCancelRequested(cancel)) {
+      // As a real engine does: no cut-short file is left to pass for a whole one.
+      (void)out.Close();
+      (void)salvor::os::RemoveFile(created.path);
+      return WriteResult::Cancelled;
+    }
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, size - written));
     FillChunk(chunk, rule, written, n);
     if (!out.Write(chunk.data(), n)) return WriteResult::Failed;

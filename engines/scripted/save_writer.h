@@ -11,7 +11,7 @@ namespace scripted {
 enum class WriteResult { Written, Failed, Cancelled };
 
 // Into `directory` under `name` (one safe component), or under "name (k).ext" when the
-// name is taken.
+// name is taken. A cancel between chunks removes what was written.
 WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
                           uint64_t size, const uint8_t* cancel);
 

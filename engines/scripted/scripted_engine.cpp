@@ -244,6 +244,10 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       SetLastSave(last);
       return kSaveCannotWrite;
     }
+    if (written == WriteResult::Cancelled) {
+      SetLastSave(LastSave{{}, u"cancelled"});
+      return 0;
+    }
     last.path = salvor::os::DisplayPath(JoinPath(outputDirectory, name));
   }
   if (rule.reportedPath) last.path = *rule.reportedPath;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "contract/engine_exports.h"
+#include "contract/engine_extensions.h"
 #include "platform/module.h"
 #include "platform/utf8.h"
 #include "tree/tree.h"
@@ -233,10 +234,17 @@ TEST_F(ScriptedEngineTest, ASaveSeesTheCancelByte) {
   EXPECT_EQ(save(scenario.u16string().c_str(), &e, outDir.c_str(), reinterpret_cast<const uint8_t*>(&cancel)), 6);
   user.join();
   EXPECT_EQ(fs::file_size(dir_ / "waits"), 10u);
-  // A set cancel byte stops the writing of a large file at once.
+  // A set cancel byte stops the writing of a large file at once, and what was cut short is
+  // neither left behind nor called a success.
   e.name = u"huge";
-  EXPECT_EQ(save(scenario.u16string().c_str(), &e, outDir.c_str(), reinterpret_cast<const uint8_t*>(&cancel)), 1);
-  EXPECT_LT(fs::file_size(dir_ / "huge"), 400000000u);
+  EXPECT_EQ(save(scenario.u16string().c_str(), &e, outDir.c_str(), reinterpret_cast<const uint8_t*>(&cancel)), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "huge"));
+  auto lastSave = engine.Get<KqLastSaveFn>(kExportKqLastSave);
+  ASSERT_NE(lastSave, nullptr);
+  char16_t path[64] = u"x", reason[64] = {};
+  lastSave(path, 64, reason, 64);
+  EXPECT_EQ(Utf8(path), "");
+  EXPECT_EQ(Utf8(reason), "cancelled");
 }
 
 TEST_F(ScriptedEngineTest, SaveTimesAreWrittenToTheNamedFileAtUnload) {
