@@ -215,10 +215,10 @@ std::optional<std::string> PartitionSelection(const BrowseTree& tree, const std:
   char* end = nullptr;
   const unsigned long long number = std::strtoull(wanted.c_str(), &end, 10);
   const bool isNumber = !wanted.empty() && *end == '\0';
+  const std::vector<const BrowseNode*> named = isNumber ? std::vector<const BrowseNode*>() : NodesAtPath(tree, wanted);
   for (size_t i = 0; i < tree.volumes.size(); ++i) {
     const BrowseNode& volume = tree.nodes[tree.volumes[i]];
-    if ((isNumber && number == i + 1) || (!isNumber && NodesAtPath(tree, wanted).size() == 1 &&
-                                          NodesAtPath(tree, wanted).front() == &volume))
+    if ((isNumber && number == i + 1) || (named.size() == 1 && named.front() == &volume))
       return std::to_string(volume.id.own.id);
   }
   std::string known;
