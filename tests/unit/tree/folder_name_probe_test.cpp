@@ -100,11 +100,11 @@ TEST_F(FolderNameProbeTest, ADirectoryRemovedUnderTheProbeIsMadeAgainOrLeavesThe
 
 TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
   auto probe = MakeFolderNameProbe(base_.u16string());
-  const bool windows = fs::path::preferred_separator == L'\\';
-  // Linux accepts every character but the separator; Windows refuses these.
+  // Linux accepts every character but the separator; Windows refuses these, and takes
+  // their safe spelling ("a_b"), the one a recovery writes.
   for (const char16_t* name : {u"a*b", u"what?", u"x<y", u"pipe|d"}) {
     SCOPED_TRACE(WString(name).ToUtf8());
-    EXPECT_EQ(probe->IsValidFolderName(name), !windows);
+    EXPECT_TRUE(probe->IsValidFolderName(name));
   }
   EXPECT_TRUE(probe->IsValidFolderName(std::u16string(200, u'n')));
   EXPECT_EQ(EntriesIn(ProbeDirectory(*probe)), 0u);
@@ -112,7 +112,6 @@ TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
 
 TEST_F(FolderNameProbeTest, ANameTooLongForTheFileSystemIsValidWhenItsShortenedFormIs) {
   auto probe = MakeFolderNameProbe(base_.u16string());
-  const bool windows = fs::path::preferred_separator == L'\\';
   struct Case {
     const char* what;
     std::u16string name;
@@ -123,7 +122,7 @@ TEST_F(FolderNameProbeTest, ANameTooLongForTheFileSystemIsValidWhenItsShortenedF
       // 255 UTF-16 units, as NTFS allows: 510 UTF-8 bytes, more than Linux takes.
       {"255 two-byte characters", std::u16string(255, u'\u00E9'), true},
       {"a character Windows refuses, beyond the cut", std::u16string(300, u'n') + u"*", true},
-      {"a character Windows refuses, within the cut", u"*" + std::u16string(300, u'n'), !windows},
+      {"a character Windows refuses, within the cut", u"*" + std::u16string(300, u'n'), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

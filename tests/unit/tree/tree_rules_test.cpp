@@ -20,9 +20,6 @@ struct RuleCase {
   const char* tree;
 };
 
-// Whether the plug-in runs on Windows, where '*' and '?' cannot be in a directory name.
-bool WindowsNames() { return std::filesystem::path::preferred_separator == L'\\'; }
-
 std::vector<RuleCase> Cases() {
   return {
       {"kq: a file before any volume gets a volume Root", kKq, {File(5, 0, u"a.txt")}, "[Root]{a.txt}"},
@@ -108,9 +105,9 @@ TEST(TreeRules, FolderNamesTheFileSystemRefuses) {
   auto root = CreateTreeRoot(kKq);
   std::vector<Elem> elems{Vol(1, u"V"), Dir(2, 0, u"a*b"), Dir(3, 0, u"q?"), File(4, 2, u"inside")};
   FeedAll(*root, elems);
-  // On Linux '*' and '?' are valid in names; on Windows both folders are dropped and
-  // the file, whose parent is then unknown, lands in the volume.
-  EXPECT_EQ(Dump(*root), WindowsNames() ? "[V]{inside}" : "[V]{q?/ a*b/{inside}}");
+  // On Linux '*' and '?' are valid in names; Windows refuses them but takes the safe
+  // spelling a recovery writes ("a_b"), so both folders stay, the file inside its own.
+  EXPECT_EQ(Dump(*root), "[V]{q?/ a*b/{inside}}");
 }
 
 TEST(TreeRules, MergesWriteBackTheNodesIdAndParentId) {
