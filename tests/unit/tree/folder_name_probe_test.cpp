@@ -89,8 +89,10 @@ TEST_F(FolderNameProbeTest, ADirectoryRemovedUnderTheProbeIsMadeAgainOrLeavesThe
   ASSERT_FALSE(remade.empty());
   EXPECT_TRUE(fs::is_directory(remade));
   EXPECT_EQ(remade.parent_path(), inner);
-  const bool windows = fs::path::preferred_separator == L'\\';
-  EXPECT_EQ(probe->IsValidFolderName(u"x<y"), !windows);  // still asks the file system
+  // Still asks the file system, in the remade directory (Windows takes the name in its
+  // safe spelling), and leaves nothing there.
+  EXPECT_TRUE(probe->IsValidFolderName(u"x<y"));
+  EXPECT_TRUE(fs::is_empty(remade));
 
   fs::remove_all(inner);  // nowhere left to probe
   EXPECT_TRUE(probe->IsValidFolderName(u"ordinary"));

@@ -1,8 +1,6 @@
 // The tree's rules as element streams and the trees they give, for every root variant.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tree/bkf_tree.h"
 #include "tree/kqx_tree.h"
 #include "tree/tree.h"
