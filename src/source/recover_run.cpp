@@ -159,8 +159,8 @@ WString DatedOutputFolder(const WString& sourcePath, uint16_t day, uint16_t mont
   const os::PathParts parts = os::SplitPath(sourcePath.view());
   const char16_t* monthName = month >= 1 && month <= 12 ? kMonths[month - 1] : u"";
   // The source's name and extension, as part of one component.
-  const std::u16string name = SafeNamePart(parts.name + parts.extension, ComponentRules::Windows);
-  return WFormat(u"\\Recovered %s %d-%s-%02d %02d.%02d.%02d\\", WString(std::u16string_view(name)), static_cast<int32_t>(day), monthName, static_cast<int32_t>(year % 100),
+  const WString name = WString(std::u16string_view(SafeNamePart(parts.name + parts.extension, ComponentRules::Windows)));
+  return WFormat(u"\\Recovered %s %d-%s-%02d %02d.%02d.%02d\\", name, static_cast<int32_t>(day), monthName, static_cast<int32_t>(year % 100),
                  static_cast<int32_t>(hour), static_cast<int32_t>(minute), static_cast<int32_t>(second));
 }
 
