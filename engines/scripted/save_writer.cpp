@@ -36,40 +36,60 @@ struct CreatedFile {
   salvor::os::File file;
   std::u16string path;
 };
-CreatedFile CreateUnique(const std::u16string& directory, const std::u16string& name) {
+salvor::os::Result<CreatedFile> CreateUnique(const std::u16string& directory, const std::u16string& name) {
+  salvor::os::FsError taken;
   for (int k = 1; k <= kMaxNameVariants; ++k) {
     std::u16string path = JoinPath(directory, k == 1 ? name : salvor::NameVariant(name, k));
-    salvor::os::File out =
+    salvor::os::Result<salvor::os::File> out =
         salvor::os::File::Open(path, salvor::os::FileAccess::Write, salvor::os::FileCreation::CreateNew);
-    if (out.IsOpen() || !salvor::os::PathExists(path)) return {std::move(out), std::move(path)};
+    if (out) return CreatedFile{*std::move(out), std::move(path)};
+    if (!salvor::os::PathExists(path)) return out.error();
+    taken = out.error();
   }
-  return {};
+  return taken;
+}
+
+// No cut-short file is left to pass for a whole one.
+void RemovePart(CreatedFile& created) {
+  (void)created.file.Close();
+  (void)salvor::os::RemoveFile(created.path);
 }
 
 }  // namespace
 
 WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
-                          uint64_t size, const uint8_t* cancel) {
-  CreatedFile created = CreateUnique(directory, name);
-  salvor::os::File& out = created.file;
-  if (!out.IsOpen()) return WriteResult::Failed;
+                          uint64_t size, const uint8_t* cancel, std::u16string* why) {
+  salvor::os::Result<CreatedFile> created = CreateUnique(directory, name);
+  if (!created) {
+    *why = created.error().systemText;
+    return WriteResult::Failed;
+  }
+  salvor::os::File& out = created->file;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunk, size)), 0);
   if (rule.pattern == SaveRule::Byte) std::memset(chunk.data(), rule.byte, chunk.size());
   uint64_t written = 0;
   while (written < size) {
     if (KqCancelRequested(cancel)) {
-      // As a real engine does: no cut-short file is left to pass for a whole one.
-      (void)out.Close();
-      (void)salvor::os::RemoveFile(created.path);
+      RemovePart(*created);
       return WriteResult::Cancelled;
     }
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, size - written));
     FillChunk(chunk, rule, written, n);
-    if (!out.Write(chunk.data(), n)) return WriteResult::Failed;
+    if (const salvor::os::Result<> done = out.Write(chunk.data(), n); !done) {
+      *why = done.error().systemText;
+      RemovePart(*created);
+      return WriteResult::Failed;
+    }
     written += n;
   }
   // No flush to the disk: a full disk fails the write itself, and an engine that forced
-  // every small file out would measure the disk's commit time, not a save.
+  // every small file out would measure the disk's commit time, not a save. The close
+  // still tells of a write the system had deferred and then lost.
+  if (const salvor::os::Result<> closed = out.Close(); !closed) {
+    *why = closed.error().systemText;
+    (void)salvor::os::RemoveFile(created->path);
+    return WriteResult::Failed;
+  }
   return WriteResult::Written;
 }
 

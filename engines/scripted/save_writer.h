@@ -11,8 +11,9 @@ namespace scripted {
 enum class WriteResult { Written, Failed, Cancelled };
 
 // Into `directory` under `name` (one safe component), or under "name (k).ext" when the
-// name is taken. A cancel between chunks removes what was written.
+// name is taken. A cancel between chunks, or a failure, removes what was written; a
+// failure leaves the system's words in `why`.
 WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
-                          uint64_t size, const uint8_t* cancel);
+                          uint64_t size, const uint8_t* cancel, std::u16string* why);
 
 }  // namespace scripted

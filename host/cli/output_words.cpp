@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-#include "platform/error.h"
 
 namespace salvor::cli {
 
@@ -28,8 +27,8 @@ std::string ErrorWords(const std::error_code& error) {
   return words.empty() ? "error " + std::to_string(error.value()) : words;
 }
 
-std::string LastErrorWords() {
-  return ErrorWords(std::error_code(static_cast<int>(os::LastSystemError()), std::system_category()));
+std::string ErrorWords(const os::FsError& error) {
+  return ErrorWords(std::error_code(static_cast<int>(error.systemCode), std::system_category()));
 }
 
 }  // namespace salvor::cli
