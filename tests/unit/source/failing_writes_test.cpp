@@ -1,0 +1,211 @@
+// A whole recovery through every failure point of the files it writes: the n-th open,
+// write, close, flush or folder of a kind fails (a full disk, an I/O error), for n = 1, 2 …
+// until a run makes fewer such calls. Each time nothing is counted that is not whole on
+// disk, nothing is on disk cut short, and every file not recovered is named with a reason.
+// The engine's own calls fail through its scenario (the engine is a module of its own);
+// the plug-in's (its folders, its log) in this process.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "abi/query_types.h"
+#include "abi/recovery_account.h"
+#include "base/failures.h"
+#include "platform/fault_injection.h"
+#include "platform/utf8.h"
+#include "records/s_obj_id.h"
+#include "source/recover_run.h"
+#include "source_fixture.h"
+
+namespace salvor {
+namespace {
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+// What the source holds: name and size (saved with the counter pattern, byte i = i mod 251).
+// One file of several 64 KiB writes, small ones, an empty one, two folders.
+const std::map<std::string, uint64_t> kFiles = {
+    {"C/Docs/big.bin", 200000}, {"C/Docs/small.txt", 5}, {"C/Docs/Deeper/two.bin", 70000}, {"C/empty", 0}};
+
+constexpr const char* kSource =
+    "result 1\n"
+    "element type=1 id=1 name=\"C:\"\n"
+    "element type=2 id=2 parent=0 volume=1 name=\"Docs\"\n"
+    "element type=4 id=3 parent=2 volume=1 size=200000 name=\"big.bin\"\n"
+    "element type=4 id=4 parent=2 volume=1 size=5 name=\"small.txt\"\n"
+    "element type=2 id=5 parent=2 volume=1 name=\"Deeper\"\n"
+    "element type=4 id=6 parent=5 volume=1 size=70000 name=\"two.bin\"\n"
+    "element type=4 id=7 parent=0 volume=1 size=0 name=\"empty\"\n"
+    "save-default pattern=counter\n";
+
+bool IsWhole(const fs::path& file, uint64_t size) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec) || fs::file_size(file, ec) != size) return false;
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (uint64_t i = 0; i < size; ++i)
+    if (static_cast<uint8_t>(bytes[i]) != i % 251) return false;
+  return true;
+}
+
+struct Fault {
+  const char* name;
+  os::FileCall call;
+  const char* scenarioCall;  // for the engine's calls; null: the plug-in's
+};
+
+class FailingWrites : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ParseForRecovery(kSource);
+  }
+  void TearDown() override { os::ClearInjectedFaults(); }
+
+  struct Run {
+    bool struck = false;
+    bool stopped = false;  // ended by the file error (a full output, a refused save)
+    uint32_t files = 0;    // what the recovery counted, when it ran to its end
+    std::vector<AccountEntry> entries;
+    fs::path out;
+  };
+
+  // One recovery into a folder of its own; `engineFault` is a scenario line, or empty.
+  Run Recover(int number, const std::string& engineFault, const Fault* pluginFault, uint32_t n,
+              os::InjectedError error) {
+    Run run;
+    const std::string tag = std::to_string(number);
+    run.out = folder_.path() / ("out-" + tag);
+    fs::create_directories(run.out);
+    const fs::path calls = folder_.path() / ("calls-" + tag);
+    // A scenario of its own name: the engine reads it at the first save, and arms its fault.
+    engine_->SetSource(W(folder_.Write("source-" + tag + ".scn", std::string(kSource) + engineFault +
+                                                                      "calls \"" + calls.generic_string() + "\"\n")));
+    AccountRecorder account;
+    FinishedQuery query;
+    uint32_t folders = 0;
+    if (pluginFault != nullptr) os::FailNthCall(pluginFault->call, n, error);
+    try {
+      RunRecovery(query, RecoverRecord(W(run.out) + u"\\", {sObjID(kTopLayerMarker)}), folders, run.files,
+                  engine_.get(), true);
+    } catch (const FileErrorException&) {
+      run.stopped = true;  // said to the host; the account is checked all the same
+    }
+    if (pluginFault != nullptr) {
+      run.struck = os::InjectedFaultFired(pluginFault->call);
+      os::ClearInjectedFaults();
+    } else {
+      std::ifstream in(calls);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      run.struck = text.find("fault struck") != std::string::npos;
+    }
+    run.entries = account.OfKind(abi::kAccountFile);
+    return run;
+  }
+
+  // The account, the count and the disk agree, and every file is either whole or said.
+  // The files the account calls recovered.
+  static uint32_t Recovered(const Run& run) {
+    return static_cast<uint32_t>(std::count_if(run.entries.begin(), run.entries.end(), [](const AccountEntry& e) {
+      return e.status == abi::kAccountRecovered;
+    }));
+  }
+
+  static void ExpectHonest(const Run& run) {
+    const fs::path dated = DatedFolderIn(run.out);
+    uint32_t recovered = 0;
+    std::map<std::string, const AccountEntry*> told;
+    for (const AccountEntry& e : run.entries) {
+      const std::string source = Utf16ToUtf8(e.source);
+      told[source] = &e;
+      if (e.status != abi::kAccountRecovered) {
+        EXPECT_FALSE(e.reason.empty()) << source << " not recovered without a reason";
+        continue;
+      }
+      ++recovered;
+      ASSERT_TRUE(kFiles.count(source)) << source;
+      EXPECT_TRUE(IsWhole(fs::path(e.output), kFiles.at(source))) << source << " counted but not whole";
+    }
+    if (!run.stopped) {
+      EXPECT_EQ(run.files, recovered) << "the count is the account's";
+    }
+    for (const auto& [source, size] : kFiles) {
+      const bool whole = !dated.empty() && IsWhole(dated / source, size);
+      const auto it = told.find(source);
+      if (it == told.end()) {
+        // Only a run stopped before this file's folder may leave it untold, and then
+        // the whole recovery was said to have stopped (the file error).
+        EXPECT_FALSE(whole) << source << " written but not told";
+        continue;
+      }
+      EXPECT_EQ(whole, it->second->status == abi::kAccountRecovered) << source;
+    }
+    // Nothing on disk that is not whole: a cut-short file is never left to pass for one.
+    if (!dated.empty()) {
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(dated)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), dated).generic_string();
+        EXPECT_TRUE(kFiles.count(rel) && IsWhole(e.path(), kFiles.at(rel))) << rel << " left cut short";
+      }
+    }
+  }
+
+  int runs_ = 0;
+};
+
+const os::InjectedError kErrors[] = {os::InjectedError::NoSpace, os::InjectedError::IoError};
+
+TEST_F(FailingWrites, TheEnginesOwnFileCallsFailAtEveryPoint) {
+  const Fault faults[] = {{"open", os::FileCall::Open, "open"},
+                          {"write", os::FileCall::Write, "write"},
+                          {"close", os::FileCall::Close, "close"}};
+  for (const Fault& f : faults) {
+    for (const os::InjectedError error : kErrors) {
+      const char* errorName = error == os::InjectedError::NoSpace ? "nospace" : "io";
+      uint32_t n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE(std::string(f.name) + " " + errorName + " n=" + std::to_string(n));
+        const Run run = Recover(++runs_,
+                                std::string("fault call=") + f.scenarioCall + " n=" + std::to_string(n) +
+                                    " error=" + errorName + "\n",
+                                nullptr, n, error);
+        ExpectHonest(run);
+        if (!run.struck) {
+          EXPECT_EQ(Recovered(run), kFiles.size()) << "no fault, every file";
+          break;
+        }
+        EXPECT_LT(Recovered(run), kFiles.size()) << "a fault that struck is seen";
+        ASSERT_LT(n, 100u) << "the run never ends its calls";
+      }
+      EXPECT_GT(n, 2u) << "a run makes several such calls";
+    }
+  }
+}
+
+TEST_F(FailingWrites, ThePluginsOwnFoldersAndLogFailAtEveryPoint) {
+  const Fault faults[] = {{"mkdir", os::FileCall::MakeDirectory, nullptr},
+                          {"log write", os::FileCall::Write, nullptr},
+                          {"log flush", os::FileCall::Flush, nullptr}};
+  for (const Fault& f : faults) {
+    for (const os::InjectedError error : kErrors) {
+      uint32_t n = 1;
+      for (;; ++n) {
+        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(static_cast<int>(error)) + " n=" + std::to_string(n));
+        const Run run = Recover(++runs_, "", &f, n, error);
+        ExpectHonest(run);
+        if (!run.struck) {
+          EXPECT_EQ(Recovered(run), kFiles.size()) << "no fault, every file";
+          break;
+        }
+        ASSERT_LT(n, 1000u) << "the run never ends its calls";
+      }
+      EXPECT_GT(n, 1u) << "a run makes such calls";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace salvor
