@@ -185,25 +185,29 @@ TEST_F(FailingWrites, TheEnginesOwnFileCallsFailAtEveryPoint) {
   }
 }
 
+// A folder refused for a full disk stops the recovery, for an I/O error only its files;
+// the log's failures are one kind whatever the error.
 TEST_F(FailingWrites, ThePluginsOwnFoldersAndLogFailAtEveryPoint) {
-  const Fault faults[] = {{"mkdir", os::FileCall::MakeDirectory, nullptr},
-                          {"log write", os::FileCall::Write, nullptr},
-                          {"log flush", os::FileCall::Flush, nullptr}};
-  for (const Fault& f : faults) {
-    for (const os::InjectedError error : kErrors) {
-      uint32_t n = 1;
-      for (;; ++n) {
-        SCOPED_TRACE(std::string(f.name) + " " + std::to_string(static_cast<int>(error)) + " n=" + std::to_string(n));
-        const Run run = Recover(++runs_, "", &f, n, error);
-        ExpectHonest(run);
-        if (!run.struck) {
-          EXPECT_EQ(Recovered(run), kFiles.size()) << "no fault, every file";
-          break;
-        }
-        ASSERT_LT(n, 1000u) << "the run never ends its calls";
+  const struct {
+    Fault fault;
+    os::InjectedError error;
+  } cases[] = {{{"mkdir", os::FileCall::MakeDirectory, nullptr}, os::InjectedError::NoSpace},
+               {{"mkdir", os::FileCall::MakeDirectory, nullptr}, os::InjectedError::IoError},
+               {{"log write", os::FileCall::Write, nullptr}, os::InjectedError::IoError},
+               {{"log flush", os::FileCall::Flush, nullptr}, os::InjectedError::IoError}};
+  for (const auto& c : cases) {
+    uint32_t n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE(std::string(c.fault.name) + " " + std::to_string(static_cast<int>(c.error)) + " n=" + std::to_string(n));
+      const Run run = Recover(++runs_, "", &c.fault, n, c.error);
+      ExpectHonest(run);
+      if (!run.struck) {
+        EXPECT_EQ(Recovered(run), kFiles.size()) << "no fault, every file";
+        break;
       }
-      EXPECT_GT(n, 1u) << "a run makes such calls";
+      ASSERT_LT(n, 1000u) << "the run never ends its calls";
     }
+    EXPECT_GT(n, 1u) << "a run makes such calls";
   }
 }
 
