@@ -2,7 +2,6 @@
 
 #include <cctype>
 
-
 namespace salvor::cli {
 
 std::string ErrorWords(const std::error_code& error) {
