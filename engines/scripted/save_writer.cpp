@@ -49,20 +49,26 @@ salvor::os::Result<CreatedFile> CreateUnique(const std::u16string& directory, co
   return taken;
 }
 
-// No cut-short file is left to pass for a whole one.
-void RemovePart(CreatedFile& created) {
-  (void)created.file.Close();
-  (void)salvor::os::RemoveFile(created.path);
+// No cut-short file is left to pass for a whole one; one that cannot be removed is
+// named, with the reason, so that the account says what lies there.
+void RemovePart(CreatedFile& created, WriteOutcome& outcome) {
+  (void)created.file.Close();  // removed next: its close has nothing to keep
+  if (const salvor::os::Result<> removed = salvor::os::RemoveFile(created.path); !removed) {
+    outcome.leftBehind = created.path;
+    outcome.why += (outcome.why.empty() ? u"" : u"; ") + std::u16string(u"the part written stays: ") +
+                   removed.error().systemText;
+  }
 }
 
 }  // namespace
 
-WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
-                          uint64_t size, const uint8_t* cancel, std::u16string* why) {
+WriteOutcome WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
+                           uint64_t size, const uint8_t* cancel) {
+  WriteOutcome outcome;
   salvor::os::Result<CreatedFile> created = CreateUnique(directory, name);
   if (!created) {
-    *why = created.error().systemText;
-    return WriteResult::Failed;
+    outcome.why = created.error().systemText;
+    return outcome;
   }
   salvor::os::File& out = created->file;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunk, size)), 0);
@@ -70,15 +76,16 @@ WriteResult WriteContents(const std::u16string& directory, const std::u16string&
   uint64_t written = 0;
   while (written < size) {
     if (KqCancelRequested(cancel)) {
-      RemovePart(*created);
-      return WriteResult::Cancelled;
+      outcome.result = WriteResult::Cancelled;
+      RemovePart(*created, outcome);
+      return outcome;
     }
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, size - written));
     FillChunk(chunk, rule, written, n);
     if (const salvor::os::Result<> done = out.Write(chunk.data(), n); !done) {
-      *why = done.error().systemText;
-      RemovePart(*created);
-      return WriteResult::Failed;
+      outcome.why = done.error().systemText;
+      RemovePart(*created, outcome);
+      return outcome;
     }
     written += n;
   }
@@ -86,11 +93,12 @@ WriteResult WriteContents(const std::u16string& directory, const std::u16string&
   // every small file out would measure the disk's commit time, not a save. The close
   // still tells of a write the system had deferred and then lost.
   if (const salvor::os::Result<> closed = out.Close(); !closed) {
-    *why = closed.error().systemText;
-    (void)salvor::os::RemoveFile(created->path);
-    return WriteResult::Failed;
+    outcome.why = closed.error().systemText;
+    RemovePart(*created, outcome);
+    return outcome;
   }
-  return WriteResult::Written;
+  outcome.result = WriteResult::Written;
+  return outcome;
 }
 
 }  // namespace scripted

@@ -10,10 +10,15 @@ namespace scripted {
 
 enum class WriteResult { Written, Failed, Cancelled };
 
+struct WriteOutcome {
+  WriteResult result = WriteResult::Failed;
+  std::u16string why;         // a failure's words, the system's
+  std::u16string leftBehind;  // a part that could not be removed, else empty
+};
+
 // Into `directory` under `name` (one safe component), or under "name (k).ext" when the
-// name is taken. A cancel between chunks, or a failure, removes what was written; a
-// failure leaves the system's words in `why`.
-WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
-                          uint64_t size, const uint8_t* cancel, std::u16string* why);
+// name is taken. A cancel between chunks, or a failure, removes what was written.
+WriteOutcome WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
+                           uint64_t size, const uint8_t* cancel);
 
 }  // namespace scripted

@@ -378,7 +378,7 @@ bool ParseLine(const std::vector<Token>& tokens, Scenario& s, std::string& error
   } else if (keyword == "fault") {
     FaultSpec f;
     ok = ParseFault(r, f);
-    s.fault = f;
+    s.faults.push_back(f);
   } else if (keyword == "calls") {
     const Token* t = r.Positional(0);
     if (t == nullptr) {

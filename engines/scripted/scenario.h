@@ -85,7 +85,7 @@ struct Scenario {
   uint8_t associated = 0;
   int32_t readsFolders = 0;  // what KqReadsFolders answers
   std::u16string callLog;  // where every call is written down; empty: nowhere
-  std::optional<FaultSpec> fault;
+  std::vector<FaultSpec> faults;
 
   // The first rule for the name, else the first default rule, else null. Found through
   // an index that ParseScenario builds: a scenario may hold a rule for each of many files.

@@ -59,17 +59,17 @@ LastSave LastSaveOfThisThread() {
 
 std::atomic<KqProblemFn> g_problemSink{nullptr};
 
-// The scenario's fault, armed each time the scenario is read (at a parse, at the first
-// save from a source not parsed); a test learns from
-// the call log that it struck (a fault that strikes unseen is what it looks for).
+// The scenario's faults, armed each time the scenario is read (at a parse, at the first
+// save from a source not parsed); a test learns from the call log that the first of them
+// struck (a fault that strikes unseen is what it looks for).
 std::atomic<int> g_faultCall{-1};
 std::atomic<bool> g_faultTold{false};
 
-void ArmFault(const Scenario& scenario) {
+void ArmFaults(const Scenario& scenario) {
   salvor::os::ClearInjectedFaults();
   g_faultTold = false;
-  g_faultCall = scenario.fault ? static_cast<int>(scenario.fault->call) : -1;
-  if (scenario.fault) salvor::os::FailNthCall(scenario.fault->call, scenario.fault->n, scenario.fault->error);
+  g_faultCall = scenario.faults.empty() ? -1 : static_cast<int>(scenario.faults.front().call);
+  for (const FaultSpec& f : scenario.faults) salvor::os::FailNthCall(f.call, f.n, f.error);
 }
 
 void TellStruckFault(const std::u16string& log) {
@@ -100,7 +100,7 @@ std::shared_ptr<const Scenario> ScenarioFor(const std::u16string& path, bool rer
     g_cached = read ? std::make_shared<const Scenario>(std::move(*read)) : nullptr;
     g_cachedPath = path;
     if (!g_cached) std::fprintf(stderr, "scripted engine: %s\n", error.c_str());
-    if (g_cached) ArmFault(*g_cached);
+    if (g_cached) ArmFaults(*g_cached);
   }
   return g_cached;
 }
@@ -263,16 +263,17 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       SetLastSave(last);
       return 0;
     }
-    std::u16string why;
-    const WriteResult written =
-        WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel, &why);
-    if (written == WriteResult::Failed) {
-      if (last.reason.empty()) last.reason = why;
+    const WriteOutcome written = WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel);
+    // A part that stays is named, so that what lies there is said.
+    const std::u16string left = written.leftBehind.empty() ? u"" : salvor::os::DisplayPath(written.leftBehind);
+    if (written.result == WriteResult::Failed) {
+      if (last.reason.empty()) last.reason = written.why;
+      last.path = left;
       SetLastSave(last);
       return kSaveCannotWrite;
     }
-    if (written == WriteResult::Cancelled) {
-      SetLastSave(LastSave{{}, u"cancelled"});
+    if (written.result == WriteResult::Cancelled) {
+      SetLastSave(LastSave{left, written.why.empty() ? u"cancelled" : u"cancelled; " + written.why});
       return 0;
     }
     last.path = salvor::os::DisplayPath(JoinPath(outputDirectory, name));

@@ -51,10 +51,11 @@ bool IsWhole(const fs::path& file, uint64_t size) {
   return true;
 }
 
-struct Fault {
-  const char* name;
+// A failure of the plug-in's own calls, in this process.
+struct PluginFault {
   os::FileCall call;
-  const char* scenarioCall;  // for the engine's calls; null: the plug-in's
+  uint32_t n;
+  os::InjectedError error;
 };
 
 class FailingWrites : public EngineTest {
@@ -73,21 +74,20 @@ class FailingWrites : public EngineTest {
     fs::path out;
   };
 
-  // One recovery into a folder of its own; `engineFault` is a scenario line, or empty.
-  Run Recover(int number, const std::string& engineFault, const Fault* pluginFault, uint32_t n,
-              os::InjectedError error) {
+  // One recovery into a folder of its own; `engineFaults` are scenario lines, or empty.
+  Run Recover(int number, const std::string& engineFaults, const PluginFault* pluginFault = nullptr) {
     Run run;
     const std::string tag = std::to_string(number);
     run.out = folder_.path() / ("out-" + tag);
     fs::create_directories(run.out);
     const fs::path calls = folder_.path() / ("calls-" + tag);
     // A scenario of its own name: the engine reads it at the first save, and arms its fault.
-    engine_->SetSource(W(folder_.Write("source-" + tag + ".scn", std::string(kSource) + engineFault +
+    engine_->SetSource(W(folder_.Write("source-" + tag + ".scn", std::string(kSource) + engineFaults +
                                                                       "calls \"" + calls.generic_string() + "\"\n")));
     AccountRecorder account;
     FinishedQuery query;
     uint32_t folders = 0;
-    if (pluginFault != nullptr) os::FailNthCall(pluginFault->call, n, error);
+    if (pluginFault != nullptr) os::FailNthCall(pluginFault->call, pluginFault->n, pluginFault->error);
     try {
       RunRecovery(query, RecoverRecord(W(run.out) + u"\\", {sObjID(kTopLayerMarker)}), folders, run.files,
                   engine_.get(), true);
@@ -132,23 +132,21 @@ class FailingWrites : public EngineTest {
     if (!run.stopped) {
       EXPECT_EQ(run.files, recovered) << "the count is the account's";
     }
-    for (const auto& [source, size] : kFiles) {
-      const bool whole = !dated.empty() && IsWhole(dated / source, size);
-      const auto it = told.find(source);
-      if (it == told.end()) {
-        // Only a run stopped before this file's folder may leave it untold, and then
-        // the whole recovery was said to have stopped (the file error).
-        EXPECT_FALSE(whole) << source << " written but not told";
-        continue;
+    for (const auto& entry : kFiles) {
+      // Only a run stopped by the file error may leave a file untold.
+      if (!run.stopped) {
+        EXPECT_TRUE(told.count(entry.first)) << entry.first << " never told";
       }
-      EXPECT_EQ(whole, it->second->status == abi::kAccountRecovered) << source;
     }
-    // Nothing on disk that is not whole: a cut-short file is never left to pass for one.
+    // Every file on disk is named by the account: recovered (and whole, as above), or
+    // not recovered with its path, so that a part that stays is said.
     if (!dated.empty()) {
       for (const fs::directory_entry& e : fs::recursive_directory_iterator(dated)) {
         if (!e.is_regular_file()) continue;
-        const std::string rel = fs::relative(e.path(), dated).generic_string();
-        EXPECT_TRUE(kFiles.count(rel) && IsWhole(e.path(), kFiles.at(rel))) << rel << " left cut short";
+        const bool named = std::any_of(run.entries.begin(), run.entries.end(), [&](const AccountEntry& a) {
+          return !a.output.empty() && fs::path(a.output) == e.path();
+        });
+        EXPECT_TRUE(named) << fs::relative(e.path(), dated).generic_string() << " on disk and not said";
       }
     }
   }
@@ -156,22 +154,26 @@ class FailingWrites : public EngineTest {
   int runs_ = 0;
 };
 
-const os::InjectedError kErrors[] = {os::InjectedError::NoSpace, os::InjectedError::IoError};
-
+// The n-th open, write or close of the engine's saves fails; then once more with the
+// removal of what was written failing too, so that a part stays on disk.
 TEST_F(FailingWrites, TheEnginesOwnFileCallsFailAtEveryPoint) {
-  const Fault faults[] = {{"open", os::FileCall::Open, "open"},
-                          {"write", os::FileCall::Write, "write"},
-                          {"close", os::FileCall::Close, "close"}};
-  for (const Fault& f : faults) {
-    for (const os::InjectedError error : kErrors) {
-      const char* errorName = error == os::InjectedError::NoSpace ? "nospace" : "io";
+  const struct {
+    const char* call;
+    const char* also;  // a second scenario line, or empty
+  } cases[] = {{"open", ""},
+               {"write", ""},
+               {"close", ""},
+               {"write", "fault call=remove n=1 error=access\n"},
+               {"close", "fault call=remove n=1 error=access\n"}};
+  for (const auto& c : cases) {
+    for (const char* error : {"nospace", "io"}) {
       uint32_t n = 1;
       for (;; ++n) {
-        SCOPED_TRACE(std::string(f.name) + " " + errorName + " n=" + std::to_string(n));
+        SCOPED_TRACE(std::string(c.call) + " " + error + " " + c.also + " n=" + std::to_string(n));
+        // The first fault line is the one the call log says struck.
         const Run run = Recover(++runs_,
-                                std::string("fault call=") + f.scenarioCall + " n=" + std::to_string(n) +
-                                    " error=" + errorName + "\n",
-                                nullptr, n, error);
+                                std::string("fault call=") + c.call + " n=" + std::to_string(n) + " error=" + error +
+                                    "\n" + c.also);
         ExpectHonest(run);
         if (!run.struck) {
           EXPECT_EQ(Recovered(run), kFiles.size()) << "no fault, every file";
@@ -189,17 +191,19 @@ TEST_F(FailingWrites, TheEnginesOwnFileCallsFailAtEveryPoint) {
 // the log's failures are one kind whatever the error.
 TEST_F(FailingWrites, ThePluginsOwnFoldersAndLogFailAtEveryPoint) {
   const struct {
-    Fault fault;
+    const char* name;
+    os::FileCall call;
     os::InjectedError error;
-  } cases[] = {{{"mkdir", os::FileCall::MakeDirectory, nullptr}, os::InjectedError::NoSpace},
-               {{"mkdir", os::FileCall::MakeDirectory, nullptr}, os::InjectedError::IoError},
-               {{"log write", os::FileCall::Write, nullptr}, os::InjectedError::IoError},
-               {{"log flush", os::FileCall::Flush, nullptr}, os::InjectedError::IoError}};
+  } cases[] = {{"mkdir", os::FileCall::MakeDirectory, os::InjectedError::NoSpace},
+               {"mkdir", os::FileCall::MakeDirectory, os::InjectedError::IoError},
+               {"log write", os::FileCall::Write, os::InjectedError::IoError},
+               {"log flush", os::FileCall::Flush, os::InjectedError::IoError}};
   for (const auto& c : cases) {
     uint32_t n = 1;
     for (;; ++n) {
-      SCOPED_TRACE(std::string(c.fault.name) + " " + std::to_string(static_cast<int>(c.error)) + " n=" + std::to_string(n));
-      const Run run = Recover(++runs_, "", &c.fault, n, c.error);
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.error)) + " n=" + std::to_string(n));
+      const PluginFault fault{c.call, n, c.error};
+      const Run run = Recover(++runs_, "", &fault);
       ExpectHonest(run);
       if (!run.struck) {
         EXPECT_EQ(Recovered(run), kFiles.size()) << "no fault, every file";
