@@ -55,6 +55,8 @@ void RemovePart(CreatedFile& created, WriteOutcome& outcome) {
   (void)created.file.Close();  // removed next: its close has nothing to keep
   if (const salvor::os::Result<> removed = salvor::os::RemoveFile(created.path); !removed) {
     outcome.leftBehind = created.path;
+    // Windows ends its words with a full stop: "Disk full; the part written stays: …".
+    while (!outcome.why.empty() && (outcome.why.back() == u'.' || outcome.why.back() == u' ')) outcome.why.pop_back();
     outcome.why += (outcome.why.empty() ? u"" : u"; ") + std::u16string(u"the part written stays: ") +
                    removed.error().systemText;
   }
