@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 
 #include "abi/query_types.h"
@@ -106,7 +107,6 @@ class FailingWrites : public EngineTest {
     return run;
   }
 
-  // The account, the count and the disk agree, and every file is either whole or said.
   // The files the account calls recovered.
   static uint32_t Recovered(const Run& run) {
     return static_cast<uint32_t>(std::count_if(run.entries.begin(), run.entries.end(), [](const AccountEntry& e) {
@@ -114,13 +114,14 @@ class FailingWrites : public EngineTest {
     }));
   }
 
+  // The account, the count and the disk agree, and every file is either whole or said.
   static void ExpectHonest(const Run& run) {
     const fs::path dated = DatedFolderIn(run.out);
     uint32_t recovered = 0;
-    std::map<std::string, const AccountEntry*> told;
+    std::set<std::string> told;
     for (const AccountEntry& e : run.entries) {
       const std::string source = Utf16ToUtf8(e.source);
-      told[source] = &e;
+      told.insert(source);
       if (e.status != abi::kAccountRecovered) {
         EXPECT_FALSE(e.reason.empty()) << source << " not recovered without a reason";
         continue;
