@@ -156,10 +156,12 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   else if (node != nullptr && node->kind == kFile)
     first = FirstBytes(client, id, privateFolder, &noCopy);
   if (client.interrupted()) return Fail(kInterrupted, "interrupted");
+  // The plug-in's text preview is its reading of the file as text: none for binary bytes.
+  const bool binary = first.empty() ? TextPreviewLooksBinary(*answer) : LooksBinary(first);
   if (json) {
     Json out = {{"id", id.own.id}};
     if (node != nullptr) out["name"] = JsonText(node->name);
-    const Json description = DescriptionJson(*answer);
+    const Json description = DescriptionJson(*answer, binary);
     for (const auto& [key, value] : description.items()) out[key] = value;
     if (!first.empty()) {
       std::string hex;
@@ -173,7 +175,7 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
     std::fputs(JsonDump(out).c_str(), stdout);
     return 0;
   }
-  std::fputs(DescriptionListing(*answer).c_str(), stdout);
+  std::fputs(DescriptionListing(*answer, binary).c_str(), stdout);
   if (!first.empty() && LooksBinary(first))
     std::printf("first %zu bytes:\n%s", first.size(), HexDump(first).c_str());
   else if (first.empty() && !noCopy.empty() && node != nullptr && node->size != 0)
@@ -248,7 +250,7 @@ int RunBrowse(const BrowseOptions& options) {
   if (!drive) {
     source = AbsolutePath(*options.source);
     std::error_code ec;
-    if (!fs::exists(fs::path(source), ec)) return Fail(kUsageError, "the source " + Utf8(source) + " does not exist");
+    if (!fs::exists(fs::path(source), ec)) return Fail(kSourceFailure, "the source " + Utf8(source) + " does not exist");
   }
 
   // Made before the session: the plug-in may call into the account until it is unloaded.
@@ -262,9 +264,11 @@ int RunBrowse(const BrowseOptions& options) {
 
   PluginSession session;
   if (!OpenSession(session, options.engine, &status)) return status;
+  // Without one the plug-in would only say that the source could not be opened.
+  if (!session.LoadEngineBesidePlugin()) return Fail(kPluginError, kNoEngine);
   if (!drive) {
     const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
-    if (!refusal.empty()) return Fail(kUsageError, refusal);
+    if (!refusal.empty()) return Fail(kSourceFailure, refusal);
   }
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
@@ -314,7 +318,10 @@ int RunBrowse(const BrowseOptions& options) {
   if (!opened) return stop(kPluginError, "the source was not opened: " + error);
   progress.Finish();
   if (*opened != OpenOutcome::Parsed) {
-    const int failed = OpenFailure(*opened);
+    const std::string notAnImage = *opened == OpenOutcome::NothingToRecover && !drive && !options.carve
+                                       ? NotAnImage(session, fs::path(source))
+                                       : std::string();
+    const int failed = notAnImage.empty() ? OpenFailure(*opened) : Fail(kSourceFailure, notAnImage);
     if (account) std::fputs(SkippedLines(account->Tally()).c_str(), stderr);
     return failed;
   }
@@ -350,10 +357,12 @@ void DeclareBrowse(CLI::App& command, CommandRun& run) {
       ->type_name("yes|no");
   command.add_flag("--json", options->json, "the answer as JSON (sizes in bytes, dates also in ISO 8601 UTC)");
   command.add_flag("-l,--long", options->longListing, "the listing with exact sizes and attributes");
-  command.add_option("--info", options->info, "the properties and preview of the object with that id (\"root\": the source itself)")
-      ->type_name("ID");
-  command.add_option("--recover", options->recover, "recover these objects (\"root\": everything) into a new folder of --out")
-      ->type_name("ID")
+  command.add_option("--info", options->info,
+                     "the properties and preview of the object with that id or path (\"root\": the source itself)")
+      ->type_name("ID|PATH");
+  command.add_option("--recover", options->recover,
+                     "recover these objects, by id or path (\"root\": everything), into a new folder of --out")
+      ->type_name("ID|PATH")
       ->expected(1, CLI::detail::expected_max_vector_size);
   command.add_option("--out", options->out, "the folder for --recover; the run ends with what it recovered whole, "
                                             "partial and not at all, and writes salvor-report.csv into the new folder")

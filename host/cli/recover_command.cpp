@@ -136,7 +136,7 @@ int RunRecover(const RecoverOptions& options) {
   const fs::path logPath = options.log ? fs::path(AbsolutePath(*options.log)) : NewRunLog(outDir);
   if (const auto why = CannotWriteLog(logPath, outDir)) return Fail(kOutputFailure, *why);
   std::error_code ec;
-  if (!fs::exists(source, ec)) return Fail(kUsageError, "the source " + PathText(source) + " does not exist");
+  if (!fs::exists(source, ec)) return Fail(kSourceFailure, "the source " + PathText(source) + " does not exist");
   // Before the session: the plug-in may call into the account until it is unloaded.
   RunAccount account(outDir, !options.noHash);
   std::string error;
@@ -144,8 +144,10 @@ int RunRecover(const RecoverOptions& options) {
 
   PluginSession session;
   if (!OpenSession(session, options.engine, &status)) return status;
+  // Without one the plug-in would only say that the source could not be opened.
+  if (!session.LoadEngineBesidePlugin()) return Fail(kPluginError, kNoEngine);
   const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
-  if (!refusal.empty()) return Fail(kUsageError, refusal);
+  if (!refusal.empty()) return Fail(kSourceFailure, refusal);
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
   }
@@ -192,7 +194,8 @@ int RunRecover(const RecoverOptions& options) {
     std::printf("done: recovered %s folders and %s files (this plug-in gives no account of its run: no report)\n",
                 counts.folders.c_str(), counts.files.c_str());
   } else {
-    std::fprintf(stderr, "salvor: %s\n", outcome.words.c_str());
+    const std::string notAnImage = code == -3 && !options.carve ? NotAnImage(session, source) : std::string();
+    std::fprintf(stderr, "salvor: %s\n", notAnImage.empty() ? outcome.words.c_str() : notAnImage.c_str());
     // What the parse left out says why it found nothing, or less than expected.
     std::fputs(SkippedLines(account.Tally()).c_str(), stderr);
   }

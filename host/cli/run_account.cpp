@@ -100,10 +100,18 @@ bool RunAccount::Prepare(std::string* why) {
   std::error_code looked;
   if (!fs::is_directory(outDir_, looked)) {
     // The reason is the refused creation's, not the missing folder's that follows from it.
-    const bool taken = fs::exists(fs::symlink_status(outDir_, looked));
+    const fs::file_status own = fs::symlink_status(outDir_, looked);
     const std::error_code& ec = made ? made : looked;
-    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " +
-           (taken || !ec ? "a file has its name" : ErrorWords(ec));
+    std::string reason = ErrorWords(ec);
+    if (fs::is_symlink(own)) {
+      std::error_code unread;
+      const fs::path target = fs::read_symlink(outDir_, unread);
+      reason = "it is a symbolic link to " + (unread ? std::string("a path that cannot be read") : Utf8(target.u16string())) +
+               (fs::exists(outDir_, looked) ? ", which is not a folder" : ", which does not exist");
+    } else if (fs::exists(own) || !ec) {
+      reason = "a file has its name";
+    }
+    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " + reason;
     return false;
   }
   return report_.Open(outDir_, ReportHeader(), why);

@@ -1,5 +1,7 @@
 #include "source_kind.h"
 
+#include "output_words.h"
+#include "platform/file.h"
 #include "plugin_session.h"
 
 namespace salvor::cli {
@@ -26,7 +28,12 @@ std::string SourceRefusal(const fs::path& source, const std::function<bool()>& e
   const char* what = nullptr;
   switch (KindOfSource(source)) {
     case SourceKind::File:
-    case SourceKind::BlockDevice: return std::string();
+    case SourceKind::BlockDevice: {
+      os::File opened = os::File::Open(source.u16string(), os::FileAccess::Read, os::FileCreation::OpenExisting);
+      if (!opened.IsOpen()) return "cannot open " + name + ": " + LastErrorWords();
+      (void)opened.Close();
+      return std::string();
+    }
     case SourceKind::Missing: return "the source " + name + " does not exist";
     case SourceKind::Folder:
       if (engineReadsFolders && engineReadsFolders()) return std::string();
@@ -38,6 +45,21 @@ std::string SourceRefusal(const fs::path& source, const std::function<bool()>& e
     case SourceKind::Other: return name + " is not a disk image or a drive";
   }
   return name + " is " + what + ", not a disk image or a drive";
+}
+
+}  // namespace salvor::cli
+
+namespace salvor::cli {
+
+std::string NotAnImage(PluginSession& session, const fs::path& source) {
+  if (session.EngineRecognises(source.u16string()).value_or(true)) return std::string();
+  // The first of the engine's lines names its image formats.
+  std::string formats = session.EngineFormats();
+  formats = formats.substr(0, formats.find('\n'));
+  constexpr std::string_view kImages = "images: ";
+  if (formats.compare(0, kImages.size(), kImages) == 0) formats.erase(0, kImages.size());
+  return Utf8(source.u16string()) + " is not a disk image salvor can read" +
+         (formats.empty() ? std::string() : " (formats: " + formats + ")");
 }
 
 }  // namespace salvor::cli
