@@ -256,6 +256,12 @@ int RunBrowse(const BrowseOptions& options) {
   // Made before the session: the plug-in may call into the account until it is unloaded.
   std::optional<RunAccount> account;
   const fs::path outDir = options.out ? fs::path(AbsolutePath(*options.out)) : fs::path();
+  if (options.allowSameDisk && !recovering) return Fail(kUsageError, "--allow-same-disk goes with --recover");
+  if (recovering && !drive) {
+    // Before anything is written: the output folder is not even made on the source.
+    const std::string refusal = OutputOnSource(outDir, fs::path(source), options.allowSameDisk);
+    if (!refusal.empty()) return Fail(kUsageError, refusal);
+  }
   if (recovering) {
     std::string why;
     account.emplace(outDir, !options.noHash);
@@ -368,6 +374,8 @@ void DeclareBrowse(CLI::App& command, CommandRun& run) {
                                             "partial and not at all, and writes salvor-report.csv into the new folder")
       ->type_name("DIR");
   command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty");
+  command.add_flag("--allow-same-disk", options->allowSameDisk,
+                   "recover even into a folder on the source itself (it may overwrite what is to be recovered)");
   command.add_flag("--carve", options->carve,
                    "also look for files by their content in the space no file holds (\"Carved files\" in "
                    "each volume; reads all that space)");

@@ -39,7 +39,7 @@ constexpr const char* kDescription =
 struct RecoverOptions {
   std::string source, outDir;
   std::optional<std::string> log, engine, partition;
-  bool noHash = false, carve = false;
+  bool noHash = false, carve = false, allowSameDisk = false;
   Chattiness chattiness = Chattiness::Normal;
 };
 
@@ -126,6 +126,7 @@ int RunRecover(const RecoverOptions& options) {
     browse.engine = options.engine;
     browse.noHash = options.noHash;
     browse.carve = options.carve;
+    browse.allowSameDisk = options.allowSameDisk;
     browse.chattiness = options.chattiness;
     browse.progressLines = true;
     return RunBrowse(browse);
@@ -137,6 +138,9 @@ int RunRecover(const RecoverOptions& options) {
   if (const auto why = CannotWriteLog(logPath, outDir)) return Fail(kOutputFailure, *why);
   std::error_code ec;
   if (!fs::exists(source, ec)) return Fail(kSourceFailure, "the source " + PathText(source) + " does not exist");
+  // Before anything is written: the output folder is not even made on the source.
+  const std::string onSource = OutputOnSource(outDir, source, options.allowSameDisk);
+  if (!onSource.empty()) return Fail(kUsageError, onSource);
   // Before the session: the plug-in may call into the account until it is unloaded.
   RunAccount account(outDir, !options.noHash);
   std::string error;
@@ -215,6 +219,8 @@ void DeclareRecover(CLI::App& command, CommandRun& run) {
                      "only this partition: its number (1 for the first) or its name, as 'salvor browse' lists them")
       ->type_name("NAME|N");
   command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty (a faster run)");
+  command.add_flag("--allow-same-disk", options->allowSameDisk,
+                   "recover even into a folder on the source itself (it may overwrite what is to be recovered)");
   command.add_flag("--carve", options->carve,
                    "also look for files by their content in the space no file holds (\"Carved files\" in "
                    "each volume; reads all that space)");

@@ -1,7 +1,10 @@
 #include "source_kind.h"
 
 #include "output_words.h"
+#include <cstdio>
+
 #include "platform/file.h"
+#include "platform/same_disk.h"
 #include "plugin_session.h"
 
 namespace salvor::cli {
@@ -50,6 +53,16 @@ std::string SourceRefusal(const fs::path& source, const std::function<bool()>& e
 }  // namespace salvor::cli
 
 namespace salvor::cli {
+
+std::string OutputOnSource(const fs::path& outDir, const fs::path& source, bool allowed) {
+  if (!os::FolderLiesOnSource(outDir.u16string(), source.u16string())) return std::string();
+  const std::string where = "the output folder " + Utf8(outDir.u16string()) + " lies on the source " +
+                            Utf8(source.u16string());
+  if (!allowed) return where + ": choose another disk (--allow-same-disk goes on anyway)";
+  std::fprintf(stderr, "salvor: warning: %s: what is written there may overwrite what is to be recovered\n",
+               where.c_str());
+  return std::string();
+}
 
 std::string NotAnImage(PluginSession& session, const fs::path& source) {
   if (session.EngineRecognises(source.u16string()).value_or(true)) return std::string();

@@ -20,6 +20,12 @@ SourceKind KindOfSource(const std::filesystem::path& source);
 // asked only for a folder.
 std::string SourceRefusal(const std::filesystem::path& source, const std::function<bool()>& engineReadsFolders);
 
+// Refuses a recovery into a folder that lies on the source (the image's loop device, a
+// partition of the drive): it would overwrite the deleted files it is meant to save.
+// Empty when it may go on; with `allowed` (--allow-same-disk) it goes on, and the warning
+// is printed.
+std::string OutputOnSource(const std::filesystem::path& outDir, const std::filesystem::path& source, bool allowed);
+
 class PluginSession;
 // After a parse that found nothing: "… is not a disk image salvor can read (formats: …)"
 // when the engine says the source is none of the images it reads; else empty.
