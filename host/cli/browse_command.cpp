@@ -38,7 +38,8 @@ constexpr const char* kDescription =
 
 constexpr int kNothingToRecover = kSourceFailure;
 constexpr int kCannotWrite = kOutputFailure;
-constexpr int kInterrupted = kCancelled;
+// The exit status of a run the user (or the system) interrupted.
+int Interrupted() { return InterruptEscalation::Cause().exitStatus; }
 
 std::atomic<bool> interrupted{false};
 void OnInterrupt() { interrupted.store(true); }
@@ -147,7 +148,7 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   const BrowseNode* node = word == "root" ? nullptr : tree.Find(id.own.id);
   const bool volume = node == nullptr || node->kind == kVolume;
   const auto answer = client.Describe(volume ? query_type::kDataNode : query_type::kDataItem, id, &error);
-  if (!answer) return Fail(client.interrupted() ? kInterrupted : kPluginError, "no properties: " + error);
+  if (!answer) return Fail(client.interrupted() ? Interrupted() : kPluginError, "no properties: " + error);
   std::vector<uint8_t> first;
   std::string noCopy;
   // The copy is the whole file: a large one is not copied for a look at its start.
@@ -155,7 +156,7 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
     noCopy = "the file is larger than " + HumanSize(kLargestCopied) + "; recover it to look inside";
   else if (node != nullptr && node->kind == kFile)
     first = FirstBytes(client, id, privateFolder, &noCopy);
-  if (client.interrupted()) return Fail(kInterrupted, "interrupted");
+  if (client.interrupted()) return Fail(Interrupted(), "interrupted");
   // The plug-in's text preview is its reading of the file as text: none for binary bytes.
   const bool binary = first.empty() ? TextPreviewLooksBinary(*answer) : LooksBinary(first);
   if (json) {
@@ -198,7 +199,7 @@ int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& prog
   const bool cannotWrite = texts.find("cannot be written") != std::string::npos;
   if (!account.accounted()) {
     // A plug-in without an account: its own words.
-    if (!form) return Fail(kInterrupted, "interrupted");
+    if (!form) return Fail(Interrupted(), "interrupted");
     std::fputs(texts.c_str(), stdout);
     return finished ? kComplete : cannotWrite ? kCannotWrite : kPluginError;
   }
@@ -287,7 +288,11 @@ int RunBrowse(const BrowseOptions& options) {
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
   InterruptEscalation interrupts(&OnInterrupt, options.out ? Utf8(outDir.u16string()) : "");
-  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(),
+                          report = account ? account->ForcedEndSettlement() : nullptr](const std::string& file) {
+    settle();
+    if (report) report(InterruptEscalation::StoppedAtOnceWords(file));
+  });
   if (account) account->Attach(session);  // before the parse: it tells what the parse left out
 
   // Off a terminal, standard output carries only the answer (the listing, the JSON), unless
@@ -301,7 +306,7 @@ int RunBrowse(const BrowseOptions& options) {
     progress.Finish();
     if (client.interrupted()) {
       host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
-      return Fail(kInterrupted, "interrupted");
+      return Fail(Interrupted(), "interrupted");
     }
     return Fail(code, why);
   };

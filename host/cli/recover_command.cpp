@@ -173,9 +173,10 @@ int RunRecover(const RecoverOptions& options) {
   setLogPath(logPath.u16string().c_str());
   if (setBreakFlag != nullptr) setBreakFlag(reinterpret_cast<const uint8_t*>(&breakByte));
   InterruptEscalation interrupts(&OnInterrupt, PathText(outDir));
-  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(), log = PathText(logPath)](
-                             const std::string&) {
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(), log = PathText(logPath),
+                          report = account.ForcedEndSettlement()](const std::string& file) {
     settle();
+    report(InterruptEscalation::StoppedAtOnceWords(file));
     std::fprintf(stderr, "log: %s\n", log.c_str());
   });
   const bool accounted = account.Attach(session);

@@ -92,6 +92,9 @@ RunAccount::RunAccount(fs::path outDir, bool hash) : outDir_(std::move(outDir)),
 RunAccount::~RunAccount() {
   Detach();
   StopHashing();
+  // A forced-end hook may hold the report past the account: a working file never placed
+  // goes now, as it would with the account.
+  report_->Discard();
 }
 
 bool RunAccount::Prepare(std::string* why) {
@@ -114,13 +117,13 @@ bool RunAccount::Prepare(std::string* why) {
     *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " + reason;
     return false;
   }
-  return report_.Open(outDir_, ReportHeader(), why);
+  return report_->Open(outDir_, ReportHeader(), why);
 }
 
 bool RunAccount::Attach(const PluginSession& session) {
   setAccount_ = session.Export<abi::SetRecoveryAccountFn>(abi::kExportSetRecoveryAccount);
   if (setAccount_ == nullptr) {
-    report_.Discard();
+    report_->Discard();
     return false;
   }
   setAccount_(&RunAccount::OnEvent, this);
@@ -169,6 +172,7 @@ void SALVOR_CDECL RunAccount::OnEvent(void* cookie, const abi::AccountEvent* eve
 void RunAccount::NoteOutputFolder(std::u16string_view outputPath) {
   if (!tally_.outputFolder.empty() || outputPath.empty()) return;
   tally_.outputFolder = FolderBelow(outDir_, outputPath);
+  if (!tally_.outputFolder.empty()) report_->SetFolder(tally_.outputFolder);
 }
 
 std::string RunAccount::HashOf(std::u16string_view outputPath, std::vector<char>& buffer) {
@@ -292,8 +296,8 @@ void RunAccount::Apply(const Event& event, const std::string& digest, bool hashF
     tally_.lastFailureReason = shownReason;
     tally_.lastFailureWasFolder = event.kind == abi::kAccountFolder;
   }
-  if (report_.IsOpen() &&
-      !report_.Append({KindWord(event.kind), Utf8(os::UnescapeText(source)), Utf8(OnDisk(output)),
+  if (report_->IsOpen() &&
+      !report_->Append({KindWord(event.kind), Utf8(os::UnescapeText(source)), Utf8(OnDisk(output)),
                        std::to_string(event.size), event.deleted != 0 ? "yes" : "no", StatusWord(event.status),
                        Utf8(os::UnescapeText(reason)), digest}) &&
       tally_.reportFailure.empty())
@@ -308,16 +312,26 @@ AccountTally RunAccount::Tally() {
   return tally;
 }
 
-std::optional<fs::path> RunAccount::FinishReport(std::string* why) {
+std::vector<std::string> RunAccount::IncompleteRow(const std::string& why) {
+  return {"run", "", "", "", "", "incomplete", why, ""};
+}
+
+std::optional<fs::path> RunAccount::FinishReport(std::string* why, const std::string& ending) {
   WaitHashed();
   std::lock_guard lock(mutex_);
-  return report_.Place(tally_.outputFolder.empty() ? outDir_ : tally_.outputFolder, why);
+  const std::vector<std::string> last = IncompleteRow(ending);
+  return report_->Place(tally_.outputFolder.empty() ? outDir_ : tally_.outputFolder, why,
+                        ending.empty() ? nullptr : &last);
+}
+
+std::function<void(const std::string&)> RunAccount::ForcedEndSettlement() const {
+  return [report = report_](const std::string& why) { report->PlaceAtOnce(IncompleteRow(why)); };
 }
 
 void RunAccount::DiscardReport() {
   WaitHashed();
   std::lock_guard lock(mutex_);
-  report_.Discard();
+  report_->Discard();
 }
 
 }  // namespace salvor::cli
