@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "gpt_table.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
+#include "size_limits.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -70,13 +72,35 @@ bool LacksAccessRights(const std::string& path) {
   return errno == EACCES || errno == EPERM;
 }
 
+// A volume's name: its label where it has one, else where it lies ("Partition N" by the
+// table's count, "Image" for a file system over the whole image) and its file system.
+// A part in which none opens is told, and carved, under the same "where".
+std::u16string PlaceName(int number) {
+  return number == 0 ? std::u16string(u"Image") : u"Partition " + Utf8ToUtf16(std::to_string(number));
+}
+
 std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
                           const std::set<std::u16string>& used) {
   if (!label.empty() && !used.contains(label)) return label;
-  std::u16string base = u"Partition " + Utf8ToUtf16(std::to_string(number)) + u" (" + FileSystemName(type) + u")";
+  std::u16string base = PlaceName(number) + u" (" + FileSystemName(type) + u")";
   std::u16string name = base;
   for (int k = 2; used.contains(name); ++k) name = base + u" #" + Utf8ToUtf16(std::to_string(k));
   return name;
+}
+
+std::u16string MiB(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+  return Utf8ToUtf16(text);
+}
+
+// How much of a volume lies past the image's end: of its partition, or, for a file
+// system over the whole image, of the file system's own size.
+std::optional<std::u16string> CutShort(uint64_t imageSize, uint64_t offset, uint64_t length) {
+  if (length == 0 || offset >= imageSize || offset + length <= imageSize) return std::nullopt;
+  const uint64_t missing = offset + length - imageSize;
+  return u"the image ends " + MiB(missing) + u" before its end (" + Utf8ToUtf16(std::to_string(missing)) + u" of " +
+         Utf8ToUtf16(std::to_string(length)) + u" bytes missing)";
 }
 
 }  // namespace
@@ -168,10 +192,10 @@ std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
 std::vector<FoundVolume> SourceSession::FindVolumes() {
   const std::vector<Candidate> candidates = PartitionCandidates();
   std::vector<FoundVolume> volumes;
-  std::vector<std::pair<std::u16string, std::u16string>> problems;  // where, why
+  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts;  // where, why
   std::set<std::u16string> used;
   auto add = [&](const Candidate& c) {
-    const std::u16string where = u"Partition " + Utf8ToUtf16(std::to_string(c.number));
+    const std::u16string where = PlaceName(c.number);
     if (c.offset >= static_cast<uint64_t>(image_->size)) {
       problems.emplace_back(where, u"starts at byte " + Utf8ToUtf16(std::to_string(c.offset)) +
                                        u", past the end of the image (" + Utf8ToUtf16(std::to_string(image_->size)) +
@@ -191,8 +215,11 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     v.offset = c.offset;
     v.length = c.length;
     v.fs = fs;
-    v.name = VolumeName(ReadVolumeLabel(fs), v.number, fs->ftype, used);
+    v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
     used.insert(v.name);
+    const uint64_t imageSize = static_cast<uint64_t>(image_->size);
+    if (std::optional<std::u16string> cut = CutShort(imageSize, c.offset, c.number == 0 ? FileSystemBytes(fs) : c.length))
+      cuts.emplace_back(v.name, std::move(*cut));
     volumes.push_back(std::move(v));
   };
   partitions_.clear();
@@ -204,10 +231,14 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
   // No table, or a table with no file system in it (a FAT boot sector can look like an
   // MBR): the whole image may still be one file system, and then the table was none.
   if (volumes.empty()) {
+    const size_t tableProblems = problems.size();
     add({0, 0, static_cast<uint64_t>(image_->size)});
     if (!volumes.empty()) problems.clear();
+    // Under a table, its partitions' own problems say it all.
+    else if (!candidates.empty()) problems.resize(tableProblems);
   }
   for (const auto& [where, why] : problems) ReportProblem(where, why);
+  for (const auto& [where, why] : cuts) ReportCut(where, why);
   return volumes;
 }
 

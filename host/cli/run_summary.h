@@ -22,7 +22,8 @@ struct RunOutcome {
 RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::string& outDir,
                         const std::string& reportFailure, const std::string& pluginWords = {});
 
-// "  skipped WHERE: WHY" for each part of the source the parse left out.
+// "  skipped WHERE: WHY" for each part of the source the parse left out, and "  WHERE is
+// cut short: WHY" for each it read only as far as the image goes.
 std::string SkippedLines(const AccountTally& tally);
 
 // "1 file", "2 files".

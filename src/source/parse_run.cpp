@@ -55,20 +55,37 @@ void SALVOR_CDECL ParseProblem(const char16_t* where, const char16_t* reason) {
   }
 }
 
-// The problem sink is set for the run of one parse only.
+// A part of the source read only as far as the image goes: logged, and told to the
+// host's account as read in part.
+void SALVOR_CDECL ParseCut(const char16_t* where, const char16_t* reason) {
+  try {
+    const WString place(where);
+    const WString why(reason);
+    xGlobal::WriteFormat(u"Parse problem: %s is cut short: %s", place, why);
+    account::PartCut(place.view(), why.view());
+  } catch (...) {
+    // Nothing may cross back into the engine.
+  }
+}
+
+// The problem sinks are set for the run of one parse only.
 class ProblemSinkScope {
  public:
-  explicit ProblemSinkScope(const xDllConnector& connector) : set_(connector.KqSetProblemSink) {
-    if (set_ != nullptr) set_(&ParseProblem);
+  explicit ProblemSinkScope(const xDllConnector& connector)
+      : setProblems_(connector.KqSetProblemSink), setCuts_(connector.KqSetCutSink) {
+    if (setProblems_ != nullptr) setProblems_(&ParseProblem);
+    if (setCuts_ != nullptr) setCuts_(&ParseCut);
   }
   ~ProblemSinkScope() {
-    if (set_ != nullptr) set_(nullptr);
+    if (setProblems_ != nullptr) setProblems_(nullptr);
+    if (setCuts_ != nullptr) setCuts_(nullptr);
   }
   ProblemSinkScope(const ProblemSinkScope&) = delete;
   ProblemSinkScope& operator=(const ProblemSinkScope&) = delete;
 
  private:
-  KqSetProblemSinkFn set_;
+  KqSetProblemSinkFn setProblems_;
+  KqSetCutSinkFn setCuts_;
 };
 
 void PostText(uint32_t type, const WString& text) { PostQueryInternal(type, &text); }
