@@ -25,6 +25,7 @@ struct ReadMeter {
   struct Entry {
     ssize_t (*read)(TSK_IMG_INFO*, TSK_OFF_T, char*, size_t);
     std::shared_ptr<std::atomic<uint64_t>> bytes;
+    EwfImage* ewf = nullptr;  // reads in place of libtsk's own when set
   };
   std::unordered_map<TSK_IMG_INFO*, Entry> images;
 };
@@ -42,14 +43,16 @@ ssize_t MeteredRead(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
     if (it == Meter().images.end()) return -1;
     entry = it->second;
   }
-  const ssize_t got = entry.read(img, off, buf, len);
+  if (off < 0) return -1;
+  const ssize_t got = entry.ewf != nullptr ? entry.ewf->Read(static_cast<uint64_t>(off), buf, len)
+                                           : entry.read(img, off, buf, len);
   if (got > 0) entry.bytes->fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
   return got;
 }
 
-void StartMetering(TSK_IMG_INFO* img) {
+void StartMetering(TSK_IMG_INFO* img, EwfImage* ewf) {
   std::lock_guard<std::mutex> hold(Meter().lock);
-  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0)};
+  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0), ewf};
   img->read = MeteredRead;
 }
 
@@ -129,7 +132,12 @@ std::unique_ptr<SourceSession> SourceSession::Open(const std::string& filePath, 
   std::unique_ptr<SourceSession> session(new SourceSession);
   session->filePath_ = filePath;
   session->image_ = img;
-  StartMetering(img);
+  if (img->itype == TSK_IMG_TYPE_EWF_EWF) {
+    session->ewf_ = EwfImage::Open(filePath);
+    // Only the same media, as libtsk sees it, may be read in its place.
+    if (session->ewf_ && session->ewf_->size() != static_cast<uint64_t>(img->size)) session->ewf_.reset();
+  }
+  StartMetering(img, session->ewf_.get());
   *error = 0;
   return session;
 }

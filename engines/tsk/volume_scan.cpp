@@ -127,6 +127,28 @@ Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   return e;
 }
 
+// NTFS's named data streams of a file or folder ("file:stream"): files of their own,
+// listed right after it with its facts and dates, each saved from its own attribute.
+void AddNamedStreams(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f, const Entry& owner,
+                     std::vector<Entry>& entries) {
+  if (!TSK_FS_TYPE_ISNTFS(fs->ftype)) return;
+  const int count = tsk_fs_file_attr_getsize(f);
+  for (int i = 0; i < count; ++i) {
+    const TSK_FS_ATTR* attr = tsk_fs_file_attr_get_idx(f, i);
+    if (attr == nullptr || attr->type != TSK_FS_ATTR_TYPE_NTFS_DATA || attr->name == nullptr || attr->name[0] == 0)
+      continue;
+    Entry e = owner;
+    e.name = os::EscapeForWindowsName(Utf8ToUtf16(std::string(n->name) + ':' + attr->name));
+    e.folder = false;
+    e.size = HoldableSize(fs, attr->size);
+    e.facts.link = false;
+    e.attributeType = static_cast<uint32_t>(attr->type);
+    e.attributeId = attr->id;
+    entries.push_back(std::move(e));
+  }
+  tsk_error_reset();
+}
+
 // `named`, when given, collects the unallocated meta addresses that a name still points
 // to. Only FAT files are worth keeping for the saves: loading one again costs three time
 // zone look-ups, while kept NTFS and ext4 files (some 3 KiB each with their attributes)
@@ -203,6 +225,7 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
     bool keep = false;
     if (f->name != nullptr && IsReportable(fs, meta, f->name, withMeta)) {
       entries.push_back(EntryOf(fs, f->name, withMeta));
+      AddNamedStreams(fs, f->name, withMeta, Entry(entries.back()), entries);
       keep = c.walked != nullptr && WorthKeeping(fs, withMeta);
     }
     if (withMeta != f) tsk_fs_file_close(f);
