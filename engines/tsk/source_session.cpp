@@ -75,12 +75,10 @@ bool LacksAccessRights(const std::string& path) {
   return errno == EACCES || errno == EPERM;
 }
 
-// A volume's name: its label where it has one, else where it lies ("Partition N" by the
-// table's count, "Image" for a file system over the whole image) and its file system.
-// A part in which none opens is told, and carved, under the same "where".
-std::u16string PlaceName(int number) {
-  return number == 0 ? std::u16string(u"Image") : u"Partition " + Utf8ToUtf16(std::to_string(number));
-}
+// A volume's name: its label where it has one, else its place ("Partition N" by the
+// table's count; a file system over the whole image is partition 1 of none) and its file
+// system. A place in which none opens is told, and carved, under the same place name.
+std::u16string PlaceName(int number) { return u"Partition " + Utf8ToUtf16(std::to_string(number)); }
 
 std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
                           const std::set<std::u16string>& used) {
@@ -202,7 +200,8 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
   std::vector<FoundVolume> volumes;
   std::vector<std::pair<std::u16string, std::u16string>> problems, cuts;  // where, why
   std::set<std::u16string> used;
-  auto add = [&](const Candidate& c) {
+  // `whole`: the candidate is the whole image, whose size is its file system's own.
+  auto add = [&](const Candidate& c, bool whole) {
     const std::u16string where = PlaceName(c.number);
     if (c.offset >= static_cast<uint64_t>(image_->size)) {
       problems.emplace_back(where, u"starts at byte " + Utf8ToUtf16(std::to_string(c.offset)) +
@@ -226,21 +225,21 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
     used.insert(v.name);
     const uint64_t imageSize = static_cast<uint64_t>(image_->size);
-    if (std::optional<std::u16string> cut = CutShort(imageSize, c.offset, c.number == 0 ? FileSystemBytes(fs) : c.length))
+    if (std::optional<std::u16string> cut = CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
       cuts.emplace_back(v.name, std::move(*cut));
     volumes.push_back(std::move(v));
   };
   partitions_.clear();
   for (const Candidate& c : candidates) {
     const size_t before = volumes.size();
-    add(c);
+    add(c, false);
     partitions_.push_back({c.number, c.offset, c.length, volumes.size() > before || FileSystemAt(c.offset) != nullptr});
   }
   // No table, or a table with no file system in it (a FAT boot sector can look like an
   // MBR): the whole image may still be one file system, and then the table was none.
   if (volumes.empty()) {
     const size_t tableProblems = problems.size();
-    add({0, 0, static_cast<uint64_t>(image_->size)});
+    add({1, 0, static_cast<uint64_t>(image_->size)}, true);
     if (!volumes.empty()) problems.clear();
     // Under a table, its partitions' own problems say it all.
     else if (!candidates.empty()) problems.resize(tableProblems);

@@ -85,8 +85,9 @@ TEST(TskParseAccount, EachSourceIsToldAsItIs) {
        {}},
       {"damaged/exfat.img", {u"SALVOR EX"}, {}, {}, {}, {u"$ALLOC_BITMAP", u"$UPCASE_TABLE"}},
       {"damaged/disc.iso", {u"SALVOR DISC"}, {}, {}, {u"small.txt"}, {}},
-      // A whole image in which no file system opens is "Image", as its carved volume is.
-      {"damaged/content/f1.bin", {}, {{u"Image", "no file system libtsk can open: "}}, {}, {}, {}},
+      // A whole image is partition 1, whether a file system opens in it or not.
+      {"damaged/content/f1.bin", {}, {{u"Partition 1", "no file system libtsk can open: "}}, {}, {}, {}},
+      {"fat_only.img", {u"SALVOR FAT"}, {}, {}, {}, {}},
       {"damaged/bad_chunk.E01", {u"EWF FAT"}, {}, {}, {u"chunk.bin", u"small.txt"}, {}},
   };
   for (const Case& c : cases) {
@@ -110,15 +111,15 @@ TEST(TskParseAccount, EachSourceIsToldAsItIs) {
   }
 }
 
-// With carving on, the space of an image without a file system is carved under the name
-// its problem gives.
-TEST(TskParseAccount, ImageWithoutFileSystemIsCarvedUnderItsName) {
+// With carving on, the space of an image without a file system is carved under the place
+// name its problem gives.
+TEST(TskParseAccount, WholeImageWithoutFileSystemIsCarvedUnderItsPlaceName) {
   ParseOptions options;
   options.carve = true;
   const ParseLog log = Parse(ImagePath("damaged/content/f1.bin"), options);
   ASSERT_FALSE(log.elements.empty());
   EXPECT_EQ(log.elements.front().type, UGVolume);
-  EXPECT_EQ(log.elements.front().name, u"Image (no file system)");
+  EXPECT_EQ(log.elements.front().name, u"Partition 1 (no file system)");
 }
 
 TEST(TskParseAccount, LibtskWordsAreMadeOneLine) {
