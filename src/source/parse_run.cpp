@@ -43,29 +43,30 @@ int32_t SALVOR_CDECL ElementAdded(UGElement* element) {
   return engine->hierarchy->AddElement(element);
 }
 
-// A part of the source the engine could not read: logged, and told to the host's account.
-void SALVOR_CDECL ParseProblem(const char16_t* where, const char16_t* reason) {
+// A part of the source the engine could not read, or read only as far as the image goes:
+// logged, and told to the host's account.
+void TellPart(const char16_t* where, const char16_t* reason, bool cut) {
   try {
     const WString place(where);
     const WString why(reason);
-    xGlobal::WriteFormat(u"Parse problem: %s was left out: %s", place, why);
-    account::Problem(place.view(), why.view());
+    if (cut) {
+      xGlobal::WriteFormat(u"Parse problem: %s is cut short: %s", place, why);
+      account::PartCut(place.view(), why.view());
+    } else {
+      xGlobal::WriteFormat(u"Parse problem: %s was left out: %s", place, why);
+      account::Problem(place.view(), why.view());
+    }
   } catch (...) {
     // Nothing may cross back into the engine.
   }
 }
 
-// A part of the source read only as far as the image goes: logged, and told to the
-// host's account as read in part.
+void SALVOR_CDECL ParseProblem(const char16_t* where, const char16_t* reason) {
+  TellPart(where, reason, false);
+}
+
 void SALVOR_CDECL ParseCut(const char16_t* where, const char16_t* reason) {
-  try {
-    const WString place(where);
-    const WString why(reason);
-    xGlobal::WriteFormat(u"Parse problem: %s is cut short: %s", place, why);
-    account::PartCut(place.view(), why.view());
-  } catch (...) {
-    // Nothing may cross back into the engine.
-  }
+  TellPart(where, reason, true);
 }
 
 // The problem sinks are set for the run of one parse only.
