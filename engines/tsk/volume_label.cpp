@@ -18,12 +18,15 @@ std::u16string Trim(std::u16string s) {
   return s.substr(first);
 }
 
-// The label the boot sector keeps (FAT12/16 and FAT32 each at their own offset; exFAT
-// keeps none there). "NO NAME" is mkfs's word for none.
+// The label the boot sector keeps, after the extended boot signature 0x29 (FAT12/16 and
+// FAT32 each at their own offset; exFAT keeps none there). "NO NAME" is mkfs's word for none.
 std::u16string FatBootSectorLabel(TSK_FS_INFO* fs) {
-  const TSK_OFF_T at = fs->ftype == TSK_FS_TYPE_FAT32 ? 71 : fs->ftype == TSK_FS_TYPE_EXFAT ? -1 : 43;
+  const TSK_OFF_T signature = fs->ftype == TSK_FS_TYPE_FAT32 ? 66 : fs->ftype == TSK_FS_TYPE_EXFAT ? -1 : 38;
   char label[12] = {};
-  if (at < 0 || tsk_fs_read(fs, at, label, 11) != 11) return {};
+  char mark = 0;
+  if (signature < 0 || tsk_fs_read(fs, signature, &mark, 1) != 1 || static_cast<uint8_t>(mark) != 0x29 ||
+      tsk_fs_read(fs, signature + 5, label, 11) != 11)
+    return {};
   std::string_view text(label, std::strlen(label));
   if (text.starts_with("NO NAME")) return {};
   return Utf8ToUtf16(text);
