@@ -143,26 +143,6 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
   EXPECT_EQ(left, 0u);
 }
 
-// Nothing was written below the dated folder: the totals name it, and the report goes there.
-TEST(RunAccount, TheReportGoesIntoTheFolderTheTotalsName) {
-  Scratch scratch("totals");
-  const fs::path out = scratch.path() / "out";
-  const fs::path dated = out / "Recovered img.dd 1-Dec-10 09.05.03";
-  RunAccount account(out, true);
-  std::string why;
-  ASSERT_TRUE(account.Prepare(&why)) << why;
-  fs::create_directories(dated);
-  const Event events[] = {
-      {abi::kAccountTotals, abi::kAccountRecovered, u"", On(dated), u"", 0, 1},
-      {abi::kAccountFile, abi::kAccountNotRecovered, u"C:/a.txt", u"", u"its clusters are unreadable", 5},
-  };
-  for (const Event& e : events) account.Take(e.Raw());
-  EXPECT_EQ(account.Tally().outputFolder, dated);
-  const auto report = account.FinishReport(&why);
-  ASSERT_TRUE(report) << why;
-  EXPECT_EQ(*report, dated / "salvor-report.csv");
-}
-
 std::string DigestOf(const std::string& bytes) {
   os::Sha256 hash;
   EXPECT_TRUE(hash.Update(bytes.data(), bytes.size()));
@@ -250,17 +230,26 @@ TEST(RunAccount, ReportNeverTakesTheNameOfARecoveredObject) {
   EXPECT_NE(ReadFile(*report).find(",recovered,,\r\n"), std::string::npos) << ReadFile(*report);
 }
 
-TEST(RunAccount, RunThatToldNoPathReportsIntoTheOutputFolder) {
-  Scratch scratch("nopath");
-  RunAccount account(scratch.path(), true);
-  std::string why;
-  ASSERT_TRUE(account.Prepare(&why)) << why;
-  const Event totals{abi::kAccountTotals, abi::kAccountRecovered, u"", u"", u"", 0, 0};
-  account.Take(totals.Raw());
-  const auto report = account.FinishReport(&why);
-  ASSERT_TRUE(report) << why;
-  EXPECT_EQ(*report, scratch.path() / "salvor-report.csv");
-  EXPECT_TRUE(account.Tally().AllWhole());
+// Nothing was written below a dated folder: the report goes into the one the totals name
+// (the plug-in made it), else into OUTDIR.
+TEST(RunAccount, RunThatWroteNothingReportsWhereTheTotalsSay) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "the totals name the dated folder" : "no folder named");
+    Scratch scratch("nopath");
+    const fs::path dated = scratch.path() / "Recovered img.dd 1-Dec-10 09.05.03";
+    fs::create_directories(dated);
+    RunAccount account(scratch.path(), true);
+    std::string why;
+    ASSERT_TRUE(account.Prepare(&why)) << why;
+    const Event totals{abi::kAccountTotals, abi::kAccountRecovered, u"", named ? On(dated) : u"", u"", 0, 1};
+    const Event lost{abi::kAccountFile, abi::kAccountNotRecovered, u"C:/a.txt", u"", u"its clusters are unreadable", 5};
+    account.Take(totals.Raw());
+    account.Take(lost.Raw());
+    const auto report = account.FinishReport(&why);
+    ASSERT_TRUE(report) << why;
+    EXPECT_EQ(*report, (named ? dated : scratch.path()) / "salvor-report.csv");
+    EXPECT_FALSE(account.Tally().AllWhole());
+  }
 }
 
 TEST(RunAccount, OutputFolderThatCannotBeMadeIsSaidInWords) {
