@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes one sample file of each format the carving finds into OUTDIR, made with
-Python's standard library and python3-pil (Debian's Python, where its packages are),
+Python's standard library and python3-pil (tools/make_tool_samples.sh makes the others) (Debian's Python, where its packages are),
 plus hostile variants: files whose structure points back into itself or past its end.
 
     make_carve_samples.py OUTDIR [--seed N]
@@ -182,6 +182,22 @@ def mp3(rnd):
     return tag + bytes(audio) + b"TAG" + b"\0" * 125
 
 
+def ico(rnd):
+    out = io.BytesIO()
+    noise_image(rnd, 48, 48).save(out, "ICO", sizes=[(16, 16), (32, 32), (48, 48)])
+    return out.getvalue()
+
+
+def psd(rnd):
+    """A three-channel 8-bit PSD with one image resource and RLE rows (literal runs)."""
+    w, h = 64, 48
+    resource = b"8BIM" + struct.pack(">H", 0x0408) + b"\0\0" + struct.pack(">I", 4) + b"\0\0\0\0"
+    rows = [bytes([w - 1]) + rnd.randbytes(w) for _ in range(3 * h)]
+    return (b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, h, w, 8, 3) + struct.pack(">I", 0) +
+            struct.pack(">I", len(resource)) + resource + struct.pack(">I", 0) + struct.pack(">H", 1) +
+            b"".join(struct.pack(">H", len(r)) for r in rows) + b"".join(rows))
+
+
 def hostile(samples):
     z = bytearray(samples["sample.zip"])
     eocd = z.rfind(b"PK\5\6")
@@ -229,6 +245,9 @@ def main():
         "sample.mp4": mp4(rnd),
         "sample.mov": mp4(rnd, b"qt  "),
         "sample.mp3": mp3(rnd),
+        "sample.webp": pil_bytes(rnd, "WEBP", 120, 90, quality=80),
+        "sample.ico": ico(rnd),
+        "sample.psd": psd(rnd),
     }
     samples.update(hostile(samples))
     for name, data in samples.items():

@@ -11,7 +11,9 @@ namespace {
 constexpr salvor::tsk::Carver kCarvers[] = {
     salvor::tsk::CarveJpeg, salvor::tsk::CarvePng,    salvor::tsk::CarveGif,  salvor::tsk::CarveBmp,
     salvor::tsk::CarvePdf,  salvor::tsk::CarveZip,    salvor::tsk::CarveSqlite, salvor::tsk::CarveRiff,
-    salvor::tsk::CarveMp4,  salvor::tsk::CarveMp3};
+    salvor::tsk::CarveMp4,  salvor::tsk::CarveMp3,    salvor::tsk::CarveMatroska, salvor::tsk::CarveOgg,
+    salvor::tsk::Carve7z,   salvor::tsk::CarveGzip,   salvor::tsk::CarveXz,   salvor::tsk::CarveBzip2,
+    salvor::tsk::CarveIco,  salvor::tsk::CarvePsd};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 #include "carve/carvers.h"
 #include "unallocated_space.h"
@@ -95,8 +96,65 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.zip", "zip"}, SampleCase{"sample.sqlite", "sqlite"},
                       SampleCase{"sample.wav", "wav"}, SampleCase{"sample.avi", "avi"},
                       SampleCase{"sample.mp4", "mp4"}, SampleCase{"sample.mov", "mov"},
-                      SampleCase{"sample.mp3", "mp3"}),
+                      SampleCase{"sample.mp3", "mp3"}, SampleCase{"sample.heic", "heic"},
+                      SampleCase{"sample.avif", "avif"}, SampleCase{"sample.3gp", "3gp"},
+                      SampleCase{"sample.m4a", "m4a"}, SampleCase{"sample.mkv", "mkv"},
+                      SampleCase{"sample.webm", "webm"}, SampleCase{"sample.ogg", "ogg"},
+                      SampleCase{"sample.opus", "opus"}, SampleCase{"sample.7z", "7z"},
+                      SampleCase{"sample.gz", "gz"}, SampleCase{"sample.xz", "xz"},
+                      SampleCase{"sample.bz2", "bz2"}, SampleCase{"sample.webp", "webp"},
+                      SampleCase{"sample.ico", "ico"}, SampleCase{"sample.psd", "psd"}),
     [](const auto& info) { return std::string(info.param.extension); });
+
+// What a carver cuts out of a sample followed by unrelated bytes is checked by the
+// format's own tool, not by this code: the bytes carved are a file that tool accepts.
+struct ToolCase {
+  const char* name;
+  const char* check;  // the command, the file's path after it
+};
+
+class CarvedFileCheck : public ::testing::TestWithParam<ToolCase> {};
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+TEST_P(CarvedFileCheck, TheFormatsOwnToolAcceptsIt) {
+  const std::vector<uint8_t> data = WithTrailingJunk(Sample(GetParam().name));
+  const std::optional<CarvedFile> carved = Carve(data);
+  ASSERT_TRUE(carved) << GetParam().name;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("salvor carved check " + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path path = dir / ("carved." + carved->extension);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(carved->length));
+  }
+  const std::string command = std::string(GetParam().check) + " " + Quoted(path.string()) + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::remove_all(dir);
+}
+
+// Decodes every frame, stopping at the first error.
+constexpr const char* kDecodeAll = "sh -c 'ffmpeg -nostdin -v error -xerror -i \"$1\" -f null -' check";
+constexpr const char* kPilLoad = "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).load()'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CarvedFileCheck,
+    ::testing::Values(ToolCase{"sample.heic", "heif-info"}, ToolCase{"sample.avif", "heif-info"},
+                      ToolCase{"sample.3gp", kDecodeAll}, ToolCase{"sample.m4a", kDecodeAll},
+                      ToolCase{"sample.mkv", kDecodeAll}, ToolCase{"sample.webm", kDecodeAll},
+                      ToolCase{"sample.ogg", kDecodeAll}, ToolCase{"sample.opus", kDecodeAll},
+                      ToolCase{"sample.7z", "7z t"}, ToolCase{"sample.gz", "gzip -t"}, ToolCase{"sample.xz", "xz -t"},
+                      ToolCase{"sample.bz2", "bzip2 -t"}, ToolCase{"sample.webp", kPilLoad},
+                      ToolCase{"sample.ico", kPilLoad}, ToolCase{"sample.psd", kPilLoad}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      return n.substr(n.find('.') + 1);
+    });
 
 // Hostile structures carry a valid signature and are refused, reading little.
 class CarveHostile : public ::testing::TestWithParam<const char*> {};
@@ -121,8 +179,10 @@ INSTANTIATE_TEST_SUITE_P(Structures, CarveHostile,
 // The scan looks at a sector only when its first bytes pass a cheap filter: every
 // signature a carver accepts must pass it, whatever its first two bytes.
 TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
-  for (const char* name : {"sample.jpg", "sample.png", "sample.gif", "sample.bmp", "sample.pdf", "sample.zip",
-                           "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3"}) {
+  for (const char* name : {"sample.jpg",  "sample.png", "sample.gif",  "sample.bmp",  "sample.pdf", "sample.zip",
+                           "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3",
+                           "sample.heic", "sample.mkv", "sample.ogg",  "sample.7z",   "sample.gz",  "sample.xz",
+                           "sample.bz2",  "sample.webp", "sample.ico", "sample.psd"}) {
     const std::vector<uint8_t> file = Sample(name);
     ASSERT_GE(file.size(), kSignatureBytes) << name;
     EXPECT_EQ(NextSignatureCandidate(file.data(), 0, kSignatureBytes, 512), 0u) << name;
@@ -210,6 +270,16 @@ TEST(CarveDates, ComeFromTheContent) {
   const auto docx = Carve(Sample("sample.docx"));
   ASSERT_TRUE(docx);
   EXPECT_EQ(docx->modified, CivilSeconds(2019, 3, 4, 5, 6, 8));
+  // What ffmpeg and gzip wrote: a movie header's, a Matroska Info's, a gzip member's time.
+  const int64_t stamp = CivilSeconds(2022, 5, 6, 7, 8, 9);
+  for (const char* name : {"sample.m4a", "sample.3gp", "sample.mkv"}) {
+    const auto carved = Carve(Sample(name));
+    ASSERT_TRUE(carved) << name;
+    EXPECT_EQ(carved->created, stamp) << name;
+  }
+  const auto gz = Carve(Sample("sample.gz"));
+  ASSERT_TRUE(gz);
+  EXPECT_EQ(gz->modified, stamp);
   EXPECT_EQ(CivilSeconds(1970, 1, 1, 0, 0, 0), 0);
   EXPECT_EQ(CivilSeconds(2000, 3, 1, 0, 0, 0), 951868800);
 }
@@ -217,7 +287,9 @@ TEST(CarveDates, ComeFromTheContent) {
 // Every prefix of a sample ends within the input: no read past the limit, no hang.
 TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
-                           "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp"}) {
+                           "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp", "sample.heic", "sample.mkv",
+                           "sample.webm", "sample.ogg", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
+                           "sample.ico", "sample.psd"}) {
     const std::vector<uint8_t> file = Sample(name);
     for (size_t cut = kSignatureBytes; cut < file.size(); cut += 997) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
