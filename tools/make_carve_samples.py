@@ -166,6 +166,15 @@ def mp4(rnd, brand=b"isom"):
     return ftyp + box(b"moov", mvhd) + box(b"mdat", rnd.randbytes(60000)) + box(b"free", b"\0" * 16)
 
 
+def cr3(rnd):
+    """Canon's box structure: brand "crx ", and in the movie box Canon's uuid box whose
+    compressor version names CR3 (what exiftool tells a CR3 from a CRM movie by)."""
+    canon = box(b"uuid", bytes.fromhex("85c0b687820f11e08111f4ce462b6a48") +
+                box(b"CNCV", b"CanonCR3_001/00.09.00/00.00.00"))
+    ftyp = box(b"ftyp", b"crx \0\0\0\1crx isom")
+    return ftyp + box(b"moov", canon + box(b"mvhd", b"\0" * 100)) + box(b"mdat", rnd.randbytes(60000))
+
+
 def syncsafe(n):
     return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
 
@@ -244,6 +253,7 @@ def main():
         "sample.avi": avi(rnd),
         "sample.mp4": mp4(rnd),
         "sample.mov": mp4(rnd, b"qt  "),
+        "sample.cr3": cr3(rnd),
         "sample.mp3": mp3(rnd),
         "sample.webp": pil_bytes(rnd, "WEBP", 120, 90, quality=80),
         "sample.ico": ico(rnd),

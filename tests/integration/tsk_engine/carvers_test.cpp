@@ -2,11 +2,13 @@
 // end in front of unrelated bytes, refuses a cut file, and stays within bounds on
 // hostile structures.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <unistd.h>
@@ -97,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.wav", "wav"}, SampleCase{"sample.avi", "avi"},
                       SampleCase{"sample.mp4", "mp4"}, SampleCase{"sample.mov", "mov"},
                       SampleCase{"sample.mp3", "mp3"}, SampleCase{"sample.heic", "heic"},
-                      SampleCase{"sample.avif", "avif"}, SampleCase{"sample.3gp", "3gp"},
+                      SampleCase{"sample.avif", "avif"}, SampleCase{"sample.3gp", "3gp"}, SampleCase{"sample.cr3", "cr3"},
                       SampleCase{"sample.m4a", "m4a"}, SampleCase{"sample.mkv", "mkv"},
                       SampleCase{"sample.webm", "webm"}, SampleCase{"sample.ogg", "ogg"},
                       SampleCase{"sample.opus", "opus"}, SampleCase{"sample.7z", "7z"},
@@ -144,7 +146,8 @@ constexpr const char* kPilLoad = "/usr/bin/python3 -c 'import sys; from PIL impo
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CarvedFileCheck,
-    ::testing::Values(ToolCase{"sample.heic", "heif-info"}, ToolCase{"sample.avif", "heif-info"},
+    ::testing::Values(ToolCase{"sample.cr3", "sh -c 'test \"$(exiftool -s3 -FileType \"$1\")\" = CR3' check"},
+                      ToolCase{"sample.heic", "heif-info"}, ToolCase{"sample.avif", "heif-info"},
                       ToolCase{"sample.3gp", kDecodeAll}, ToolCase{"sample.m4a", kDecodeAll},
                       ToolCase{"sample.mkv", kDecodeAll}, ToolCase{"sample.webm", kDecodeAll},
                       ToolCase{"sample.ogg", kDecodeAll}, ToolCase{"sample.opus", kDecodeAll},
@@ -175,6 +178,57 @@ INSTANTIATE_TEST_SUITE_P(Structures, CarveHostile,
                            std::string n = info.param;
                            return n.substr(8, n.find('.') - 8);
                          });
+
+// Damaged copies of the tools' samples: a CRC that fails, a length past the end, images
+// that overlap. Each is refused, reading little.
+TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
+  struct Case {
+    const char* name;
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const auto put32le = [](std::vector<uint8_t>& d, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  const Case cases[] = {
+      {"sample.7z", "next header 1 TiB on, under a good start CRC",
+       [&](std::vector<uint8_t>& d) {
+         d[12 + 5] = 1;
+         put32le(d, 8, static_cast<uint32_t>(crc32(0, d.data() + 12, 20)));
+       }},
+      {"sample.7z", "header CRC", [](std::vector<uint8_t>& d) { d[28] ^= 1; }},
+      {"sample.gz", "trailer CRC", [](std::vector<uint8_t>& d) { d[d.size() - 8] ^= 1; }},
+      {"sample.xz", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
+      {"sample.bz2", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
+      {"sample.ogg", "a page's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
+      {"sample.ico", "second image over the first",
+       [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
+      {"sample.psd", "a row count past the end", [](std::vector<uint8_t>& d) {
+         const size_t counts = d.size() - 3 * 48 * 65 - 3 * 48 * 2;
+         d[counts] = 0xFF;
+         d[counts + 1] = 0xFF;
+       }},
+      {"sample.mkv", "the segment's size one byte more",
+       [](std::vector<uint8_t>& d) {
+         const uint8_t segment[] = {0x18, 0x53, 0x80, 0x67};
+         const auto at = std::search(d.begin(), d.end(), std::begin(segment), std::end(segment));
+         ASSERT_NE(at, d.end());
+         const size_t size = static_cast<size_t>(at - d.begin()) + 4;
+         const int bytes = __builtin_clz(d[size]) - 24 + 1;
+         ++d[size + bytes - 1];
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data = Sample(c.name);
+    ASSERT_GT(data.size(), 1000u) << c.name;
+    c.damage(data);
+    // Nothing after the file: a longer length cannot land on junk that happens to fit.
+    uint64_t bytesRead = 0;
+    const std::optional<CarvedFile> carved = Carve(data, &bytesRead);
+    EXPECT_FALSE(carved) << c.name << ", " << c.what << ": carved " << carved->length << " bytes";
+    EXPECT_LE(bytesRead, 8 * data.size() + (1 << 20)) << c.name;
+  }
+}
 
 // The scan looks at a sector only when its first bytes pass a cheap filter: every
 // signature a carver accepts must pass it, whatever its first two bytes.
