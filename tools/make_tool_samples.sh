@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the samples that need the formats' own tools into OUTDIR, beside those of
-# make_carve_samples.py: ffmpeg's movies and sounds, heif-enc's pictures, 7z's, gzip's, xz's
+# make_carve_samples.py: ffmpeg's movies and sounds (FLAC too), heif-enc's pictures, 7z's, gzip's, xz's
 # and bzip2's archives. Media carry the date 2022-05-06 07:08:09 UTC, archives' members
 # the same as their modification time.
 #
@@ -31,6 +31,9 @@ ff "${video[@]}" "${sound[@]}" -c:v mpeg4 -c:a aac -metadata creation_time=$stam
 ff "${video[@]}" "${sound[@]}" -c:v libvpx -b:v 200k -c:a libopus -metadata creation_time=$stamp "$out/sample.webm"
 ff "${sound[@]}" -c:a libvorbis "$out/sample.ogg"
 ff "${sound[@]}" -c:a libopus "$out/sample.opus"
+# White noise leaves the encoder residuals of every size; a tone, short runs.
+ff -f lavfi -i "anoisesrc=sample_rate=22050:duration=0.5:amplitude=0.3" -f lavfi -i "sine=sample_rate=22050:duration=0.5" \
+  -filter_complex amerge -ac 2 -c:a flac "$out/sample.flac"
 
 heif-enc -q 90 "$work/noise.png" -o "$out/sample.heic" >/dev/null
 heif-enc -A -q 90 "$work/noise.png" -o "$out/sample.avif" >/dev/null

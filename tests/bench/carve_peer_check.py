@@ -11,7 +11,9 @@ against cat. Not a test: a program that prints figures.
    and carved by PhotoRec (Debian's testdisk, run with /cmd). Every file salvor carves is
    checked by a validator that is not salvor's: Python's zipfile testzip, sqlite3's
    integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
-   MP4 and MP3 readers (AVI has none here: counted as unchecked). Every file PhotoRec
+   MP4 and MP3 readers, ffmpeg decoding every frame (3GP, M4A, MKV, WebM, Ogg, Opus),
+   heif-info, flac -t, 7z t, gzip -t, xz -t, bzip2 -t, exiftool's file type for CR3 (AVI has
+   none here: counted as unchecked). Every file PhotoRec
    writes of the same types that passes the same check must be among salvor's results,
    carved or recovered by the walk, by SHA-256.
 2. A page-cached image of N GiB (default 1) of random bytes with samples spread in it:
@@ -39,11 +41,18 @@ from PIL import Image
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ZIP_TYPES = {"zip", "docx", "xlsx", "pptx", "odt", "ods", "odp", "epub", "jar"}
-IMAGE_TYPES = {"jpg", "png", "gif", "bmp"}
+IMAGE_TYPES = {"jpg", "png", "gif", "bmp", "webp", "ico", "psd"}
+MEDIA_TYPES = {"3gp", "m4a", "mkv", "webm", "ogg", "opus"}
+# The formats' own tools, each given the file's path last; status 0 is a valid file.
+TOOL_CHECKS = {"heic": ["heif-info"], "avif": ["heif-info"], "7z": ["7z", "t"], "gz": ["gzip", "-t"],
+               "xz": ["xz", "-t"], "bz2": ["bzip2", "-t"], "flac": ["flac", "-s", "-t"]}
 # What PhotoRec names the formats salvor carves.
 PHOTOREC_TYPES = {"jpg": "jpg", "png": "png", "gif": "gif", "bmp": "bmp", "pdf": "pdf", "zip": "zip",
                   "docx": "docx", "xlsx": "xlsx", "pptx": "pptx", "odt": "odt", "jar": "jar",
-                  "sqlite": "sqlite", "wav": "wav", "avi": "avi", "mp4": "mp4", "mov": "mov", "mp3": "mp3"}
+                  "sqlite": "sqlite", "wav": "wav", "avi": "avi", "mp4": "mp4", "mov": "mov", "mp3": "mp3",
+                  "heic": "heic", "avif": "avif", "cr3": "cr3", "3gp": "3gp", "m4a": "m4a", "mkv": "mkv",
+                  "webm": "webm", "ogg": "ogg", "opus": "opus", "7z": "7z", "gz": "gz", "xz": "xz", "bz2": "bz2",
+                  "webp": "webp", "ico": "ico", "psd": "psd", "flac": "flac"}
 
 
 def sha256(path):
@@ -75,7 +84,17 @@ def independent_check(path, kind):
             with Image.open(path) as im:
                 im.load()
             return True
-        if kind in ("mp4", "mov", "m4a"):
+        if kind in TOOL_CHECKS:
+            return subprocess.run(TOOL_CHECKS[kind] + [path], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        if kind in MEDIA_TYPES:
+            # Every frame decoded, stopping at the first error.
+            return subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if kind == "cr3":
+            done = subprocess.run(["exiftool", "-s3", "-FileType", path], capture_output=True, text=True)
+            return done.returncode == 0 and done.stdout.strip() == "CR3"
+        if kind in ("mp4", "mov"):
             mutagen.mp4.MP4(path)  # every atom of the file, by its size
             return True
         if kind == "mp3":

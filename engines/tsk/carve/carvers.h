@@ -32,6 +32,7 @@ std::optional<CarvedFile> CarveMp4(CarveInput& in);
 std::optional<CarvedFile> CarveMp3(CarveInput& in);
 std::optional<CarvedFile> CarveMatroska(CarveInput& in);
 std::optional<CarvedFile> CarveOgg(CarveInput& in);
+std::optional<CarvedFile> CarveFlac(CarveInput& in);
 std::optional<CarvedFile> Carve7z(CarveInput& in);
 std::optional<CarvedFile> CarveGzip(CarveInput& in);
 std::optional<CarvedFile> CarveXz(CarveInput& in);

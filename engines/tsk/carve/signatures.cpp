@@ -28,6 +28,7 @@ constexpr std::array<uint64_t, 1024> kFirstPairs = [] {
   pair('I', 'D');    // ID3
   pair(0x1A, 0x45);  // EBML
   pair('O', 'g');    // Ogg
+  pair('f', 'L');    // FLAC
   pair('7', 'z');    // 7z
   pair(0x1F, 0x8B);  // gzip
   pair(0xFD, '7');   // xz
@@ -88,6 +89,8 @@ Carver CarverForSignature(const uint8_t* h) {
       return is(0, "\x1a\x45\xdf\xa3") ? CarveMatroska : nullptr;
     case 'O':
       return is(0, "OggS") && h[4] == 0 && (h[5] & 0x02) ? CarveOgg : nullptr;
+    case 'f':
+      return is(0, "fLaC") && (h[4] & 0x7F) == 0 ? CarveFlac : nullptr;
     case '7':
       return is(0, "7z\xbc\xaf\x27\x1c") ? Carve7z : nullptr;
     case 0x1F:

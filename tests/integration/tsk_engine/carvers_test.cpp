@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.avif", "avif"}, SampleCase{"sample.3gp", "3gp"}, SampleCase{"sample.cr3", "cr3"},
                       SampleCase{"sample.m4a", "m4a"}, SampleCase{"sample.mkv", "mkv"},
                       SampleCase{"sample.webm", "webm"}, SampleCase{"sample.ogg", "ogg"},
-                      SampleCase{"sample.opus", "opus"}, SampleCase{"sample.7z", "7z"},
+                      SampleCase{"sample.opus", "opus"}, SampleCase{"sample.flac", "flac"}, SampleCase{"sample.7z", "7z"},
                       SampleCase{"sample.gz", "gz"}, SampleCase{"sample.xz", "xz"},
                       SampleCase{"sample.bz2", "bz2"}, SampleCase{"sample.webp", "webp"},
                       SampleCase{"sample.ico", "ico"}, SampleCase{"sample.psd", "psd"}),
@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"sample.3gp", kDecodeAll}, ToolCase{"sample.m4a", kDecodeAll},
                       ToolCase{"sample.mkv", kDecodeAll}, ToolCase{"sample.webm", kDecodeAll},
                       ToolCase{"sample.ogg", kDecodeAll}, ToolCase{"sample.opus", kDecodeAll},
-                      ToolCase{"sample.7z", "7z t"}, ToolCase{"sample.gz", "gzip -t"}, ToolCase{"sample.xz", "xz -t"},
+                      ToolCase{"sample.flac", "flac -s -t"}, ToolCase{"sample.7z", "7z t"}, ToolCase{"sample.gz", "gzip -t"}, ToolCase{"sample.xz", "xz -t"},
                       ToolCase{"sample.bz2", "bzip2 -t"}, ToolCase{"sample.webp", kPilLoad},
                       ToolCase{"sample.ico", kPilLoad}, ToolCase{"sample.psd", kPilLoad}),
     [](const auto& info) {
@@ -201,6 +201,7 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
       {"sample.xz", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
       {"sample.bz2", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
       {"sample.ogg", "a page's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
+      {"sample.flac", "a frame's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
       {"sample.ico", "second image over the first",
        [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
       {"sample.psd", "a row count past the end", [](std::vector<uint8_t>& d) {
@@ -235,7 +236,7 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
 TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
   for (const char* name : {"sample.jpg",  "sample.png", "sample.gif",  "sample.bmp",  "sample.pdf", "sample.zip",
                            "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3",
-                           "sample.heic", "sample.mkv", "sample.ogg",  "sample.7z",   "sample.gz",  "sample.xz",
+                           "sample.heic", "sample.mkv", "sample.ogg", "sample.flac", "sample.7z",   "sample.gz",  "sample.xz",
                            "sample.bz2",  "sample.webp", "sample.ico", "sample.psd"}) {
     const std::vector<uint8_t> file = Sample(name);
     ASSERT_GE(file.size(), kSignatureBytes) << name;
@@ -342,7 +343,7 @@ TEST(CarveDates, ComeFromTheContent) {
 TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
                            "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp", "sample.heic", "sample.mkv",
-                           "sample.webm", "sample.ogg", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
+                           "sample.webm", "sample.ogg", "sample.flac", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
                            "sample.ico", "sample.psd"}) {
     const std::vector<uint8_t> file = Sample(name);
     for (size_t cut = kSignatureBytes; cut < file.size(); cut += 997) {
