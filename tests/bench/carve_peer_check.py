@@ -113,6 +113,14 @@ def files_below(folder):
             yield os.path.join(base, n)
 
 
+def salvor_has_start(path, kind, lengths, ours):
+    """Whether the file is one of salvor's carved files followed by less than a sector."""
+    size = os.path.getsize(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    return any(size - 512 < n < size and hashlib.sha256(data[:n]).hexdigest() in ours for n in lengths[kind])
+
+
 def run_salvor(build, image, out):
     os.makedirs(out, exist_ok=True)
     start = time.monotonic()
@@ -153,7 +161,10 @@ def compare_image(build, work, image, name):
     s_time, carved, walked = run_salvor(build, image, os.path.join(work, "salvor", name))
     p_time, written = run_photorec(image, os.path.join(work, "photorec", name))
     ours = {sha256(p) for p in carved + walked}
-    rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0])
+    lengths = collections.defaultdict(set)  # salvor's carved lengths by type
+    for path in carved:
+        lengths[extension(path)].add(os.path.getsize(path))
+    rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0, 0])
     for path in carved:
         kind = extension(path)
         rows[kind][0] += 1
@@ -176,12 +187,15 @@ def compare_image(build, work, image, name):
             continue  # only what passes a check of its own is held against salvor
         rows[kind][3] += 1
         if sha256(path) not in ours:
+            if salvor_has_start(path, kind, lengths, ours):
+                rows[kind][7] += 1
+                continue
             rows[kind][4] += 1
             print(f"  PhotoRec found a valid file salvor did not: {path}")
             failures += 1
     for kind in sorted(rows):
         r = rows[kind]
-        print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5}")
+        print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5} {r[7]:>6}")
     print(f"{name:<20} time: salvor recover --carve {s_time:.2f} s, photorec {p_time:.2f} s")
     return failures
 
@@ -189,9 +203,11 @@ def compare_image(build, work, image, name):
 def print_heading():
     # valid: passed the independent check; unchecked: no such check for the type here;
     # missed: valid PhotoRec files salvor does not have (a finding); other: PhotoRec files
-    # salvor does not have, valid or not (for information).
+    # salvor does not have, valid or not (for information); padded: valid PhotoRec files that
+    # are one of salvor's with the rest of the last sector after it (a validator that ignores
+    # trailing bytes passes them; the file is salvor's).
     print(f"{'image':<20} {'type':<7} {'salvor':>6} {'valid':>5} {'unchecked':>9} "
-          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5}")
+          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5} {'padded':>6}")
 
 
 def compare_on_images(build, work):
