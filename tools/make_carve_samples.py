@@ -175,6 +175,53 @@ def cr3(rnd):
     return ftyp + box(b"moov", canon + box(b"mvhd", b"\0" * 100)) + box(b"mdat", rnd.randbytes(60000))
 
 
+def tiff_file(rnd, order=b"II", magic=42, make=None, dng=False, after_header=b""):
+    """The smallest TIFF structure a camera's raw file has: one strip of 8-bit grey pixels
+    and the maker's marks (the Make, DNG's version, a header's own magic or bytes)."""
+    e = "<" if order == b"II" else ">"
+    w, h = 64, 48
+    strip = rnd.randbytes(w * h)
+    data_at = 8 + len(after_header)
+    ifd_at = data_at + len(strip)
+    entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+               (273, 4, 1, data_at), (277, 3, 1, 1), (278, 3, 1, h), (279, 4, 1, len(strip))]
+    texts = [(306, b"2021:06:15 10:20:30\0")]
+    if make:
+        texts += [(271, make + b"\0"), (272, make + b" SAMPLE\0")]
+    if dng:
+        entries.append((50706, 1, 4, 0x00000401 if e == "<" else 0x01040000))
+    entries += [(tag, 2, len(text), None) for tag, text in texts]
+    entries.sort()
+    values_at = ifd_at + 2 + 12 * len(entries) + 4
+    values = b""
+    packed = b""
+    for tag, kind, count, value in entries:
+        if value is None:
+            text = dict(texts)[tag]
+            value = values_at + len(values)
+            values += text + (b"\0" if len(text) % 2 else b"")
+            packed += struct.pack(e + "HHII", tag, kind, count, value)
+        elif kind == 3:
+            packed += struct.pack(e + "HHIHH", tag, kind, count, value, 0)
+        else:
+            packed += struct.pack(e + "HHII", tag, kind, count, value)
+    header = order + struct.pack(e + "HI", magic, ifd_at)
+    return header + after_header + strip + struct.pack(e + "H", len(entries)) + packed + b"\0\0\0\0" + values
+
+
+def raf(rnd):
+    """Fujifilm's header naming its JPEG preview, CFA header and raw data."""
+    jpeg_data = jpeg(rnd)
+    cfa_header = rnd.randbytes(512)
+    cfa = rnd.randbytes(20000)
+    head = b"FUJIFILMCCD-RAW 0201FF383501" + b"X-T1 SAMPLE".ljust(32, b"\0") + b"0100" + b"\0" * 20
+    at = 160
+    places = struct.pack(">6I", at, len(jpeg_data), at + len(jpeg_data), len(cfa_header),
+                         at + len(jpeg_data) + len(cfa_header), len(cfa))
+    head = head + places
+    return head.ljust(at, b"\0") + jpeg_data + cfa_header + cfa
+
+
 def syncsafe(n):
     return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
 
@@ -258,6 +305,16 @@ def main():
         "sample.webp": pil_bytes(rnd, "WEBP", 120, 90, quality=80),
         "sample.ico": ico(rnd),
         "sample.psd": psd(rnd),
+        "sample.tif": tiff_file(rnd, b"MM"),
+        "sample.dng": tiff_file(rnd, make=b"Canon", dng=True),
+        "sample.cr2": tiff_file(rnd, make=b"Canon", after_header=b"CR\2\0\0\0\0\0"),
+        "sample.nef": tiff_file(rnd, b"MM", make=b"NIKON CORPORATION"),
+        "sample.arw": tiff_file(rnd, make=b"SONY"),
+        "sample.orf": tiff_file(rnd, magic=0x4F52, make=b"OLYMPUS IMAGING CORP."),
+        "sample.rw2": tiff_file(rnd, magic=0x55, make=b"Panasonic",
+                                after_header=bytes.fromhex("88e774d8f8251d4d947a6e77822b5d6a")),
+        "sample.pef": tiff_file(rnd, b"MM", make=b"PENTAX Corporation"),
+        "sample.raf": raf(rnd),
     }
     samples.update(hostile(samples))
     for name, data in samples.items():

@@ -12,7 +12,8 @@ against cat. Not a test: a program that prints figures.
    checked by a validator that is not salvor's: Python's zipfile testzip, sqlite3's
    integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
    MP4 and MP3 readers, ffmpeg decoding every frame (3GP, M4A, MKV, WebM, Ogg, Opus),
-   heif-info, flac -t, 7z t, gzip -t, xz -t, bzip2 -t, exiftool's file type for CR3 (AVI has
+   heif-info, flac -t, 7z t, gzip -t, xz -t, bzip2 -t, exiftool's file type for the camera
+   raw files (AVI has
    none here: counted as unchecked). Every file PhotoRec
    writes of the same types that passes the same check must be among salvor's results,
    carved or recovered by the walk, by SHA-256.
@@ -41,7 +42,8 @@ from PIL import Image
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ZIP_TYPES = {"zip", "docx", "xlsx", "pptx", "odt", "ods", "odp", "epub", "jar"}
-IMAGE_TYPES = {"jpg", "png", "gif", "bmp", "webp", "ico", "psd"}
+IMAGE_TYPES = {"jpg", "png", "gif", "bmp", "webp", "ico", "psd", "tif"}
+RAW_TYPES = {"cr3", "dng", "cr2", "nef", "arw", "orf", "rw2", "pef", "raf"}  # exiftool's type by the maker's marks
 MEDIA_TYPES = {"3gp", "m4a", "mkv", "webm", "ogg", "opus"}
 # The formats' own tools, each given the file's path last; status 0 is a valid file.
 TOOL_CHECKS = {"heic": ["heif-info"], "avif": ["heif-info"], "7z": ["7z", "t"], "gz": ["gzip", "-t"],
@@ -52,7 +54,8 @@ PHOTOREC_TYPES = {"jpg": "jpg", "png": "png", "gif": "gif", "bmp": "bmp", "pdf":
                   "sqlite": "sqlite", "wav": "wav", "avi": "avi", "mp4": "mp4", "mov": "mov", "mp3": "mp3",
                   "heic": "heic", "avif": "avif", "cr3": "cr3", "3gp": "3gp", "m4a": "m4a", "mkv": "mkv",
                   "webm": "webm", "ogg": "ogg", "opus": "opus", "7z": "7z", "gz": "gz", "xz": "xz", "bz2": "bz2",
-                  "webp": "webp", "ico": "ico", "psd": "psd", "flac": "flac"}
+                  "webp": "webp", "ico": "ico", "psd": "psd", "flac": "flac", "tif": "tif", "dng": "dng",
+                  "cr2": "cr2", "nef": "nef", "arw": "arw", "orf": "orf", "rw2": "rw2", "pef": "pef", "raf": "raf"}
 
 
 def sha256(path):
@@ -91,9 +94,9 @@ def independent_check(path, kind):
             # Every frame decoded, stopping at the first error.
             return subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
-        if kind == "cr3":
+        if kind in RAW_TYPES:
             done = subprocess.run(["exiftool", "-s3", "-FileType", path], capture_output=True, text=True)
-            return done.returncode == 0 and done.stdout.strip() == "CR3"
+            return done.returncode == 0 and done.stdout.strip() == kind.upper()
         if kind in ("mp4", "mov"):
             mutagen.mp4.MP4(path)  # every atom of the file, by its size
             return True
@@ -114,11 +117,11 @@ def files_below(folder):
 
 
 def salvor_has_start(path, kind, lengths, ours):
-    """Whether the file is one of salvor's carved files followed by less than a sector."""
+    """Whether the file is one of salvor's carved files with more bytes after it."""
     size = os.path.getsize(path)
     with open(path, "rb") as f:
         data = f.read()
-    return any(size - 512 < n < size and hashlib.sha256(data[:n]).hexdigest() in ours for n in lengths[kind])
+    return any(n < size and hashlib.sha256(data[:n]).hexdigest() in ours for n in lengths[kind])
 
 
 def run_salvor(build, image, out):
@@ -203,11 +206,12 @@ def compare_image(build, work, image, name):
 def print_heading():
     # valid: passed the independent check; unchecked: no such check for the type here;
     # missed: valid PhotoRec files salvor does not have (a finding); other: PhotoRec files
-    # salvor does not have, valid or not (for information); padded: valid PhotoRec files that
-    # are one of salvor's with the rest of the last sector after it (a validator that ignores
-    # trailing bytes passes them; the file is salvor's).
+    # salvor does not have, valid or not (for information); longer: valid PhotoRec files that
+    # are one of salvor's with more bytes after its end (the rest of its last sector, or all
+    # up to the next file PhotoRec knows): a validator that ignores trailing bytes passes
+    # them, and salvor has the file itself.
     print(f"{'image':<20} {'type':<7} {'salvor':>6} {'valid':>5} {'unchecked':>9} "
-          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5} {'padded':>6}")
+          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5} {'longer':>6}")
 
 
 def compare_on_images(build, work):

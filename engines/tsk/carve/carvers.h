@@ -39,6 +39,8 @@ std::optional<CarvedFile> CarveXz(CarveInput& in);
 std::optional<CarvedFile> CarveBzip2(CarveInput& in);
 std::optional<CarvedFile> CarveIco(CarveInput& in);
 std::optional<CarvedFile> CarvePsd(CarveInput& in);
+std::optional<CarvedFile> CarveTiff(CarveInput& in);
+std::optional<CarvedFile> CarveRaf(CarveInput& in);
 
 // The carver whose signature the bytes at a candidate's start (at least
 // kSignatureBytes of them) carry, or null.

@@ -34,6 +34,9 @@ constexpr std::array<uint64_t, 1024> kFirstPairs = [] {
   pair(0xFD, '7');   // xz
   pair('B', 'Z');    // bzip2
   pair('8', 'B');    // PSD
+  pair('I', 'I');    // TIFF, little-endian
+  pair('M', 'M');    // TIFF, big-endian
+  pair('F', 'U');    // Fujifilm raw
   return t;
 }();
 
@@ -84,7 +87,12 @@ Carver CarverForSignature(const uint8_t* h) {
     case 'R':
       return is(0, "RIFF") && (is(8, "WAVE") || is(8, "AVI ") || is(8, "WEBP")) ? CarveRiff : nullptr;
     case 'I':
+      if (is(0, "II*\0") || is(0, "IIU\0") || is(0, "IIRO") || is(0, "IIRS")) return CarveTiff;
       return is(0, "ID3") ? CarveMp3 : nullptr;
+    case 'M':
+      return is(0, "MM\0*") || is(0, "MMOR") ? CarveTiff : nullptr;
+    case 'F':
+      return is(0, "FUJIFILMCCD-RAW ") ? CarveRaf : nullptr;
     case 0x1A:
       return is(0, "\x1a\x45\xdf\xa3") ? CarveMatroska : nullptr;
     case 'O':

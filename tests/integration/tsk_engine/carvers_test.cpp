@@ -105,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.opus", "opus"}, SampleCase{"sample.flac", "flac"}, SampleCase{"sample.7z", "7z"},
                       SampleCase{"sample.gz", "gz"}, SampleCase{"sample.xz", "xz"},
                       SampleCase{"sample.bz2", "bz2"}, SampleCase{"sample.webp", "webp"},
-                      SampleCase{"sample.ico", "ico"}, SampleCase{"sample.psd", "psd"}),
+                      SampleCase{"sample.ico", "ico"}, SampleCase{"sample.psd", "psd"},
+                      SampleCase{"sample.tif", "tif"}, SampleCase{"sample.dng", "dng"},
+                      SampleCase{"sample.cr2", "cr2"}, SampleCase{"sample.nef", "nef"},
+                      SampleCase{"sample.arw", "arw"}, SampleCase{"sample.orf", "orf"},
+                      SampleCase{"sample.rw2", "rw2"}, SampleCase{"sample.pef", "pef"},
+                      SampleCase{"sample.raf", "raf"}),
     [](const auto& info) { return std::string(info.param.extension); });
 
 // What a carver cuts out of a sample followed by unrelated bytes is checked by the
@@ -141,12 +146,20 @@ TEST_P(CarvedFileCheck, TheFormatsOwnToolAcceptsIt) {
 }
 
 // Decodes every frame, stopping at the first error.
+// exiftool names the type of a camera's raw file by the marks its maker leaves.
+#define SALVOR_EXIFTOOL_TYPE(type) "sh -c 'test \"$(exiftool -s3 -FileType \"$1\")\" = " type "' check"
+
 constexpr const char* kDecodeAll = "sh -c 'ffmpeg -nostdin -v error -xerror -i \"$1\" -f null -' check";
 constexpr const char* kPilLoad = "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).load()'";
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CarvedFileCheck,
-    ::testing::Values(ToolCase{"sample.cr3", "sh -c 'test \"$(exiftool -s3 -FileType \"$1\")\" = CR3' check"},
+    ::testing::Values(ToolCase{"sample.cr3", SALVOR_EXIFTOOL_TYPE("CR3")},
+                      ToolCase{"sample.dng", SALVOR_EXIFTOOL_TYPE("DNG")}, ToolCase{"sample.cr2", SALVOR_EXIFTOOL_TYPE("CR2")},
+                      ToolCase{"sample.nef", SALVOR_EXIFTOOL_TYPE("NEF")}, ToolCase{"sample.arw", SALVOR_EXIFTOOL_TYPE("ARW")},
+                      ToolCase{"sample.orf", SALVOR_EXIFTOOL_TYPE("ORF")}, ToolCase{"sample.rw2", SALVOR_EXIFTOOL_TYPE("RW2")},
+                      ToolCase{"sample.pef", SALVOR_EXIFTOOL_TYPE("PEF")}, ToolCase{"sample.raf", SALVOR_EXIFTOOL_TYPE("RAF")},
+                      ToolCase{"sample.tif", kPilLoad},
                       ToolCase{"sample.heic", "heif-info"}, ToolCase{"sample.avif", "heif-info"},
                       ToolCase{"sample.3gp", kDecodeAll}, ToolCase{"sample.m4a", kDecodeAll},
                       ToolCase{"sample.mkv", kDecodeAll}, ToolCase{"sample.webm", kDecodeAll},
@@ -201,6 +214,13 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
       {"sample.xz", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
       {"sample.bz2", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
       {"sample.ogg", "a page's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
+      {"sample.nef", "a strip 2 GiB long",
+       [](std::vector<uint8_t>& d) {
+         // The big-endian directory after the 64 × 48 strip: StripByteCounts is its eleventh entry.
+         const size_t entry = 8 + 64 * 48 + 2 + 12 * 10;
+         ASSERT_EQ(d[entry] << 8 | d[entry + 1], 279);
+         d[entry + 8] = 0x7F;
+       }},
       {"sample.flac", "a frame's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
       {"sample.ico", "second image over the first",
        [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
@@ -237,7 +257,8 @@ TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
   for (const char* name : {"sample.jpg",  "sample.png", "sample.gif",  "sample.bmp",  "sample.pdf", "sample.zip",
                            "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3",
                            "sample.heic", "sample.mkv", "sample.ogg", "sample.flac", "sample.7z",   "sample.gz",  "sample.xz",
-                           "sample.bz2",  "sample.webp", "sample.ico", "sample.psd"}) {
+                           "sample.bz2",  "sample.webp", "sample.ico", "sample.psd", "sample.tif", "sample.orf",
+                           "sample.rw2", "sample.nef", "sample.raf"}) {
     const std::vector<uint8_t> file = Sample(name);
     ASSERT_GE(file.size(), kSignatureBytes) << name;
     EXPECT_EQ(NextSignatureCandidate(file.data(), 0, kSignatureBytes, 512), 0u) << name;
@@ -335,6 +356,9 @@ TEST(CarveDates, ComeFromTheContent) {
   const auto gz = Carve(Sample("sample.gz"));
   ASSERT_TRUE(gz);
   EXPECT_EQ(gz->modified, stamp);
+  const auto nef = Carve(Sample("sample.nef"));  // a TIFF's DateTime
+  ASSERT_TRUE(nef);
+  EXPECT_EQ(nef->modified, CivilSeconds(2021, 6, 15, 10, 20, 30));
   EXPECT_EQ(CivilSeconds(1970, 1, 1, 0, 0, 0), 0);
   EXPECT_EQ(CivilSeconds(2000, 3, 1, 0, 0, 0), 951868800);
 }
@@ -344,7 +368,7 @@ TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
                            "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp", "sample.heic", "sample.mkv",
                            "sample.webm", "sample.ogg", "sample.flac", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
-                           "sample.ico", "sample.psd"}) {
+                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf"}) {
     const std::vector<uint8_t> file = Sample(name);
     for (size_t cut = kSignatureBytes; cut < file.size(); cut += 997) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
