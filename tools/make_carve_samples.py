@@ -222,6 +222,39 @@ def raf(rnd):
     return head.ljust(at, b"\0") + jpeg_data + cfa_header + cfa
 
 
+def ole2(rnd, streams):
+    """A compound file of 512-byte sectors: the FAT in sector 0, the directory in 1, each
+    stream (4 KiB or more, so none goes to the mini stream) in a chain after them."""
+    free, end, fatsect = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+    datas = [rnd.randbytes(4096 + 1000 * i) for i in range(len(streams))]
+    names = ["Root Entry"] + list(streams)
+    fat = [fatsect, end]
+    starts = []
+    for data in datas:
+        count = -(-len(data) // 512)
+        starts.append(len(fat))
+        fat += [len(fat) + k + 1 for k in range(count - 1)] + [end]
+    assert len(fat) <= 128 and len(names) <= 4
+
+    def entry(name, kind, child, right, start, size):
+        n = name.encode("utf-16-le") + b"\0\0"
+        return (n.ljust(64, b"\0") + struct.pack("<HBB3I", len(n), kind, 1, free, right, child) + b"\0" * 36 +
+                struct.pack("<IQ", start, size))
+
+    # The root's child is the first stream, the others its right siblings in a row.
+    directory = entry(names[0], 5, 1, free, end, 0)
+    for i, data in enumerate(datas):
+        directory += entry(names[i + 1], 2, free, i + 2 if i + 1 < len(datas) else free, starts[i], len(data))
+    directory = directory.ljust(512, b"\0")
+    header = (b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 16 +
+              struct.pack("<HHHHH6xIIIIIIIII", 0x3E, 3, 0xFFFE, 9, 6, 0, 1, 1, 0, 4096, end, 0, end, 0) +
+              struct.pack("<I", 0) + struct.pack("<I", free) * 108)
+    sectors = struct.pack("<128I", *(fat + [free] * (128 - len(fat)))) + directory
+    for data in datas:
+        sectors += data.ljust(-(-len(data) // 512) * 512, b"\0")
+    return header + sectors
+
+
 def syncsafe(n):
     return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
 
@@ -315,6 +348,10 @@ def main():
                                 after_header=bytes.fromhex("88e774d8f8251d4d947a6e77822b5d6a")),
         "sample.pef": tiff_file(rnd, b"MM", make=b"PENTAX Corporation"),
         "sample.raf": raf(rnd),
+        "sample.doc": ole2(rnd, ["WordDocument", "1Table"]),
+        "sample.xls": ole2(rnd, ["Workbook"]),
+        "sample.ppt": ole2(rnd, ["PowerPoint Document", "Current User"]),
+        "sample.msg": ole2(rnd, ["__properties_version1.0", "__substg1.0_0037001F"]),
     }
     samples.update(hostile(samples))
     for name, data in samples.items():

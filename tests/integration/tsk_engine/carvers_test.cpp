@@ -110,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.cr2", "cr2"}, SampleCase{"sample.nef", "nef"},
                       SampleCase{"sample.arw", "arw"}, SampleCase{"sample.orf", "orf"},
                       SampleCase{"sample.rw2", "rw2"}, SampleCase{"sample.pef", "pef"},
-                      SampleCase{"sample.raf", "raf"}),
+                      SampleCase{"sample.raf", "raf"}, SampleCase{"sample.doc", "doc"},
+                      SampleCase{"sample.xls", "xls"}, SampleCase{"sample.ppt", "ppt"},
+                      SampleCase{"sample.msg", "msg"}),
     [](const auto& info) { return std::string(info.param.extension); });
 
 // What a carver cuts out of a sample followed by unrelated bytes is checked by the
@@ -150,6 +152,10 @@ TEST_P(CarvedFileCheck, TheFormatsOwnToolAcceptsIt) {
 #define SALVOR_EXIFTOOL_TYPE(type) "sh -c 'test \"$(exiftool -s3 -FileType \"$1\")\" = " type "' check"
 
 constexpr const char* kDecodeAll = "sh -c 'ffmpeg -nostdin -v error -xerror -i \"$1\" -f null -' check";
+// exiftool knows no Outlook message: olefile reads its streams, a message's among them.
+constexpr const char* kOleMessage =
+    "/usr/bin/python3 -c 'import sys, olefile; o = olefile.OleFileIO(sys.argv[1]); "
+    "assert o.exists(\"__properties_version1.0\"); [o.openstream(s).read() for s in o.listdir()]'";
 constexpr const char* kPilLoad = "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).load()'";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"sample.nef", SALVOR_EXIFTOOL_TYPE("NEF")}, ToolCase{"sample.arw", SALVOR_EXIFTOOL_TYPE("ARW")},
                       ToolCase{"sample.orf", SALVOR_EXIFTOOL_TYPE("ORF")}, ToolCase{"sample.rw2", SALVOR_EXIFTOOL_TYPE("RW2")},
                       ToolCase{"sample.pef", SALVOR_EXIFTOOL_TYPE("PEF")}, ToolCase{"sample.raf", SALVOR_EXIFTOOL_TYPE("RAF")},
-                      ToolCase{"sample.tif", kPilLoad},
+                      ToolCase{"sample.tif", kPilLoad}, ToolCase{"sample.doc", SALVOR_EXIFTOOL_TYPE("DOC")},
+                      ToolCase{"sample.xls", SALVOR_EXIFTOOL_TYPE("XLS")}, ToolCase{"sample.ppt", SALVOR_EXIFTOOL_TYPE("PPT")},
+                      ToolCase{"sample.msg", kOleMessage},
                       ToolCase{"sample.heic", "heif-info"}, ToolCase{"sample.avif", "heif-info"},
                       ToolCase{"sample.3gp", kDecodeAll}, ToolCase{"sample.m4a", kDecodeAll},
                       ToolCase{"sample.mkv", kDecodeAll}, ToolCase{"sample.webm", kDecodeAll},
@@ -221,6 +229,8 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
          ASSERT_EQ(d[entry] << 8 | d[entry + 1], 279);
          d[entry + 8] = 0x7F;
        }},
+      {"sample.doc", "the directory's chain out of the file",
+       [&](std::vector<uint8_t>& d) { put32le(d, 512 + 4, 4000); }},
       {"sample.flac", "a frame's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
       {"sample.ico", "second image over the first",
        [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
@@ -258,7 +268,7 @@ TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
                            "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3",
                            "sample.heic", "sample.mkv", "sample.ogg", "sample.flac", "sample.7z",   "sample.gz",  "sample.xz",
                            "sample.bz2",  "sample.webp", "sample.ico", "sample.psd", "sample.tif", "sample.orf",
-                           "sample.rw2", "sample.nef", "sample.raf"}) {
+                           "sample.rw2", "sample.nef", "sample.raf", "sample.doc"}) {
     const std::vector<uint8_t> file = Sample(name);
     ASSERT_GE(file.size(), kSignatureBytes) << name;
     EXPECT_EQ(NextSignatureCandidate(file.data(), 0, kSignatureBytes, 512), 0u) << name;
@@ -368,7 +378,7 @@ TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
                            "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp", "sample.heic", "sample.mkv",
                            "sample.webm", "sample.ogg", "sample.flac", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
-                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf"}) {
+                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf", "sample.xls"}) {
     const std::vector<uint8_t> file = Sample(name);
     for (size_t cut = kSignatureBytes; cut < file.size(); cut += 997) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
