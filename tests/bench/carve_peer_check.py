@@ -124,12 +124,12 @@ def files_below(folder):
             yield os.path.join(base, n)
 
 
-def salvor_has_start(path, kind, lengths, ours):
+def salvor_has_start(path, lengths, ours):
     """Whether the file is one of salvor's carved files with more bytes after it."""
     size = os.path.getsize(path)
     with open(path, "rb") as f:
         data = f.read()
-    return any(n < size and hashlib.sha256(data[:n]).hexdigest() in ours for n in lengths[kind])
+    return any(n < size and hashlib.sha256(data[:n]).hexdigest() in ours for n in lengths)
 
 
 def run_salvor(build, image, out):
@@ -172,9 +172,7 @@ def compare_image(build, work, image, name):
     s_time, carved, walked = run_salvor(build, image, os.path.join(work, "salvor", name))
     p_time, written = run_photorec(image, os.path.join(work, "photorec", name))
     ours = {sha256(p) for p in carved + walked}
-    lengths = collections.defaultdict(set)  # salvor's carved lengths by type
-    for path in carved:
-        lengths[extension(path)].add(os.path.getsize(path))
+    lengths = {os.path.getsize(p) for p in carved}  # PhotoRec may name a type otherwise (a PEF "tif")
     rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0, 0])
     for path in carved:
         kind = extension(path)
@@ -198,7 +196,7 @@ def compare_image(build, work, image, name):
             continue  # only what passes a check of its own is held against salvor
         rows[kind][3] += 1
         if sha256(path) not in ours:
-            if salvor_has_start(path, kind, lengths, ours):
+            if salvor_has_start(path, lengths, ours):
                 rows[kind][7] += 1
                 continue
             rows[kind][4] += 1

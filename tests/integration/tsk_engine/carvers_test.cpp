@@ -373,6 +373,25 @@ TEST(CarveDates, ComeFromTheContent) {
   EXPECT_EQ(CivilSeconds(2000, 3, 1, 0, 0, 0), 951868800);
 }
 
+// A PDF ends with one line end after its "%%EOF": a second is the next sector's byte.
+TEST(CarveEnds, APdfTakesOneLineEndAfterItsEnd) {
+  std::vector<uint8_t> pdf = Sample("sample.pdf");
+  ASSERT_EQ(pdf.back(), '\n');
+  pdf.pop_back();
+  const struct {
+    std::string after;
+    size_t taken;
+  } cases[] = {{"\n\n", 1}, {"\r\n\n", 2}, {"\r\r", 1}, {"\n\r", 1}, {"x", 0}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data = pdf;
+    data.insert(data.end(), c.after.begin(), c.after.end());
+    data.resize(data.size() + 600, 'x');
+    const std::optional<CarvedFile> carved = Carve(data);
+    ASSERT_TRUE(carved);
+    EXPECT_EQ(carved->length, pdf.size() + c.taken) << testing::PrintToString(c.after);
+  }
+}
+
 // Every prefix of a sample ends within the input: no read past the limit, no hang.
 TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
