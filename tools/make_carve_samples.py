@@ -255,6 +255,16 @@ def ole2(rnd, streams):
     return header + sectors
 
 
+def rtf(rnd):
+    """Text with escaped braces, and picture data given by \\bin whose bytes hold braces."""
+    binary = bytes(range(256)) + b"}}}{" + rnd.randbytes(600)
+    body = b"".join(b"\\par Line %d with \\{ braces \\} and a \\\\ backslash. " % i + rnd.randbytes(40).hex().encode()
+                    for i in range(60))
+    return (b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}"
+            b"{\\info{\\creatim\\yr2021\\mo6\\dy15\\hr10\\min20}{\\revtim\\yr2022\\mo5\\dy6\\hr7\\min8}}\n" + body +
+            b"{\\*\\shppict{\\pict\\pngblip\\bin%d " % len(binary) + binary + b"}}\n}")
+
+
 def syncsafe(n):
     return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
 
@@ -352,6 +362,7 @@ def main():
         "sample.xls": ole2(rnd, ["Workbook"]),
         "sample.ppt": ole2(rnd, ["PowerPoint Document", "Current User"]),
         "sample.msg": ole2(rnd, ["__properties_version1.0", "__substg1.0_0037001F"]),
+        "sample.rtf": rtf(rnd),
     }
     samples.update(hostile(samples))
     for name, data in samples.items():

@@ -13,7 +13,7 @@ against cat. Not a test: a program that prints figures.
    integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
    MP4 and MP3 readers, ffmpeg decoding every frame (3GP, M4A, MKV, WebM, Ogg, Opus),
    heif-info, flac -t, 7z t, gzip -t, xz -t, bzip2 -t, exiftool's file type for the camera
-   raw files, olefile reading every stream of DOC, XLS, PPT and MSG (AVI has
+   raw files and RTF, olefile reading every stream of DOC, XLS, PPT and MSG (AVI has
    none here: counted as unchecked). Every file PhotoRec
    writes of the same types that passes the same check must be among salvor's results,
    carved or recovered by the walk, by SHA-256.
@@ -44,7 +44,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 ZIP_TYPES = {"zip", "docx", "xlsx", "pptx", "odt", "ods", "odp", "epub", "jar"}
 IMAGE_TYPES = {"jpg", "png", "gif", "bmp", "webp", "ico", "psd", "tif"}
 OLE_TYPES = {"doc": "WordDocument", "xls": "Workbook", "ppt": "PowerPoint Document", "msg": "__properties_version1.0"}
-RAW_TYPES = {"cr3", "dng", "cr2", "nef", "arw", "orf", "rw2", "pef", "raf"}  # exiftool's type by the maker's marks
+EXIFTOOL_TYPES = {"rtf", "cr3", "dng", "cr2", "nef", "arw", "orf", "rw2", "pef", "raf"}  # exiftool names these by their own marks
 MEDIA_TYPES = {"3gp", "m4a", "mkv", "webm", "ogg", "opus"}
 # The formats' own tools, each given the file's path last; status 0 is a valid file.
 TOOL_CHECKS = {"heic": ["heif-info"], "avif": ["heif-info"], "7z": ["7z", "t"], "gz": ["gzip", "-t"],
@@ -57,7 +57,8 @@ PHOTOREC_TYPES = {"jpg": "jpg", "png": "png", "gif": "gif", "bmp": "bmp", "pdf":
                   "webm": "webm", "ogg": "ogg", "opus": "opus", "7z": "7z", "gz": "gz", "xz": "xz", "bz2": "bz2",
                   "webp": "webp", "ico": "ico", "psd": "psd", "flac": "flac", "tif": "tif", "dng": "dng",
                   "cr2": "cr2", "nef": "nef", "arw": "arw", "orf": "orf", "rw2": "rw2", "pef": "pef", "raf": "raf",
-                  "doc": "doc", "xls": "xls", "ppt": "ppt", "msg": "msg"}
+                  "doc": "doc", "xls": "xls", "ppt": "ppt", "msg": "msg",
+                  "rtf": "rtf"}
 
 
 def sha256(path):
@@ -102,7 +103,7 @@ def independent_check(path, kind):
                 for stream in o.listdir():
                     o.openstream(stream).read()
                 return o.exists(OLE_TYPES[kind])
-        if kind in RAW_TYPES:
+        if kind in EXIFTOOL_TYPES:
             done = subprocess.run(["exiftool", "-s3", "-FileType", path], capture_output=True, text=True)
             return done.returncode == 0 and done.stdout.strip() == kind.upper()
         if kind in ("mp4", "mov"):

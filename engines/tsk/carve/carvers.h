@@ -42,6 +42,7 @@ std::optional<CarvedFile> CarvePsd(CarveInput& in);
 std::optional<CarvedFile> CarveTiff(CarveInput& in);
 std::optional<CarvedFile> CarveRaf(CarveInput& in);
 std::optional<CarvedFile> CarveOle2(CarveInput& in);
+std::optional<CarvedFile> CarveRtf(CarveInput& in);
 
 // The carver whose signature the bytes at a candidate's start (at least
 // kSignatureBytes of them) carry, or null.

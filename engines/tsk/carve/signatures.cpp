@@ -38,6 +38,7 @@ constexpr std::array<uint64_t, 1024> kFirstPairs = [] {
   pair('M', 'M');    // TIFF, big-endian
   pair('F', 'U');    // Fujifilm raw
   pair(0xD0, 0xCF);  // OLE2
+  pair('{', '\\');   // RTF
   return t;
 }();
 
@@ -92,6 +93,8 @@ Carver CarverForSignature(const uint8_t* h) {
       return is(0, "ID3") ? CarveMp3 : nullptr;
     case 'M':
       return is(0, "MM\0*") || is(0, "MMOR") ? CarveTiff : nullptr;
+    case '{':
+      return is(0, "{\\rtf") ? CarveRtf : nullptr;
     case 0xD0:
       return is(0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1") ? CarveOle2 : nullptr;
     case 'F':

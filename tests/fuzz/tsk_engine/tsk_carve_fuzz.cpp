@@ -14,7 +14,7 @@ constexpr salvor::tsk::Carver kCarvers[] = {
     salvor::tsk::CarveMp4,  salvor::tsk::CarveMp3,    salvor::tsk::CarveMatroska, salvor::tsk::CarveOgg,
     salvor::tsk::Carve7z,   salvor::tsk::CarveGzip,   salvor::tsk::CarveXz,   salvor::tsk::CarveBzip2,
     salvor::tsk::CarveIco,  salvor::tsk::CarvePsd,  salvor::tsk::CarveFlac,
-    salvor::tsk::CarveTiff, salvor::tsk::CarveRaf,  salvor::tsk::CarveOle2};
+    salvor::tsk::CarveTiff, salvor::tsk::CarveRaf,  salvor::tsk::CarveOle2,  salvor::tsk::CarveRtf};
 
 }  // namespace
 

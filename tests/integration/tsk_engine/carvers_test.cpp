@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.rw2", "rw2"}, SampleCase{"sample.pef", "pef"},
                       SampleCase{"sample.raf", "raf"}, SampleCase{"sample.doc", "doc"},
                       SampleCase{"sample.xls", "xls"}, SampleCase{"sample.ppt", "ppt"},
-                      SampleCase{"sample.msg", "msg"}),
+                      SampleCase{"sample.msg", "msg"}, SampleCase{"sample.rtf", "rtf"}),
     [](const auto& info) { return std::string(info.param.extension); });
 
 // What a carver cuts out of a sample followed by unrelated bytes is checked by the
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"sample.pef", SALVOR_EXIFTOOL_TYPE("PEF")}, ToolCase{"sample.raf", SALVOR_EXIFTOOL_TYPE("RAF")},
                       ToolCase{"sample.tif", kPilLoad}, ToolCase{"sample.doc", SALVOR_EXIFTOOL_TYPE("DOC")},
                       ToolCase{"sample.xls", SALVOR_EXIFTOOL_TYPE("XLS")}, ToolCase{"sample.ppt", SALVOR_EXIFTOOL_TYPE("PPT")},
-                      ToolCase{"sample.msg", kOleMessage},
+                      ToolCase{"sample.msg", kOleMessage}, ToolCase{"sample.rtf", SALVOR_EXIFTOOL_TYPE("RTF")},
                       ToolCase{"sample.heic", "heif-info"}, ToolCase{"sample.avif", "heif-info"},
                       ToolCase{"sample.3gp", kDecodeAll}, ToolCase{"sample.m4a", kDecodeAll},
                       ToolCase{"sample.mkv", kDecodeAll}, ToolCase{"sample.webm", kDecodeAll},
@@ -231,6 +231,7 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
        }},
       {"sample.doc", "the directory's chain out of the file",
        [&](std::vector<uint8_t>& d) { put32le(d, 512 + 4, 4000); }},
+      {"sample.rtf", "a control byte in the text", [](std::vector<uint8_t>& d) { d[400] = 0x01; }},
       {"sample.flac", "a frame's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
       {"sample.ico", "second image over the first",
        [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
@@ -268,7 +269,7 @@ TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
                            "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3",
                            "sample.heic", "sample.mkv", "sample.ogg", "sample.flac", "sample.7z",   "sample.gz",  "sample.xz",
                            "sample.bz2",  "sample.webp", "sample.ico", "sample.psd", "sample.tif", "sample.orf",
-                           "sample.rw2", "sample.nef", "sample.raf", "sample.doc"}) {
+                           "sample.rw2", "sample.nef", "sample.raf", "sample.doc", "sample.rtf"}) {
     const std::vector<uint8_t> file = Sample(name);
     ASSERT_GE(file.size(), kSignatureBytes) << name;
     EXPECT_EQ(NextSignatureCandidate(file.data(), 0, kSignatureBytes, 512), 0u) << name;
@@ -369,6 +370,10 @@ TEST(CarveDates, ComeFromTheContent) {
   const auto nef = Carve(Sample("sample.nef"));  // a TIFF's DateTime
   ASSERT_TRUE(nef);
   EXPECT_EQ(nef->modified, CivilSeconds(2021, 6, 15, 10, 20, 30));
+  const auto rtf = Carve(Sample("sample.rtf"));  // the info group's \creatim and \revtim
+  ASSERT_TRUE(rtf);
+  EXPECT_EQ(rtf->created, CivilSeconds(2021, 6, 15, 10, 20, 0));
+  EXPECT_EQ(rtf->modified, CivilSeconds(2022, 5, 6, 7, 8, 0));
   EXPECT_EQ(CivilSeconds(1970, 1, 1, 0, 0, 0), 0);
   EXPECT_EQ(CivilSeconds(2000, 3, 1, 0, 0, 0), 951868800);
 }
@@ -397,7 +402,7 @@ TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
                            "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp", "sample.heic", "sample.mkv",
                            "sample.webm", "sample.ogg", "sample.flac", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
-                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf", "sample.xls"}) {
+                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf", "sample.xls", "sample.rtf"}) {
     const std::vector<uint8_t> file = Sample(name);
     for (size_t cut = kSignatureBytes; cut < file.size(); cut += 997) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));
