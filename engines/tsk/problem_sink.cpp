@@ -2,22 +2,9 @@
 
 #include <tsk/libtsk.h>
 
-#include <atomic>
-
 #include "platform/utf8.h"
 
 namespace salvor::tsk {
-namespace {
-
-std::atomic<KqProblemFn> problemSink{nullptr};
-
-}  // namespace
-
-void SetProblemSink(KqProblemFn sink) { problemSink = sink; }
-
-void ReportProblem(const std::u16string& where, const std::u16string& reason) {
-  if (KqProblemFn sink = problemSink.load()) sink(where.c_str(), reason.c_str());
-}
 
 std::u16string TakeLibtskError(std::u16string_view fallback) {
   // tsk_error_get() gives an empty text when no error is set.

@@ -1,10 +1,10 @@
-#include "element_text.h"
+#include "shared/element_text.h"
 
 #include <algorithm>
 
 #include "platform/clock.h"
 
-namespace salvor::tsk {
+namespace salvor::engine {
 
 std::u16string FormatUtcTime(int64_t seconds) {
   if (seconds == 0) return {};
@@ -51,4 +51,4 @@ void CopyToField(char16_t* field, std::size_t fieldChars, const std::u16string& 
   field[n] = 0;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -1,8 +1,8 @@
-#include "parse_progress.h"
+#include "shared/parse_progress.h"
 
 #include <algorithm>
 
-namespace salvor::tsk {
+namespace salvor::engine {
 namespace {
 
 constexpr auto kReportInterval = std::chrono::milliseconds(200);
@@ -88,4 +88,4 @@ void ParseProgress::Finish() {
   Report(true);
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -1,10 +1,10 @@
-#include "save_account.h"
+#include "shared/save_account.h"
 
 #include <algorithm>
 
 #include "platform/utf8.h"
 
-namespace salvor::tsk {
+namespace salvor::engine {
 namespace {
 
 struct LastSave {
@@ -40,4 +40,4 @@ int32_t CopyLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_
   return static_cast<int32_t>(Last().path.size());
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine
