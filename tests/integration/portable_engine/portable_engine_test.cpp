@@ -1,0 +1,282 @@
+// The portable engine against the files put into images made by standard tools, and
+// against the Sleuth Kit engine over the same images: both must list the same objects
+// and save the same bytes. libtsk is not taken to be right: where the two differ, the
+// test names the difference.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "contract/engine_exports.h"
+#include "contract/engine_extensions.h"
+#include "platform/module.h"
+#include "platform/utf8.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using salvor::Utf16ToUtf8;
+using salvor::Utf8ToUtf16;
+
+struct Engine {
+  RunUGParseFn parse = nullptr;
+  SaveUGFileFn save = nullptr;
+  KqLastSaveFn lastSave = nullptr;
+  KqSetProblemSinkFn setProblemSink = nullptr;
+  SetSearchOrphanedFoldersFn setOrphans = nullptr;
+};
+
+Engine Load(const char* path) {
+  Engine e;
+  void* module = salvor::os::LoadModuleFromPath(Utf8ToUtf16(path));
+  if (module == nullptr) return e;
+  e.parse = reinterpret_cast<RunUGParseFn>(salvor::os::FindSymbol(module, kExportRunUGParse));
+  e.save = reinterpret_cast<SaveUGFileFn>(salvor::os::FindSymbol(module, kExportSaveUGFile));
+  e.lastSave = reinterpret_cast<KqLastSaveFn>(salvor::os::FindSymbol(module, kExportKqLastSave));
+  e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(salvor::os::FindSymbol(module, kExportKqSetProblemSink));
+  e.setOrphans = reinterpret_cast<SetSearchOrphanedFoldersFn>(salvor::os::FindSymbol(module, kExportSetSearchOrphanedFolders));
+  return e;
+}
+
+const Engine& Portable() {
+  static const Engine e = Load(SALVOR_PORTABLE_ENGINE);
+  return e;
+}
+const Engine& Tsk() {
+  static const Engine e = Load(SALVOR_TSK_ENGINE);
+  return e;
+}
+
+// One reported file or folder, by its path from the volume down.
+struct Object {
+  std::string path, attributes, created, modified;
+  uint32_t type = 0;
+  uint64_t size = 0;
+  UGElement element{};
+  std::u16string name;
+  std::vector<uint8_t> data;
+  bool deleted() const { return attributes.find("DELETED") != std::string::npos; }
+};
+
+struct Listing {
+  int32_t result = 0;
+  std::multimap<std::string, Object> objects;
+  std::vector<std::pair<std::string, std::string>> problems;
+};
+
+Listing* current = nullptr;
+std::map<uint64_t, std::string> pathOfId;
+uint8_t cancelByte = 0;
+
+int32_t SALVOR_CDECL OnElement(UGElement* e) {
+  Object o;
+  o.name = e->name;
+  o.type = e->type;
+  o.size = e->size;
+  o.attributes = Utf16ToUtf8(e->attributes);
+  o.created = Utf16ToUtf8(e->created);
+  o.modified = Utf16ToUtf8(e->modified);
+  const uint64_t parent = e->type == UGVolume ? 0 : e->parentId != 0 ? e->parentId : e->volumeId;
+  o.path = (parent != 0 ? pathOfId[parent] + "/" : "") + Utf16ToUtf8(o.name);
+  pathOfId[e->id] = o.path;
+  o.element = *e;
+  if (e->engineData != nullptr) o.data.assign(e->engineData, e->engineData + e->engineDataLength);
+  current->objects.emplace(o.path, std::move(o));
+  return 0;
+}
+void SALVOR_CDECL OnProblem(const char16_t* where, const char16_t* reason) {
+  current->problems.emplace_back(Utf16ToUtf8(where), Utf16ToUtf8(reason));
+}
+
+Listing Parse(const Engine& engine, const std::string& image, bool orphans = false) {
+  Listing listing;
+  current = &listing;
+  pathOfId.clear();
+  cancelByte = 0;
+  engine.setOrphans(orphans ? 1 : 0);
+  engine.setProblemSink(OnProblem);
+  const std::u16string source = Utf8ToUtf16(image);
+  listing.result = engine.parse(source.c_str(), u"key", OnElement, &cancelByte, 0, nullptr, nullptr, nullptr);
+  engine.setProblemSink(nullptr);
+  current = nullptr;
+  return listing;
+}
+
+struct Saved {
+  int32_t result = 0;
+  std::string bytes, reason;
+  bool kept = false;
+};
+
+// A save as the plug-in asks for one: the record rebuilt, the folder Windows-style.
+Saved Save(const Engine& engine, const std::string& image, const Object& o, const std::string& folder,
+           uint8_t cancel = 0) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  UGElement e = o.element;
+  e.name = o.name.c_str();
+  e.engineData = o.data.empty() ? nullptr : o.data.data();
+  std::u16string directory = u"\\\\?\\" + Utf8ToUtf16(folder) + u"\\";
+  for (char16_t& c : directory) {
+    if (c == u'/') c = u'\\';
+  }
+  const std::u16string source = Utf8ToUtf16(image);
+  Saved s;
+  s.result = engine.save(source.c_str(), &e, directory.c_str(), &cancel);
+  char16_t path[4096], reason[1024];
+  engine.lastSave(path, 4096, reason, 1024);
+  s.reason = Utf16ToUtf8(reason);
+  const fs::path written = fs::path(folder) / fs::path(Utf16ToUtf8(o.name));
+  s.kept = fs::exists(written);
+  std::ifstream in(written, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  s.bytes = bytes.str();
+  return s;
+}
+
+std::string Images() { return SALVOR_PORTABLE_IMAGES; }
+std::string Scratch() { return (fs::temp_directory_path() / ("portable_engine_" + std::to_string(getpid()))).string(); }
+
+const char* const kImages[] = {"fat12.img",  "fat16.img", "fat32.img",   "ntfs.img",  "mbr_extended.img",
+                               "split/disk.img.001", "dynamic.vhd", "fixed.vhd", "gpt.img", "gpt_backup.img"};
+
+class EachImage : public ::testing::TestWithParam<const char*> {};
+
+// Every file put into the image is listed where it was put, live, with its size, and
+// saved byte for byte.
+TEST_P(EachImage, GivesBackEveryFilePutIntoIt) {
+  const std::string image = Images() + "/" + GetParam();
+  const fs::path content = fs::path(Images()) / "content" / fs::path(GetParam()).filename();
+  ASSERT_TRUE(fs::is_directory(content)) << content;
+  const Listing listing = Parse(Portable(), image);
+  ASSERT_GT(listing.result, 0);
+  // The one problem these images hold: the wiped primary GPT header of gpt_backup.img.
+  const bool wiped = std::string(GetParam()) == "gpt_backup.img";
+  ASSERT_EQ(listing.problems.size(), wiped ? 1u : 0u);
+  if (wiped) {
+    EXPECT_EQ(listing.problems[0].second, "the primary table is damaged: the backup table was read");
+  }
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(content)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string path = fs::relative(entry.path(), content).string();
+    const auto [first, last] = listing.objects.equal_range(path);
+    const auto live = std::find_if(first, last, [](const auto& p) { return !p.second.deleted(); });
+    ASSERT_NE(live, last) << path << " is not listed";
+    EXPECT_EQ(live->second.size, entry.file_size()) << path;
+    const Saved saved = Save(Portable(), image, live->second, Scratch());
+    EXPECT_EQ(saved.result, 1) << path << ": " << saved.reason;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream original;
+    original << in.rdbuf();
+    EXPECT_TRUE(saved.bytes == original.str()) << path << " is saved with other bytes";
+    ++files;
+  }
+  EXPECT_GE(files, 4);
+  fs::remove_all(Scratch());
+}
+
+// Both engines list the same objects (path, kind, size, deleted mark, dates) and save
+// the same bytes, deleted files included.
+TEST_P(EachImage, AgreesWithTheSleuthKitEngine) {
+  const std::string image = Images() + "/" + GetParam();
+  const Listing ours = Parse(Portable(), image);
+  const Listing theirs = Parse(Tsk(), image);
+  auto keys = [](const Listing& l) {
+    std::multiset<std::string> k;
+    for (const auto& [path, o] : l.objects) {
+      k.insert(path + " type " + std::to_string(o.type) + " size " + std::to_string(o.size) + (o.deleted() ? " deleted" : "") +
+               " created " + o.created + " modified " + o.modified);
+    }
+    return k;
+  };
+  EXPECT_EQ(keys(ours), keys(theirs));
+  for (const auto& [path, o] : ours.objects) {
+    if (o.type != UGFile) continue;
+    const auto match = std::find_if(theirs.objects.lower_bound(path), theirs.objects.upper_bound(path),
+                                    [&](const auto& p) { return p.second.deleted() == o.deleted(); });
+    if (match == theirs.objects.upper_bound(path)) continue;  // named by the listing's comparison
+    const Saved a = Save(Portable(), image, o, Scratch() + "/ours");
+    const Saved b = Save(Tsk(), image, match->second, Scratch() + "/theirs");
+    if (o.deleted() && a.result == 0 && a.reason.ends_with("its first cluster is in use by another file")) {
+      // A deleted FAT file whose first cluster a later file took: libtsk saves that later
+      // file's bytes under the deleted one's name and calls it whole; the content is
+      // gone, and this engine says so instead.
+      EXPECT_EQ(b.result, 1) << path << ": libtsk no longer saves it: the difference is gone";
+      continue;
+    }
+    EXPECT_EQ(a.result, b.result) << path << ": " << a.reason << " / " << b.reason;
+    EXPECT_TRUE(a.bytes == b.bytes) << path << " is saved with other bytes";
+  }
+  fs::remove_all(Scratch());
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, EachImage, ::testing::ValuesIn(kImages), [](const auto& info) {
+  std::string name = info.param;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
+
+// A deleted FAT file keeps its content from its first cluster on: the short name's first
+// letter is lost (shown as '_'), its bytes come back whole while no file took its clusters.
+TEST(PortableEngine, RecoversADeletedFatFile) {
+  const std::string image = Images() + "/fat16.img";
+  const Listing listing = Parse(Portable(), image);
+  const auto gone = listing.objects.find("MEDIUM16/_one.bin");
+  ASSERT_NE(gone, listing.objects.end());
+  EXPECT_TRUE(gone->second.deleted());
+  EXPECT_EQ(gone->second.size, 5000u);
+  const Saved saved = Save(Portable(), image, gone->second, Scratch());
+  EXPECT_EQ(saved.result, 1) << saved.reason;
+  EXPECT_EQ(saved.bytes.size(), 5000u);
+  fs::remove_all(Scratch());
+}
+
+// A chain of logical partitions that loops is followed once and said so; the partitions
+// before the loop are still read.
+TEST(PortableEngine, StopsALoopingChainOfLogicalPartitions) {
+  const Listing listing = Parse(Portable(), Images() + "/ebr_loop.img");
+  EXPECT_GT(listing.result, 0);
+  EXPECT_TRUE(listing.objects.contains("MEDIUM16"));
+  EXPECT_TRUE(listing.objects.contains("LARGE32"));
+  const bool told = std::any_of(listing.problems.begin(), listing.problems.end(),
+                                [](const auto& p) { return p.second.find("loops") != std::string::npos; });
+  EXPECT_TRUE(told);
+}
+
+// A file the end of a cut image cuts short is kept in part, said so; one wholly past it
+// is not kept; a cancelled save leaves nothing behind.
+TEST(PortableEngine, SavesWhatACutImageHoldsAndStopsWhenCancelled) {
+  const std::string image = Images() + "/fat32_cut.img";
+  const Listing listing = Parse(Portable(), image);
+  ASSERT_GT(listing.result, 0);
+  int partial = 0;
+  for (const auto& [path, o] : listing.objects) {
+    if (o.type != UGFile || o.size == 0 || o.deleted()) continue;
+    const Saved s = Save(Portable(), image, o, Scratch());
+    if (s.result == kSavePartial) {
+      ++partial;
+      EXPECT_NE(s.reason.find("content stops at byte"), std::string::npos) << s.reason;
+      EXPECT_GT(s.bytes.size(), 0u);
+      EXPECT_LT(s.bytes.size(), o.size);
+    } else if (s.result == 0) {
+      EXPECT_FALSE(s.kept) << path;
+    }
+    const Saved cancelled = Save(Portable(), image, o, Scratch(), 1);
+    EXPECT_EQ(cancelled.result, 0) << path;
+    EXPECT_EQ(cancelled.reason, "cancelled");
+    EXPECT_FALSE(cancelled.kept) << path;
+  }
+  // The image is cut inside the data of the files written last.
+  EXPECT_GT(partial, 0);
+  fs::remove_all(Scratch());
+}
+
+}  // namespace
