@@ -207,8 +207,8 @@ int64_t ParsedModified(const UGElement& e) {
       !digits(14, 2, &minute) || !digits(17, 2, &second) || month < 1 || month > 12 || day < 1 || day > 31) {
     return 0;
   }
-  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
-         minute * 60 + second;
+  return UnixSecondsOf(static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day),
+                       static_cast<unsigned>(hour), static_cast<unsigned>(minute), static_cast<unsigned>(second));
 }
 
 }  // namespace
