@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,6 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using salvor::Utf16ToUtf8;
+
+// FAT keeps local times without a zone: libtsk reads them in the process's zone, this
+// engine as UTC. The two agree in UTC, which this process sets before either reads one.
+const bool inUtc = [] {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  return true;
+}();
 using salvor::Utf8ToUtf16;
 
 struct Engine {
