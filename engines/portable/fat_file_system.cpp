@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "byte_order.h"
+#include "cluster_content.h"
 #include "dos_time.h"
 #include "fat_table.h"
 #include "platform/escaped_names.h"
@@ -87,45 +88,6 @@ std::optional<Geometry> ReadGeometry(const uint8_t* b, std::u16string& why) {
   return g;
 }
 
-class FatContent final : public FileContent {
- public:
-  FatContent(ImageReader& volume, const Geometry& g, std::vector<uint32_t> clusters, std::u16string stop)
-      : volume_(volume), g_(g), clusters_(std::move(clusters)), stop_(std::move(stop)) {}
-  size_t Read(uint64_t offset, void* buffer, size_t length, std::u16string& why) override {
-    auto* out = static_cast<uint8_t*>(buffer);
-    size_t done = 0;
-    while (done < length) {
-      const uint64_t at = offset + done;
-      const uint64_t index = at / g_.clusterBytes, within = at % g_.clusterBytes;
-      if (index >= clusters_.size()) {
-        why = stop_.empty() ? u"its clusters end before its size" : stop_;
-        break;
-      }
-      // Runs of adjacent clusters are read at once.
-      uint64_t run = 1;
-      while (index + run < clusters_.size() && clusters_[index + run] == clusters_[index] + run &&
-             run * g_.clusterBytes - within < length - done) {
-        ++run;
-      }
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, run * g_.clusterBytes - within));
-      const uint64_t from = g_.dataOffset + uint64_t{clusters_[index] - 2} * g_.clusterBytes + within;
-      const size_t got = volume_.Read(from, out + done, n);
-      done += got;
-      if (got < n) {
-        why = u"the volume cannot be read at byte " + DecimalText(from + got);
-        break;
-      }
-    }
-    return done;
-  }
-
- private:
-  ImageReader& volume_;
-  const Geometry& g_;
-  std::vector<uint32_t> clusters_;
-  std::u16string stop_;
-};
-
 class FatFileSystem final : public FileSystem {
  public:
   FatFileSystem(ImageReader& volume, const Geometry& g)
@@ -182,7 +144,7 @@ class FatFileSystem final : public FileSystem {
     std::vector<uint32_t> clusters;
     std::u16string stop;
     const uint64_t need = (size + g_.clusterBytes - 1) / g_.clusterBytes;
-    if (size == 0) return std::make_unique<FatContent>(volume_, g_, clusters, stop);
+    if (size == 0) return std::make_unique<ClusterContent>(volume_, Heap(), clusters, stop);
     if (!table_.InRange(file.meta)) {
       why = u"its first cluster " + DecimalText(file.meta) + u" lies outside the volume";
       return nullptr;
@@ -201,10 +163,12 @@ class FatFileSystem final : public FileSystem {
     } else {
       clusters = table_.Chain(first, need, &stop);
     }
-    return std::make_unique<FatContent>(volume_, g_, std::move(clusters), std::move(stop));
+    return std::make_unique<ClusterContent>(volume_, Heap(), std::move(clusters), std::move(stop));
   }
 
  private:
+  ClusterHeap Heap() const { return ClusterHeap{g_.dataOffset, g_.clusterBytes}; }
+
   // A deleted entry is trusted as far as its bytes still look like one.
   bool PlausibleDeleted(const uint8_t* e) const {
     for (int i = 1; i < 11; ++i) {

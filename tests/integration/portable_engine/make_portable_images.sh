@@ -70,6 +70,26 @@ head -c 200000 "$c/sparse.bin" > "$work/sparse_head.bin"
 } | "$helper" "$ntfs"
 printf 'delete\t/gone.txt\n' | "$helper" "$ntfs"
 
+# exFAT, filled by a writer of the test's own (no tool writes into an image unmounted):
+# a folder, long and Unicode names, a contiguous file and one through the FAT with gaps,
+# an empty file, a deleted file, a label.
+exfat=$out/exfat.img c="$out/content/exfat.img/SALVOR EX"
+truncate -s 8M "$exfat"
+mkfs.exfat -L "SALVOR EX" "$exfat" >/dev/null
+mkdir -p "$c/Docs"
+bytes 20000 letter > "$c/Docs/a long file name über 15 chars.bin"
+bytes 50000 chained > "$c/chained.bin"
+printf 'short\n' > "$c/s.txt"
+: > "$c/empty.dat"
+bytes 9000 gone > "$work/gone.bin"
+{
+  printf 'mkdir\t/Docs\n'
+  printf 'file\t/%s\t%s\n' "Docs/a long file name über 15 chars.bin" "$c/Docs/a long file name über 15 chars.bin" \
+    s.txt "$c/s.txt" empty.dat "$c/empty.dat" gone.bin "$work/gone.bin"
+  printf 'chained\t/chained.bin\t%s\n' "$c/chained.bin"
+  printf 'delete\t/gone.bin\n'
+} | "$(dirname "$0")/exfat_fill.py" "$exfat"
+
 # An MBR disk: a primary FAT16 and, in an extended partition, a logical FAT32 and a
 # logical NTFS; the same disk split in three, and as dynamic and fixed VHDs.
 disk=$out/mbr_extended.img
