@@ -120,6 +120,13 @@ struct Name {
   std::u16string text;
 };
 
+// A named data stream: a file of its own beside its file.
+struct NamedStream {
+  std::u16string name;
+  uint16_t id = 0;
+  uint64_t size = 0;
+};
+
 // What the walk needs of one record, from one pass over the MFT.
 struct Node {
   bool valid = false, inUse = false, folder = false;
@@ -128,6 +135,7 @@ struct Node {
   int64_t created = 0, modified = 0;
   uint64_t size = 0;
   std::vector<Name> names;
+  std::vector<NamedStream> streams;
 };
 
 struct Geometry {
@@ -335,15 +343,17 @@ class NtfsFileSystem final : public FileSystem {
     const bool folderDeleted = (folder.flags & FileRef::kDeleted) != 0;
     auto it = children_.find(folder.meta);
     if (it == children_.end()) return true;
-    for (const auto& [child, nameIndex] : it->second) entries.push_back(EntryOf(child, nameIndex, folderDeleted));
-    std::sort(entries.begin(), entries.end(), [](const FsEntry& a, const FsEntry& b) { return a.name < b.name; });
-    std::stable_partition(entries.begin(), entries.end(), [](const FsEntry& e) { return !e.facts.deleted; });
+    std::vector<FsEntry> found;
+    for (const auto& [child, nameIndex] : it->second) found.push_back(EntryOf(child, nameIndex, folderDeleted));
+    std::sort(found.begin(), found.end(), [](const FsEntry& a, const FsEntry& b) { return a.name < b.name; });
+    std::stable_partition(found.begin(), found.end(), [](const FsEntry& e) { return !e.facts.deleted; });
+    for (FsEntry& e : found) WithStreams(std::move(e), entries);
     return true;
   }
 
   void ListOrphans(std::vector<FsEntry>& entries) override {
     Scan();
-    for (const uint64_t n : orphans_) entries.push_back(EntryOf(n, 0, false));
+    for (const uint64_t n : orphans_) WithStreams(EntryOf(n, 0, false), entries);
   }
 
   std::unique_ptr<FileContent> Open(const FileRef& file, uint64_t size, std::u16string& why) override {
@@ -542,6 +552,7 @@ class NtfsFileSystem final : public FileSystem {
         for (const Attribute& a : attributes) {
           if (a.type == kData && a.name.empty() && a.startVcn == 0) nodes_[base].size = a.dataSize;
         }
+        NoteStreams(nodes_[base], attributes);
       }
       return;
     }
@@ -550,6 +561,7 @@ class NtfsFileSystem final : public FileSystem {
     node.inUse = (flags & 0x1) != 0;
     node.folder = (flags & 0x2) != 0;
     node.sequence = Le16(r + 16);
+    NoteStreams(node, attributes);
     for (const Attribute& a : attributes) {
       if (a.type == kStandardInformation && a.resident && a.value.size() >= 36) {
         node.created = UnixSecondsOfFileTime(Le64(a.value.data()));
@@ -593,6 +605,31 @@ class NtfsFileSystem final : public FileSystem {
       children_[name.parent].push_back({n, static_cast<uint32_t>(i)});
     }
     if (!placed) orphans_.push_back(n);
+  }
+
+  // The entry, then its named streams as files beside it ("name:stream", the colon
+  // escaped as a Windows name cannot hold it): its dates and marks, each stream's size,
+  // and the stream's attribute to read in the save.
+  void WithStreams(FsEntry entry, std::vector<FsEntry>& out) const {
+    const Node& node = nodes_[entry.ref.meta];
+    const std::u16string owner = os::UnescapeText(entry.name);
+    out.push_back(std::move(entry));
+    const FsEntry& base = out.back();
+    for (const NamedStream& stream : node.streams) {
+      FsEntry e = base;
+      e.name = os::EscapeForWindowsName(owner + u':' + stream.name);
+      e.folder = false;
+      e.size = std::min(stream.size, bytes());
+      e.ref.extra = uint64_t{kData} << 16 | stream.id;
+      e.ref.flags &= ~FileRef::kFolder;
+      out.push_back(std::move(e));
+    }
+  }
+
+  static void NoteStreams(Node& node, const std::vector<Attribute>& attributes) {
+    for (const Attribute& a : attributes) {
+      if (a.type == kData && !a.name.empty() && a.startVcn == 0) node.streams.push_back({a.name, a.id, a.dataSize});
+    }
   }
 
   static bool HasLongName(const Node& node, uint64_t parent) {

@@ -9,6 +9,8 @@
  *   delete /path           unlink a file or an empty folder
  *   extend /path SIZE      a file's data grown to SIZE bytes without writing them (the
  *                          volume keeps the new part as a hole, unwritten)
+ *   stream /path:NAME SOURCE   a named data stream of a file or folder, with the contents
+ *                          of SOURCE
  */
 #include <ntfs-3g/types.h>
 #include <ntfs-3g/attrib.h>
@@ -99,6 +101,35 @@ static int extend(const char *path, const char *size) {
   return rc;
 }
 
+static int stream(char *path, const char *source) {
+  char *colon = strrchr(path, ':');
+  if (colon == NULL || strchr(colon, '/') != NULL) return fail("stream name", path);
+  *colon = 0;
+  ntfschar *name = NULL;
+  int len = ntfs_mbstoucs(colon + 1, &name);
+  ntfs_inode *ni = ntfs_pathname_to_inode(vol, NULL, path);
+  if (len <= 0 || ni == NULL) {
+    free(name);
+    return fail("find", path);
+  }
+  int rc = ntfs_attr_add(ni, AT_DATA, name, (u8)len, NULL, 0) != 0 ? fail("add stream", path) : 0;
+  ntfs_attr *na = rc == 0 ? ntfs_attr_open(ni, AT_DATA, name, (u32)len) : NULL;
+  FILE *in = rc == 0 ? fopen(source, "rb") : NULL;
+  if (rc == 0 && (na == NULL || in == NULL)) rc = fail("open stream", path);
+  static char buf[1 << 20];
+  s64 pos = 0;
+  size_t n;
+  while (rc == 0 && (n = fread(buf, 1, sizeof buf, in)) > 0) {
+    if (ntfs_attr_pwrite(na, pos, (s64)n, buf) != (s64)n) rc = fail("write stream", path);
+    pos += (s64)n;
+  }
+  if (in != NULL) fclose(in);
+  if (na != NULL) ntfs_attr_close(na);
+  free(name);
+  if (ntfs_inode_close(ni) != 0 && rc == 0) rc = fail("close", path);
+  return rc;
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: ntfs_sample_fill IMAGE < operations\n");
@@ -120,6 +151,7 @@ int main(int argc, char **argv) {
     else if (strcmp(op, "file") == 0 && source != NULL) rc = make(path, S_IFREG, source);
     else if (strcmp(op, "delete") == 0) rc = delete(path);
     else if (strcmp(op, "extend") == 0 && source != NULL) rc = extend(path, source);
+    else if (strcmp(op, "stream") == 0 && source != NULL) rc = stream(path, source);
     else rc = fail("operation", op);
   }
   if (ntfs_umount(vol, FALSE) != 0) rc = fail("unmount", argv[1]);

@@ -47,7 +47,11 @@ fat_image fat16.img "-F 16" 24 MEDIUM16
 fat_image fat32.img "-F 32" 64 LARGE32
 
 # NTFS through the libntfs-3g helper: names, folders, a deleted file, a sparse file.
-ntfs=$out/ntfs.img c="$out/content/ntfs.img/SALVOR NTFS"
+ntfs=$out/ntfs.img c="$out/content/ntfs.img/SALVOR NTFS" streams=$out/streams
+mkdir -p "$streams"
+printf '[ZoneTransfer]\r\nZoneId=3\r\n' > "$streams/zone"
+bytes 5000 note > "$streams/note"
+bytes 700 kept > "$streams/kept"
 truncate -s 24M "$ntfs"
 mkntfs -q -F -Q -L "SALVOR NTFS" "$ntfs" >/dev/null 2>&1
 mkdir -p "$c/Documents/Reports 2009" "$c/Bilder/Ürlaub Ñandú"
@@ -65,6 +69,10 @@ head -c 200000 "$c/sparse.bin" > "$work/sparse_head.bin"
     printf 'file\t/%s\t%s\n' "$f" "$c/$f"
   done
   printf 'file\t/gone.txt\t%s\n' "$work/gone.txt"
+  # Named streams (their contents kept in streams/): a small
+  # resident one of a file, a larger one of a folder, one of the file deleted below.
+  printf 'stream\t/%s\t%s\n' "Documents/letter one.doc:Zone.Identifier" "$streams/zone" \
+    "Documents:folder note" "$streams/note" "gone.txt:kept" "$streams/kept"
   printf 'file\t/sparse.bin\t%s\n' "$work/sparse_head.bin"
   printf 'extend\t/sparse.bin\t1200000\n'
 } | "$helper" "$ntfs"

@@ -139,7 +139,9 @@ Saved Save(const Engine& engine, const std::string& image, const Object& o, cons
   char16_t path[4096], reason[1024];
   engine.lastSave(path, 4096, reason, 1024);
   s.reason = Utf16ToUtf8(reason);
-  const fs::path written = fs::path(folder) / fs::path(Utf16ToUtf8(o.name));
+  // Where the engine says it wrote it: the output folder's rules may spell the name otherwise.
+  const std::string said = Utf16ToUtf8(path);
+  const fs::path written = !said.empty() ? fs::path(said) : fs::path(folder) / fs::path(Utf16ToUtf8(o.name));
   s.kept = fs::exists(written);
   std::ifstream in(written, std::ios::binary);
   std::ostringstream bytes;
@@ -202,6 +204,12 @@ TEST_P(EachImage, AgreesWithTheSleuthKitEngine) {
   std::erase_if(theirs.objects, [](const auto& p) {
     return p.first.ends_with("/$ALLOC_BITMAP") || p.first.ends_with("/$UPCASE_TABLE");
   });
+  // A Sleuth Kit engine from before it listed NTFS named streams lists none at all; its
+  // listing is then compared without ours. Once it lists them, both must list the same.
+  Listing oursCompared = ours;
+  const std::string colon = Utf16ToUtf8(u"\uF03A");
+  auto isStream = [&](const auto& p) { return p.second.type == UGFile && p.first.find(colon) != std::string::npos; };
+  if (std::none_of(theirs.objects.begin(), theirs.objects.end(), isStream)) std::erase_if(oursCompared.objects, isStream);
   auto keys = [](const Listing& l) {
     std::multiset<std::string> k;
     for (const auto& [path, o] : l.objects) {
@@ -210,7 +218,7 @@ TEST_P(EachImage, AgreesWithTheSleuthKitEngine) {
     }
     return k;
   };
-  EXPECT_EQ(keys(ours), keys(theirs));
+  EXPECT_EQ(keys(oursCompared), keys(theirs));
   for (const auto& [path, o] : ours.objects) {
     if (o.type != UGFile) continue;
     const auto match = std::find_if(theirs.objects.lower_bound(path), theirs.objects.upper_bound(path),
@@ -270,6 +278,42 @@ TEST(PortableEngine, ReadsExFatAsItsUserSeesIt) {
   const Saved saved = Save(Portable(), image, gone->second, Scratch());
   EXPECT_EQ(saved.result, 1) << saved.reason;
   EXPECT_EQ(saved.bytes.size(), 9000u);
+  fs::remove_all(Scratch());
+}
+
+// NTFS named streams are files of their own right after their file or folder, beside it
+// in its folder: "owner:stream" (the colon escaped), the stream's size, the owner's
+// deleted mark, and the stream's bytes in a save.
+TEST(PortableEngine, ListsNamedStreamsBesideTheirOwners) {
+  const std::string image = Images() + "/ntfs.img";
+  const Listing listing = Parse(Portable(), image);
+  const std::string colon = Utf16ToUtf8(u"\uF03A");
+  struct Case {
+    std::string owner, stream, content;
+    bool deleted;
+  };
+  const Case cases[] = {{"SALVOR NTFS/Documents/letter one.doc", "Zone.Identifier", "zone", false},
+                        {"SALVOR NTFS/Documents", "folder note", "note", false},
+                        {"SALVOR NTFS/gone.txt", "kept", "kept", true}};
+  for (const Case& c : cases) {
+    const auto owner = listing.objects.find(c.owner);
+    const auto stream = listing.objects.find(c.owner + colon + c.stream);
+    ASSERT_NE(owner, listing.objects.end()) << c.owner;
+    ASSERT_NE(stream, listing.objects.end()) << c.owner << " has no stream " << c.stream;
+    const Object& o = stream->second;
+    EXPECT_EQ(o.type, static_cast<uint32_t>(UGFile));
+    EXPECT_EQ(o.element.id, owner->second.element.id + 1) << "not right after its owner";
+    EXPECT_EQ(o.element.parentId, owner->second.element.parentId);
+    EXPECT_EQ(o.deleted(), c.deleted);
+    EXPECT_EQ(o.modified, owner->second.modified);
+    std::ifstream in(Images() + "/streams/" + c.content, std::ios::binary);
+    std::ostringstream expected;
+    expected << in.rdbuf();
+    EXPECT_EQ(o.size, expected.str().size());
+    const Saved saved = Save(Portable(), image, o, Scratch());
+    EXPECT_EQ(saved.result, 1) << saved.reason;
+    EXPECT_TRUE(saved.bytes == expected.str()) << c.stream << " is saved with other bytes";
+  }
   fs::remove_all(Scratch());
 }
 
