@@ -57,6 +57,9 @@ mkntfs -q -F -Q -L "SALVOR NTFS" "$ntfs" >/dev/null 2>&1
 mkdir -p "$c/Documents/Reports 2009" "$c/Bilder/Ürlaub Ñandú"
 bytes 12345 letter > "$c/Documents/letter one.doc"
 bytes 700 tiny > "$c/Documents/Reports 2009/resident.txt"
+python3 -c "import sys; sys.stdout.write(''.join('line %d of a text that compresses well\n' % i for i in range(6000)))" \
+  > "$c/Documents/compressed.txt"
+cp "$c/Documents/letter one.doc" "$c/Documents/Reports 2009/letter link.doc"
 bytes 300000 beach > "$c/Bilder/Ürlaub Ñandú/strand_été.jpg"
 bytes 3000 gone > "$work/gone.txt"
 bytes 200000 sparse > "$c/sparse.bin"
@@ -69,6 +72,9 @@ head -c 200000 "$c/sparse.bin" > "$work/sparse_head.bin"
     printf 'file\t/%s\t%s\n' "$f" "$c/$f"
   done
   printf 'file\t/gone.txt\t%s\n' "$work/gone.txt"
+  # LZNT1 compressed (text, which compresses), and a second name of a file.
+  printf 'compressed\t/%s\t%s\n' "Documents/compressed.txt" "$c/Documents/compressed.txt"
+  printf 'link\t/%s\t/%s\n' "Documents/Reports 2009/letter link.doc" "Documents/letter one.doc"
   # Named streams (their contents kept in streams/): a small
   # resident one of a file, a larger one of a folder, one of the file deleted below.
   printf 'stream\t/%s\t%s\n' "Documents/letter one.doc:Zone.Identifier" "$streams/zone" \
@@ -138,6 +144,27 @@ cp -r "$out/content/fat32.img/LARGE32" "$out/content/ntfs.img/SALVOR NTFS" "$out
 cp "$gpt" "$out/gpt_backup.img"
 dd if=/dev/zero of="$out/gpt_backup.img" bs=512 seek=1 count=1 conv=notrunc status=none
 cp -r "$out/content/gpt.img" "$out/content/gpt_backup.img"
+# A disk of 4096-byte sectors: GPT (written by fdisk, which takes the sector size for an
+# image) with a FAT16 and an NTFS made for that sector size.
+disk4k=$out/disk4k.img c4k=$out/content/disk4k.img
+truncate -s 48M "$disk4k"
+printf 'g\nn\n1\n256\n+16M\nt\n11\nn\n2\n4352\n+24M\nt\n2\n11\nw\n' | fdisk -b 4096 "$disk4k" >/dev/null 2>&1
+mkdir -p "$c4k/FOURK/Notes" "$c4k/FOURK NTFS/Notes"
+bytes 123456 fourk > "$c4k/FOURK/Notes/fourk.bin"
+printf 'four kilobyte sectors\n' > "$c4k/FOURK/readme.txt"
+cp "$c4k/FOURK/Notes/fourk.bin" "$c4k/FOURK/readme.txt" "$c4k/FOURK NTFS/Notes/"
+mv "$c4k/FOURK NTFS/Notes/readme.txt" "$c4k/FOURK NTFS/readme.txt"
+truncate -s 16M "$work/fat4k.img"
+mkfs.vfat -S 4096 -n FOURK "$work/fat4k.img" >/dev/null
+mmd -i "$work/fat4k.img" ::/Notes
+mcopy -i "$work/fat4k.img" "$c4k/FOURK/Notes/fourk.bin" ::/Notes/
+mcopy -i "$work/fat4k.img" "$c4k/FOURK/readme.txt" ::/
+truncate -s 24M "$work/ntfs4k.img"
+mkntfs -q -F -Q -s 4096 -p 4352 -L "FOURK NTFS" "$work/ntfs4k.img" >/dev/null 2>&1
+printf 'mkdir\t/Notes\nfile\t/Notes/fourk.bin\t%s\nfile\t/readme.txt\t%s\n' \
+  "$c4k/FOURK NTFS/Notes/fourk.bin" "$c4k/FOURK NTFS/readme.txt" | "$helper" "$work/ntfs4k.img"
+dd if="$work/fat4k.img" of="$disk4k" bs=4096 seek=256 conv=notrunc status=none
+dd if="$work/ntfs4k.img" of="$disk4k" bs=4096 seek=4352 conv=notrunc status=none
 rm -rf "$work"
 
 # Lying structures: an MBR whose chain of logical partitions loops back on itself, and

@@ -154,7 +154,7 @@ std::string Images() { return SALVOR_PORTABLE_IMAGES; }
 std::string Scratch() { return (fs::temp_directory_path() / ("portable_engine_" + std::to_string(getpid()))).string(); }
 
 const char* const kImages[] = {"fat12.img",  "fat16.img", "fat32.img",   "ntfs.img",  "exfat.img", "mbr_extended.img",
-                               "split/disk.img.001", "dynamic.vhd", "fixed.vhd", "gpt.img", "gpt_backup.img"};
+                               "split/disk.img.001", "dynamic.vhd", "fixed.vhd", "gpt.img", "gpt_backup.img", "disk4k.img"};
 
 class EachImage : public ::testing::TestWithParam<const char*> {};
 
