@@ -41,7 +41,7 @@ if [[ ! -s $seeds/gpt.img ]]; then
   truncate -s 1M "$seeds/exfat.img"
   mkfs.exfat -b 4096 -c 4096 -L SEED "$seeds/exfat.img" >/dev/null
   printf 'mkdir\t/sub\nfile\t/sub/%s\t%s\nchained\t/big.bin\t%s\nfile\t/sub/a.txt\t%s\ndelete\t/sub/a.txt\n' \
-    "long name ümlaut.bin" "$c/long name ümlaut.bin" "$c/a.txt" "$c/a.txt" |
+    "long name ümlaut.bin" "$c/long name ümlaut.bin" "$c/big.bin" "$c/a.txt" |
     "$root/tests/integration/portable_engine/exfat_fill.py" "$seeds/exfat.img"
   # Disks: the FAT12 and the NTFS as partitions of an MBR disk and of a GPT disk.
   for table in mbr gpt; do
