@@ -312,6 +312,9 @@ class NtfsFileSystem final : public FileSystem {
     if (LoadAttributes(0, all, why)) {
       if (std::optional<Attribute> whole = Stream(all, kData, 0, true, why)) mft_ = *whole;
     }
+    // What was read through the first record's runs alone is read again through all of them.
+    mftReader_.reset();
+    piece_.reset();
     if (RunsOverlap(mft_.runs)) {
       why = u"the MFT's runs overlap each other";
       return false;
@@ -378,10 +381,24 @@ class NtfsFileSystem final : public FileSystem {
   }
 
  private:
+  // Records are read 64 at a time and the last piece kept: saves go through the MFT
+  // mostly in its order, so most of them find their record already read.
   bool ReadRecord(uint64_t n, std::vector<uint8_t>& r, std::u16string& why) {
-    r.assign(g_.recordBytes, 0);
-    RunContent mft(volume_, g_, mft_);
-    if (mft.Read(n * g_.recordBytes, r.data(), r.size(), why) != r.size()) return false;
+    constexpr uint64_t kPieceRecords = 64;
+    const uint64_t first = n - n % kPieceRecords;
+    if (!piece_ || first != pieceFirst_) {
+      if (!mftReader_) mftReader_ = std::make_unique<RunContent>(volume_, g_, mft_);
+      piece_ = std::make_unique<std::vector<uint8_t>>(static_cast<size_t>(kPieceRecords * g_.recordBytes));
+      pieceFirst_ = first;
+      pieceWhy_.clear();
+      piece_->resize(mftReader_->Read(first * g_.recordBytes, piece_->data(), piece_->size(), pieceWhy_));
+    }
+    const uint64_t at = (n - first) * g_.recordBytes;
+    if (at + g_.recordBytes > piece_->size()) {
+      why = pieceWhy_;
+      return false;
+    }
+    r.assign(piece_->begin() + static_cast<std::ptrdiff_t>(at), piece_->begin() + static_cast<std::ptrdiff_t>(at + g_.recordBytes));
     if (std::memcmp(r.data(), "FILE", 4) != 0) {
       why = u"its MFT record " + DecimalText(n) + u" holds no record";
       return false;
@@ -670,6 +687,11 @@ class NtfsFileSystem final : public FileSystem {
   std::vector<Node> nodes_;
   std::unordered_map<uint64_t, std::vector<std::pair<uint64_t, uint32_t>>> children_;
   std::vector<uint64_t> orphans_;
+  // The piece of the MFT last read by ReadRecord, and the reader it came through.
+  std::unique_ptr<RunContent> mftReader_;
+  std::unique_ptr<std::vector<uint8_t>> piece_;
+  uint64_t pieceFirst_ = 0;
+  std::u16string pieceWhy_;
 };
 
 std::optional<Geometry> ReadGeometry(const uint8_t* b) {
