@@ -21,6 +21,10 @@ endif()
 if(WIN32 AND TARGET portable_kqdemo)
   install(TARGETS portable_kqdemo RUNTIME DESTINATION ${salvor_install_dir} LIBRARY DESTINATION ${salvor_install_dir})
 endif()
+# The Windows folder is copied as it is: its README says how to run it.
+if(WIN32)
+  install(FILES ${CMAKE_SOURCE_DIR}/host/cli/windows/README.txt DESTINATION .)
+endif()
 if(NOT WIN32)
   # The command finds the plug-in beside its own resolved path, so a link on PATH works.
   install(CODE "
