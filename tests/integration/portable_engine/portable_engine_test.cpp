@@ -9,6 +9,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -278,6 +280,98 @@ TEST(PortableEngine, ReadsExFatAsItsUserSeesIt) {
   const Saved saved = Save(Portable(), image, gone->second, Scratch());
   EXPECT_EQ(saved.result, 1) << saved.reason;
   EXPECT_EQ(saved.bytes.size(), 9000u);
+  fs::remove_all(Scratch());
+}
+
+// exFAT structures that lie, each in a copy of the exFAT image patched here: what the
+// rest of the volume holds is still listed, and what a lie touches is refused or read
+// the way the field reads it.
+struct ExFatRoot {
+  std::vector<uint8_t> bytes;
+  size_t fat = 0, root = 0, cluster = 0;
+  uint32_t rootCluster = 0;
+  // The first entry of the set named `name` in the root folder.
+  size_t SetOf(const std::u16string& name) const {
+    for (size_t at = root; at + 96 <= root + cluster; at += 32) {
+      if ((bytes[at] | 0x80) != 0x85) continue;
+      const size_t chars = bytes[at + 32 + 3];
+      std::u16string got;
+      for (size_t i = 0; i < chars && i < 15; ++i) got += static_cast<char16_t>(bytes[at + 66 + 2 * i] | bytes[at + 67 + 2 * i] << 8);
+      if (got == name) return at;
+    }
+    return 0;
+  }
+};
+
+ExFatRoot ReadExFat(const std::string& image) {
+  ExFatRoot v;
+  std::ifstream in(image, std::ios::binary);
+  v.bytes.assign(std::istreambuf_iterator<char>(in), {});
+  auto le32 = [&](size_t at) { return uint32_t(v.bytes[at]) | uint32_t(v.bytes[at + 1]) << 8 | uint32_t(v.bytes[at + 2]) << 16 | uint32_t(v.bytes[at + 3]) << 24; };
+  const size_t sector = size_t{1} << v.bytes[108];
+  v.cluster = sector << v.bytes[109];
+  v.fat = le32(80) * sector;
+  v.rootCluster = le32(96);
+  v.root = le32(88) * sector + (v.rootCluster - 2) * v.cluster;
+  return v;
+}
+
+TEST(PortableEngine, ReadsLyingExFatStructuresSafely) {
+  struct Case {
+    const char* what;
+    std::function<void(ExFatRoot&)> patch;
+    std::function<void(const Listing&, const std::string&)> check;
+  };
+  auto has = [](const Listing& l, const std::string& path) { return l.objects.contains("SALVOR EX/" + path); };
+  const Case cases[] = {
+      {"a deleted set whose checksum no longer holds is no file",
+       [](ExFatRoot& v) { v.bytes[v.SetOf(u"gone.bin") + 64 + 2] ^= 0x20; },  // its name's first letter
+       [&](const Listing& l, const std::string&) {
+         EXPECT_FALSE(has(l, "gone.bin"));
+         EXPECT_FALSE(has(l, "Gone.bin"));
+         EXPECT_TRUE(has(l, "s.txt"));
+       }},
+      {"the writer's offset from UTC is taken off its dates",
+       [](ExFatRoot& v) { v.bytes[v.SetOf(u"s.txt") + 23] = 0x80 | 8; },  // +2 hours
+       [](const Listing& l, const std::string&) {
+         const auto o = l.objects.find("SALVOR EX/s.txt");
+         ASSERT_NE(o, l.objects.end());
+         EXPECT_EQ(o->second.modified, "15.06.2021 08:20:30");
+         EXPECT_EQ(o->second.created, "15.06.2021 10:20:30");
+       }},
+      {"a root folder whose chain loops back on itself is read once",
+       [](ExFatRoot& v) {
+         for (int i = 0; i < 4; ++i) v.bytes[v.fat + 4 * v.rootCluster + i] = static_cast<uint8_t>(v.rootCluster >> (8 * i));
+       },
+       [&](const Listing& l, const std::string&) {
+         EXPECT_TRUE(has(l, "s.txt"));
+         EXPECT_EQ(l.objects.count("SALVOR EX/s.txt"), 1u);
+       }},
+      {"a file whose first cluster lies outside the volume is listed, not saved",
+       [](ExFatRoot& v) {
+         for (int i = 0; i < 4; ++i) v.bytes[v.SetOf(u"chained.bin") + 32 + 20 + i] = 0xF0;
+       },
+       [&](const Listing& l, const std::string& image) {
+         const auto o = l.objects.find("SALVOR EX/chained.bin");
+         ASSERT_NE(o, l.objects.end());
+         const Saved saved = Save(Portable(), image, o->second, Scratch() + "/save");
+         EXPECT_EQ(saved.result, 0);
+         EXPECT_NE(saved.reason.find("outside the volume"), std::string::npos) << saved.reason;
+         EXPECT_FALSE(saved.kept);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExFatRoot v = ReadExFat(Images() + "/exfat.img");
+    ASSERT_GT(v.bytes.size(), v.root + v.cluster);
+    c.patch(v);
+    fs::create_directories(Scratch());
+    const std::string image = Scratch() + "/patched.img";
+    std::ofstream(image, std::ios::binary).write(reinterpret_cast<const char*>(v.bytes.data()), static_cast<std::streamsize>(v.bytes.size()));
+    const Listing listing = Parse(Portable(), image);
+    ASSERT_GT(listing.result, 0);
+    c.check(listing, image);
+  }
   fs::remove_all(Scratch());
 }
 
