@@ -7,7 +7,7 @@
 #include <set>
 
 #include "byte_order.h"
-#include "crc32.h"
+#include "shared/crc32.h"
 #include "file_system.h"
 
 namespace salvor::portable {
@@ -88,7 +88,7 @@ bool GptHeaderAt(ImageReader& disk, uint64_t lba, uint32_t sector, uint64_t* ent
   if (headerSize < 92 || headerSize > sector) return false;
   const uint32_t crc = Le32(h.data() + 16);
   std::memset(h.data() + 16, 0, 4);
-  if (Crc32(h.data(), headerSize) != crc) return false;
+  if (engine::Crc32(h.data(), headerSize) != crc) return false;
   *entriesLba = Le64(h.data() + 72);
   *count = Le32(h.data() + 80);
   *entrySize = Le32(h.data() + 84);
@@ -106,7 +106,7 @@ std::optional<std::vector<SectorRange>> GptPartitions(ImageReader& disk, uint32_
   auto readEntries = [&] {
     entries.assign(size_t{count} * entrySize, 0);
     return disk.Read(entriesLba * sector, entries.data(), entries.size()) == entries.size() &&
-           Crc32(entries.data(), entries.size()) == entriesCrc;
+           engine::Crc32(entries.data(), entries.size()) == entriesCrc;
   };
   if (!primary || !readEntries()) {
     if (!GptHeaderAt(disk, lastLba, sector, &entriesLba, &count, &entrySize, &entriesCrc) || !readEntries()) {

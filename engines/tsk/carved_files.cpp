@@ -5,10 +5,15 @@
 #include "engine_data.h"
 #include "element_text.h"
 #include "platform/utf8.h"
+#include "tsk_scan_source.h"
 #include "unallocated_space.h"
 
 namespace salvor::tsk {
 namespace {
+
+using carve::CarvedFile;
+using carve::kCarveSector;
+using carve::SignatureScan;
 
 class CarvedTree {
  public:
@@ -74,7 +79,8 @@ class CarvedTree {
 bool CarveFileSystem(ScanContext& c, const FoundVolume& volume, uint64_t volumeId, double percentFrom,
                      double percentSpan) {
   CarvedTree tree(c, volumeId, static_cast<uint32_t>(volume.number));
-  SignatureScan scan(c.image, c.cancel, [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); });
+  TskScanSource source(c.image);
+  SignatureScan scan(source, c.cancel, [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); });
   const uint64_t scannedBefore = c.progress->bytesScanned();
   double walked = 0;
   const auto afterRun = [&] {
@@ -109,7 +115,8 @@ bool CarveOutsideSpace(ScanContext& c, const OutsideSpace& space, uint32_t volum
   uint64_t total = 0;
   for (const ByteRange& r : space.ranges) total += r.end - r.begin;
   CarvedTree tree(c, volumeId, volumeNumber);
-  SignatureScan scan(c.image, c.cancel, [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); });
+  TskScanSource source(c.image);
+  SignatureScan scan(source, c.cancel, [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); });
   const uint64_t scannedBefore = c.progress->bytesScanned();
   const auto afterRun = [&] {
     c.progress->BytesScanned(scannedBefore + scan.scanned());

@@ -2,7 +2,7 @@
 // their sub-blocks, to the trailer. At least one image must come before it.
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxGif = uint64_t{64} << 20;
@@ -58,4 +58,4 @@ std::optional<CarvedFile> CarveGif(CarveInput& in) {
   return std::nullopt;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

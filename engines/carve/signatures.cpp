@@ -5,7 +5,7 @@
 
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 // For each first byte, 0x100 | the second byte of the one signature that starts with it,
@@ -75,4 +75,4 @@ int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int sec
   return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -9,7 +9,7 @@
 
 #include "search_memo.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 
 class CarveInput {
  public:
@@ -76,4 +76,4 @@ class MemoryCarveInput final : public CarveInput {
   const uint8_t* data_;
 };
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

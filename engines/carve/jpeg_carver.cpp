@@ -7,7 +7,7 @@
 #include "carvers.h"
 #include "exif_date.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxJpeg = uint64_t{256} << 20;
@@ -89,4 +89,4 @@ std::optional<CarvedFile> CarveJpeg(CarveInput& in) {
   return std::nullopt;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

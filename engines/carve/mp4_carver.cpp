@@ -7,7 +7,7 @@
 
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxMp4 = uint64_t{16} << 30;
@@ -57,4 +57,4 @@ std::optional<CarvedFile> CarveMp4(CarveInput& in) {
   return file;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -1,12 +1,11 @@
 // PNG: the chunks from the signature, each with its CRC checked, to IEND; the first
 // chunk is a 13-byte IHDR.
-#include <zlib.h>
-
 #include <vector>
 
 #include "carvers.h"
+#include "shared/crc32.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxPng = uint64_t{256} << 20;
@@ -24,14 +23,14 @@ bool IsChunkType(const uint8_t* t) {
 std::optional<uint32_t> ChunkCrc(CarveInput& in, uint64_t typeAt, uint64_t bytes) {
   constexpr size_t kPiece = 1 << 16;
   std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(bytes, kPiece)));
-  uLong crc = crc32(0, nullptr, 0);
+  uint32_t crc = 0;
   for (uint64_t done = 0; done < bytes;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes - done, kPiece));
     if (!in.Read(typeAt + done, piece.data(), n)) return std::nullopt;
-    crc = crc32(crc, piece.data(), static_cast<uInt>(n));
+    crc = engine::Crc32(piece.data(), n, crc);
     done += n;
   }
-  return static_cast<uint32_t>(crc);
+  return crc;
 }
 
 }  // namespace
@@ -61,4 +60,4 @@ std::optional<CarvedFile> CarvePng(CarveInput& in) {
   return std::nullopt;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -3,7 +3,7 @@
 // and its fixed fields hold their fixed values.
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxSqlite = uint64_t{16} << 30;
@@ -33,4 +33,4 @@ std::optional<CarvedFile> CarveSqlite(CarveInput& in) {
   return file;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

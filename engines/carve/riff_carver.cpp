@@ -3,7 +3,7 @@
 // "movi" lists.
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 bool IsChunkId(CarveInput& in, uint64_t at) {
@@ -49,4 +49,4 @@ std::optional<CarvedFile> CarveRiff(CarveInput& in) {
   return file;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -2,22 +2,21 @@
 // of the space being scanned, read through a window so that a carver's small reads cost
 // one image read per window. The cancel byte ends every read.
 #pragma once
-#include <tsk/libtsk.h>
-
 #include <vector>
 
 #include "carve_input.h"
+#include "scan_source.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 
 class ImageCarveInput final : public CarveInput {
  public:
-  ImageCarveInput(TSK_IMG_INFO* image, uint64_t start, uint64_t limit, const uint8_t* cancel);
+  ImageCarveInput(ScanSource& image, uint64_t start, uint64_t limit, const uint8_t* cancel);
 
  private:
   bool ReadWithin(uint64_t offset, void* out, size_t length) override;
   bool ReadImage(uint64_t offset, void* out, size_t length);
-  TSK_IMG_INFO* image_;
+  ScanSource& image_;
   uint64_t start_;
   const uint8_t* cancel_;
   std::vector<uint8_t> window_;
@@ -26,4 +25,4 @@ class ImageCarveInput final : public CarveInput {
   size_t nextWindow_ = 0;  // the size of the window's next refill (after doubling)
 };
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

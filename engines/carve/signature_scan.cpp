@@ -5,7 +5,7 @@
 #include "contract/engine_exports.h"
 #include "image_carve_input.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 // A run stays within the core's cache between the kernel's copy and the signature
@@ -16,11 +16,11 @@ uint64_t AlignUp(uint64_t v) { return (v + kCarveSector - 1) / kCarveSector * kC
 
 }  // namespace
 
-SignatureScan::SignatureScan(TSK_IMG_INFO* image, const uint8_t* cancel, Found found)
+SignatureScan::SignatureScan(ScanSource& image, const uint8_t* cancel, Found found)
     : image_(image), cancel_(cancel), found_(std::move(found)), run_(kRun) {}
 
 bool SignatureScan::Scan(const ByteRange& range, const std::function<void()>& afterRun) {
-  const uint64_t imageSize = image_->size > 0 ? static_cast<uint64_t>(image_->size) : 0;
+  const uint64_t imageSize = image_.size();
   const uint64_t end = std::min(range.end, imageSize);
   const uint64_t begin = std::min(AlignUp(range.begin), end);
   const uint64_t scannedBefore = scanned_;
@@ -29,9 +29,8 @@ bool SignatureScan::Scan(const ByteRange& range, const std::function<void()>& af
     if (KqCancelRequested(cancel_)) return false;
     const size_t want = static_cast<size_t>(std::min<uint64_t>(end - pos, kRun));
     uint64_t next = pos + want;
-    if (tsk_img_read(image_, static_cast<TSK_OFF_T>(pos), reinterpret_cast<char*>(run_.data()), want) !=
-        static_cast<ssize_t>(want)) {
-      tsk_error_reset();  // an unreadable run (a cut image) is passed over
+    if (!image_.Read(pos, run_.data(), want)) {
+      // An unreadable run (a cut image) is passed over.
     } else {
       for (size_t at = 0; (at = NextSignatureCandidate(run_.data(), at, want, kCarveSector)) < want;
            at += kCarveSector) {
@@ -60,4 +59,4 @@ bool SignatureScan::Scan(const ByteRange& range, const std::function<void()>& af
   return true;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -4,7 +4,7 @@
 
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxBmp = uint64_t{512} << 20;
@@ -50,4 +50,4 @@ std::optional<CarvedFile> CarveBmp(CarveInput& in) {
   return file;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace salvor::tsk {
+namespace salvor::carve {
 
 uint64_t SearchMemo::SkipKnown(std::string_view pattern, uint64_t from) const {
   for (const Entry& e : entries_) {
@@ -27,4 +27,4 @@ void SearchMemo::NoneIn(std::string_view pattern, uint64_t from, uint64_t to) {
   entries_.push_back({std::string(pattern), from, to});
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

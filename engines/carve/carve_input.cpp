@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace salvor::tsk {
+namespace salvor::carve {
 
 bool CarveInput::Read(uint64_t offset, void* out, size_t length) {
   if (offset > limit_ || length > limit_ - offset) return false;
@@ -133,4 +133,4 @@ bool MemoryCarveInput::ReadWithin(uint64_t offset, void* out, size_t length) {
   return true;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

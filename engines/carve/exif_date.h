@@ -4,7 +4,7 @@
 
 #include "carve_input.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 
 struct ExifDates {
   int64_t original = 0;  // DateTimeOriginal, else DateTime; 0 when none
@@ -14,4 +14,4 @@ struct ExifDates {
 // The segment's data lies in [from, end).
 ExifDates ReadExifDates(CarveInput& in, uint64_t from, uint64_t end);
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

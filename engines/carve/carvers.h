@@ -9,7 +9,7 @@
 
 #include "carve_input.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 
 struct CarvedFile {
   uint64_t length = 0;
@@ -44,4 +44,4 @@ size_t NextSignatureCandidate(const uint8_t* bytes, size_t at, size_t size, size
 // Seconds since 1970 of a civil UTC date and time (no range check).
 int64_t CivilSeconds(int year, int month, int day, int hour, int minute, int second);
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

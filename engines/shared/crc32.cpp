@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace salvor::portable {
+namespace salvor::engine {
 namespace {
 
 constexpr std::array<uint32_t, 256> MakeTable() {
@@ -19,10 +19,10 @@ constexpr std::array<uint32_t, 256> kTable = MakeTable();
 
 }  // namespace
 
-uint32_t Crc32(const uint8_t* data, size_t length) {
-  uint32_t c = 0xFFFFFFFFu;
+uint32_t Crc32(const uint8_t* data, size_t length, uint32_t crc) {
+  uint32_t c = crc ^ 0xFFFFFFFFu;
   for (size_t i = 0; i < length; ++i) c = kTable[(c ^ data[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
-}  // namespace salvor::portable
+}  // namespace salvor::engine

@@ -4,7 +4,7 @@
 
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint16_t kTagDateTime = 0x0132, kTagExifIfd = 0x8769, kTagDateTimeOriginal = 0x9003;
@@ -81,4 +81,4 @@ ExifDates ReadExifDates(CarveInput& in, uint64_t from, uint64_t end) {
   return dates;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

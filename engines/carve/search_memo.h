@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace salvor::tsk {
+namespace salvor::carve {
 
 class SearchMemo {
  public:
@@ -26,4 +26,4 @@ class SearchMemo {
   std::vector<Entry> entries_;
 };
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -7,7 +7,7 @@
 
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxPdf = uint64_t{128} << 20;
@@ -111,4 +111,4 @@ std::optional<CarvedFile> CarvePdf(CarveInput& in) {
   return file;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -5,7 +5,7 @@
 
 #include "contract/engine_exports.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 // Most candidates fail within their first bytes: the window starts small and doubles with
 // each refill, so a sector that only looks like a file costs a small read.
@@ -13,17 +13,12 @@ constexpr size_t kFirstWindow = size_t{4} << 10;
 constexpr size_t kWindow = size_t{1} << 20;
 }
 
-ImageCarveInput::ImageCarveInput(TSK_IMG_INFO* image, uint64_t start, uint64_t limit, const uint8_t* cancel)
+ImageCarveInput::ImageCarveInput(ScanSource& image, uint64_t start, uint64_t limit, const uint8_t* cancel)
     : CarveInput(limit), image_(image), start_(start), cancel_(cancel) {}
 
 bool ImageCarveInput::ReadImage(uint64_t offset, void* out, size_t length) {
   if (KqCancelRequested(cancel_)) return false;
-  const ssize_t got = tsk_img_read(image_, static_cast<TSK_OFF_T>(start_ + offset), static_cast<char*>(out), length);
-  if (got != static_cast<ssize_t>(length)) {
-    tsk_error_reset();
-    return false;
-  }
-  return true;
+  return image_.Read(start_ + offset, out, length);
 }
 
 bool ImageCarveInput::ReadWithin(uint64_t offset, void* out, size_t length) {
@@ -44,4 +39,4 @@ bool ImageCarveInput::ReadWithin(uint64_t offset, void* out, size_t length) {
   return true;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

@@ -2,19 +2,16 @@
 // against the carvers' signatures, read in runs; a candidate goes to its carver, and a
 // file found is skipped over (what it holds, such as a thumbnail, is part of it).
 #pragma once
-#include <tsk/libtsk.h>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "byte_ranges.h"
 #include "carvers.h"
+#include "scan_source.h"
+#include "search_memo.h"
 
-namespace salvor::tsk {
-
-struct ByteRange {
-  uint64_t begin = 0, end = 0;  // in the image
-};
+namespace salvor::carve {
 
 inline constexpr uint64_t kCarveSector = 512;
 
@@ -22,7 +19,7 @@ class SignatureScan {
  public:
   // `found` is called for each file carved.
   using Found = std::function<void(uint64_t imageOffset, const CarvedFile& file)>;
-  SignatureScan(TSK_IMG_INFO* image, const uint8_t* cancel, Found found);
+  SignatureScan(ScanSource& image, const uint8_t* cancel, Found found);
 
   // Scans one range (a file found in it ends within it). `afterRun` is called after each
   // run read. False when the cancel byte stopped it.
@@ -32,7 +29,7 @@ class SignatureScan {
   uint64_t scanned() const { return scanned_; }
 
  private:
-  TSK_IMG_INFO* image_;
+  ScanSource& image_;
   const uint8_t* cancel_;
   Found found_;
   std::vector<uint8_t> run_;
@@ -40,4 +37,4 @@ class SignatureScan {
   uint64_t scanned_ = 0;
 };
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

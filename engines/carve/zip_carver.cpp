@@ -8,7 +8,7 @@
 
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxZip = uint64_t{1} << 32;  // the largest a ZIP without ZIP64 can be
@@ -144,4 +144,4 @@ std::optional<CarvedFile> CarveZip(CarveInput& in) {
   }
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

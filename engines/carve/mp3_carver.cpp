@@ -3,7 +3,7 @@
 // after it). At least kMinFrames frames of one stream must follow the tag.
 #include "carvers.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 constexpr uint64_t kMaxMp3 = uint64_t{512} << 20;
@@ -76,4 +76,4 @@ std::optional<CarvedFile> CarveMp3(CarveInput& in) {
   return file;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::carve
