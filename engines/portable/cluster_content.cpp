@@ -39,4 +39,28 @@ size_t ClusterContent::Read(uint64_t offset, void* buffer, size_t length, std::u
   return done;
 }
 
+void ClusterContent::AddRanges(std::vector<carve::ByteRange>& out) const {
+  for (const uint32_t c : clusters_) {
+    const uint64_t begin = heap_.dataOffset + uint64_t{c - 2} * heap_.clusterBytes;
+    if (!out.empty() && out.back().end == begin) {
+      out.back().end += heap_.clusterBytes;
+    } else {
+      out.push_back({begin, begin + heap_.clusterBytes});
+    }
+  }
+}
+
+bool ForEachClusterRun(uint64_t first, uint64_t end, const std::function<bool(uint64_t)>& isFree,
+                       const std::function<bool(uint64_t runFirst, uint64_t runEnd)>& each) {
+  uint64_t runFirst = 0;
+  bool inRun = false;
+  for (uint64_t c = first; c < end; ++c) {
+    const bool free = isFree(c);
+    if (free && !inRun) runFirst = c;
+    if (!free && inRun && !each(runFirst, c)) return false;
+    inRun = free;
+  }
+  return !inRun || each(runFirst, end);
+}
+
 }  // namespace salvor::portable

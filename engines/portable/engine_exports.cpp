@@ -14,6 +14,7 @@
 namespace {
 
 std::atomic<bool> searchOrphans{false};
+std::atomic<bool> carve{false};
 std::atomic<bool> externStatusStrings{false};
 
 // The product code of the engines of this family.
@@ -25,6 +26,9 @@ extern "C" {
 
 void SALVOR_CDECL SetSearchOrphanedFolders(int32_t search) { searchOrphans = search != 0; }
 
+// Holds for the parses that follow, until set again.
+void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
+
 // The engine's texts are its own either way; the flag is kept for the contract.
 void SALVOR_CDECL UseExternStatusStrings(int32_t use) { externStatusStrings = use != 0; }
 
@@ -35,6 +39,7 @@ int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* /*pr
   try {
     salvor::portable::ParseSettings settings;
     settings.searchOrphans = searchOrphans;
+    settings.carve = carve;
     return salvor::portable::RunParse(sourcePath, settings, elementAdded, cancel, progressChanged, statusText,
                                       progressRows);
   } catch (...) {

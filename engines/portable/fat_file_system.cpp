@@ -166,6 +166,15 @@ class FatFileSystem final : public FileSystem {
     return std::make_unique<ClusterContent>(volume_, Heap(), std::move(clusters), std::move(stop));
   }
 
+  bool ForEachFreeRun(const std::function<bool(uint64_t begin, uint64_t end)>& each) override {
+    const ClusterHeap heap = Heap();
+    return ForEachClusterRun(
+        2, uint64_t{g_.clusterCount} + 2, [this](uint64_t c) { return table_.IsFree(static_cast<uint32_t>(c)); },
+        [&](uint64_t first, uint64_t end) {
+          return each(heap.dataOffset + (first - 2) * heap.clusterBytes, heap.dataOffset + (end - 2) * heap.clusterBytes);
+        });
+  }
+
  private:
   ClusterHeap Heap() const { return ClusterHeap{g_.dataOffset, g_.clusterBytes}; }
 

@@ -131,6 +131,21 @@ int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, cons
 
 int64_t ParsedModified(const UGElement& e);
 
+// A carved file's bytes: straight from the image, where the carving found them.
+class CarvedContent final : public FileContent {
+ public:
+  CarvedContent(ImageReader& image, uint64_t offset) : image_(image), offset_(offset) {}
+  size_t Read(uint64_t offset, void* buffer, size_t length, std::u16string& why) override {
+    const size_t got = image_.Read(offset_ + offset, buffer, length);
+    if (got < length) why = u"the source ends";
+    return got;
+  }
+
+ private:
+  ImageReader& image_;
+  uint64_t offset_;
+};
+
 }  // namespace
 
 int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const char16_t* outputDirectory,
@@ -170,6 +185,15 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
   if (source == nullptr) {
     engine::NoteSaveReason(u"the source cannot be opened");
     return 0;
+  }
+  if (where->ref.flags & FileRef::kCarved) {
+    if (where->ref.meta >= source->image().size() || where->ref.extra == 0) {
+      engine::NoteSaveReason(u"the carved file lies outside the source");
+      return 0;
+    }
+    CarvedContent carved(source->image(), where->ref.meta);
+    return WriteContent(carved, std::min(element->size, where->ref.extra), ParsedModified(*element), folder, component,
+                        cancel);
   }
   FileSystem* fs = source->FileSystemAt(where->fsOffset, where->volumeLength, where->kind);
   if (fs == nullptr) {

@@ -4,10 +4,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "carve/byte_ranges.h"
 #include "image_reader.h"
 #include "shared/element_text.h"
 
@@ -21,7 +23,8 @@ struct FileRef {
   uint64_t meta = 0;    // FAT, exFAT: first cluster; NTFS: MFT record number
   uint64_t extra = 0;   // exFAT: valid data length; NTFS: the stream's attribute type << 16 | id
   uint32_t flags = 0;   // FileRef::k…
-  static constexpr uint32_t kDeleted = 1, kFolder = 2, kContiguous = 4;
+  // kCarved: found by its content; meta is its offset in the image, extra its length.
+  static constexpr uint32_t kDeleted = 1, kFolder = 2, kContiguous = 4, kCarved = 8;
 };
 
 struct FsEntry {
@@ -40,6 +43,8 @@ class FileContent {
   // Up to `length` bytes at `offset` (below the size the save asks for); fewer where the
   // content stops, with `why` said.
   virtual size_t Read(uint64_t offset, void* buffer, size_t length, std::u16string& why) = 0;
+  // Where its bytes lie in the volume (none for content kept in a record).
+  virtual void AddRanges(std::vector<carve::ByteRange>& /*out*/) const {}
 };
 
 class FileSystem {
@@ -57,6 +62,9 @@ class FileSystem {
   virtual std::unique_ptr<FileContent> Open(const FileRef& file, uint64_t size, std::u16string& why) = 0;
   // The bytes this file system spans: no file is larger.
   virtual uint64_t bytes() const = 0;
+  // Each run of the space no file holds, as the allocation table or bitmap says, in
+  // order (bytes of the volume); `each` returns false to stop. False when stopped.
+  virtual bool ForEachFreeRun(const std::function<bool(uint64_t begin, uint64_t end)>& each) = 0;
 };
 
 // The file system that starts at the reader's first byte, or null with `why`.

@@ -9,15 +9,17 @@
 #include <unordered_set>
 
 #include "byte_order.h"
+#include "cluster_content.h"
 #include "lznt1.h"
 #include "platform/escaped_names.h"
+#include "shared/problem_sink.h"
 
 namespace salvor::portable {
 namespace {
 
 constexpr uint32_t kStandardInformation = 0x10, kAttributeList = 0x20, kFileName = 0x30, kVolumeName = 0x60,
                    kData = 0x80, kEnd = 0xFFFFFFFFu;
-constexpr uint64_t kRootRecord = 5, kVolumeRecord = 3;
+constexpr uint64_t kRootRecord = 5, kVolumeRecord = 3, kBitmapRecord = 6;
 // NTFS keeps its own metadata ($MFT … $Extend and the reserved records) below this.
 constexpr uint64_t kFirstUserRecord = 24;
 constexpr uint8_t kDosNamespace = 2;
@@ -170,6 +172,12 @@ class RunContent final : public FileContent {
       done += n;
     }
     return done;
+  }
+
+  void AddRanges(std::vector<carve::ByteRange>& out) const override {
+    for (const Run& r : a_.runs) {
+      if (r.lcn != kNone) out.push_back({r.lcn * g_.clusterBytes, (r.lcn + r.length) * g_.clusterBytes});
+    }
   }
 
  private:
@@ -380,6 +388,34 @@ class NtfsFileSystem final : public FileSystem {
     return std::make_unique<RunContent>(volume_, g_, std::move(*data));
   }
 
+
+  // $Bitmap: a bit per cluster, set for one in use.
+  bool ForEachFreeRun(const std::function<bool(uint64_t begin, uint64_t end)>& each) override {
+    std::u16string why;
+    const uint64_t bitmapBytes = (g_.clusters + 7) / 8;
+    std::unique_ptr<FileContent> bitmap = Open(FileRef{kBitmapRecord, 0, 0}, bitmapBytes, why);
+    if (!bitmap) {
+      engine::ReportProblem(u"NTFS", u"$Bitmap not read, its free space is not carved: " + why);
+      return true;
+    }
+    constexpr uint64_t kPiece = 64 * 1024;
+    std::vector<uint8_t> piece;
+    uint64_t pieceAt = ~uint64_t{0};
+    const auto isFree = [&](uint64_t cluster) {
+      const uint64_t byte = cluster / 8;
+      if (byte / kPiece * kPiece != pieceAt) {
+        pieceAt = byte / kPiece * kPiece;
+        piece.assign(static_cast<size_t>(std::min(kPiece, bitmapBytes - pieceAt)), 0xFF);
+        std::u16string ignored;
+        piece.resize(bitmap->Read(pieceAt, piece.data(), piece.size(), ignored));
+      }
+      // A part of the bitmap that cannot be read counts as in use: nothing is carved there.
+      return byte - pieceAt < piece.size() && !(piece[static_cast<size_t>(byte - pieceAt)] & (1u << (cluster % 8)));
+    };
+    return ForEachClusterRun(0, g_.clusters, isFree, [&](uint64_t first, uint64_t end) {
+      return each(first * g_.clusterBytes, end * g_.clusterBytes);
+    });
+  }
  private:
   // Records are read 64 at a time and the last piece kept: saves go through the MFT
   // mostly in its order, so most of them find their record already read.

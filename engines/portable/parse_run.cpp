@@ -33,6 +33,9 @@ int32_t RunParse(const char16_t* sourcePath, const ParseSettings& settings, Elem
   context.elementAdded = elementAdded;
   context.cancel = cancel;
   context.searchOrphans = settings.searchOrphans;
+  context.carve = settings.carve;
+  context.image = &source->image();
+  if (settings.carve) progress.ShowCarvingRows();
   context.progress = &progress;
   double from = 0;
   for (const Volume& v : volumes) {

@@ -8,6 +8,7 @@ namespace salvor::portable {
 
 struct ParseSettings {
   bool searchOrphans = false;
+  bool carve = false;
 };
 
 // The number of elements reported; below 1 when nothing usable was found;

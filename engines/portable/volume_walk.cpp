@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "carve_volume.h"
 #include "engine_data.h"
 #include "shared/element_text.h"
 #include "shared/problem_sink.h"
@@ -40,9 +41,16 @@ class Walk {
     EngineDataBytes data;
     EncodeLocation(Location(v_.fs->Root()), e, data);
     Add(e);
-    const double walkSpan = c_.searchOrphans ? span * 0.9 : span;
+    // Carving reads the free space, the walk only the structures: a fifth for the walk.
+    const double carveSpan = c_.carve ? span * 0.8 : 0;
+    const double listSpan = span - carveSpan;
+    const double walkSpan = c_.searchOrphans ? listSpan * 0.9 : listSpan;
     if (!Folders({v_.fs->Root(), 0, 0, from, walkSpan, v_.name})) return false;
     if (c_.searchOrphans && !Orphans()) return false;
+    c_.progress->Percent(from + listSpan);
+    if (c_.carve && !CarveVolume(c_, *c_.image, v_, volumeId_, std::move(deleted_), from + listSpan, carveSpan)) {
+      return false;
+    }
     c_.progress->Percent(from + span);
     return true;
   }
@@ -145,13 +153,28 @@ class Walk {
       if (entry.folder) c_.progress->FolderFound();
       else c_.progress->FileFound(entry.facts.deleted);
     }
+    if (c_.carve && entry.facts.deleted && !entry.folder) NoteDeletedContent(entry);
     // The tree may have merged the folder into an earlier one: its id is in the record.
     return e.id;
+  }
+
+  // Where a deleted file's content is taken from: carving leaves it to the file.
+  void NoteDeletedContent(const FsEntry& entry) {
+    std::u16string why;
+    const std::unique_ptr<FileContent> content = v_.fs->Open(entry.ref, std::min(entry.size, v_.fs->bytes()), why);
+    if (!content) return;
+    const size_t from = deleted_.size();
+    content->AddRanges(deleted_);
+    for (size_t i = from; i < deleted_.size(); ++i) {
+      deleted_[i].begin += v_.offset;
+      deleted_[i].end += v_.offset;
+    }
   }
 
   WalkContext& c_;
   const Volume& v_;
   uint64_t volumeId_ = 0;
+  std::vector<carve::ByteRange> deleted_;
   std::set<std::pair<uint64_t, uint32_t>> visited_;
 };
 

@@ -13,6 +13,9 @@ struct WalkContext {
   ElementAddedFn elementAdded = nullptr;
   const uint8_t* cancel = nullptr;
   bool searchOrphans = false;
+  // Carving after each volume's walk, in the source's image.
+  bool carve = false;
+  ImageReader* image = nullptr;
   engine::ParseProgress* progress = nullptr;
   uint64_t nextId = 1;
   int32_t reported = 0;

@@ -1,5 +1,5 @@
 // libFuzzer target: a (mutated) image through the portable engine's readers (image,
-// partition tables, FAT, exFAT, NTFS), then a save of each file it reports. A crash, a
+// partition tables, FAT, exFAT, NTFS) and its carving, then a save of each file it reports. A crash, a
 // sanitizer report, a hang or a file written anywhere but the save's folder is a finding.
 #include <cstdint>
 #include <cstdio>
@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t cancel = 0;
   const std::u16string source = salvor::Utf8ToUtf16(image.string());
   salvor::portable::ParseSettings settings;
-  settings.searchOrphans = size % 2 == 1;  // both roads, chosen by the input
+  settings.searchOrphans = size % 2 == 1;  // every road, chosen by the input
+  settings.carve = size % 4 >= 2;
   salvor::portable::RunParse(source.c_str(), settings, Keep, &cancel, nullptr, nullptr, nullptr);
 
   std::error_code ec;

@@ -4,6 +4,8 @@
 # must give back byte for byte.
 #
 #   make_portable_images.sh OUT NTFS_HELPER
+#
+# carve/: images whose free space holds files of make_carve_samples.py, for carving.
 set -euo pipefail
 out=${1:?usage: make_portable_images.sh OUT NTFS_HELPER} helper=${2:?}
 rm -rf "$out" && mkdir -p "$out/content" "$out/work"
@@ -197,3 +199,17 @@ for i in range(0, bps * spc, 32):
 PY
 )
 head -c "$cut" "$out/fat32.img" > "$out/fat32_cut.img"
+
+# Carving: samples where no file holds them. A FAT32 reformatted over its copies of
+# them; the NTFS and exFAT images with samples written into their free space.
+carve=$out/carve
+"$(dirname "$0")/../../../tools/make_carve_samples.py" "$carve/samples" >/dev/null
+truncate -s 40M "$carve/fat_carve.img"
+mkfs.vfat -F 32 "$carve/fat_carve.img" >/dev/null
+for f in jpg png gif pdf docx zip; do mcopy -i "$carve/fat_carve.img" "$carve/samples/sample.$f" ::/; done
+mkfs.vfat -F 32 -n CARVED "$carve/fat_carve.img" >/dev/null
+cp "$ntfs" "$carve/ntfs_carve.img"
+dd if="$carve/samples/sample.jpg" of="$carve/ntfs_carve.img" bs=1M seek=16 conv=notrunc status=none
+dd if="$carve/samples/sample.png" of="$carve/ntfs_carve.img" bs=1M seek=20 conv=notrunc status=none
+cp "$exfat" "$carve/exfat_carve.img"
+dd if="$carve/samples/sample.gif" of="$carve/exfat_carve.img" bs=1M seek=6 conv=notrunc status=none

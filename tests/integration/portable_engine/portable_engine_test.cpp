@@ -39,6 +39,7 @@ struct Engine {
   KqLastSaveFn lastSave = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
   SetSearchOrphanedFoldersFn setOrphans = nullptr;
+  KqSetCarvingFn setCarving = nullptr;
 };
 
 Engine Load(const char* path) {
@@ -50,6 +51,7 @@ Engine Load(const char* path) {
   e.lastSave = reinterpret_cast<KqLastSaveFn>(salvor::os::FindSymbol(module, kExportKqLastSave));
   e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(salvor::os::FindSymbol(module, kExportKqSetProblemSink));
   e.setOrphans = reinterpret_cast<SetSearchOrphanedFoldersFn>(salvor::os::FindSymbol(module, kExportSetSearchOrphanedFolders));
+  e.setCarving = reinterpret_cast<KqSetCarvingFn>(salvor::os::FindSymbol(module, kExportKqSetCarving));
   return e;
 }
 
@@ -103,12 +105,13 @@ void SALVOR_CDECL OnProblem(const char16_t* where, const char16_t* reason) {
   current->problems.emplace_back(Utf16ToUtf8(where), Utf16ToUtf8(reason));
 }
 
-Listing Parse(const Engine& engine, const std::string& image, bool orphans = false) {
+Listing Parse(const Engine& engine, const std::string& image, bool orphans = false, bool carve = false) {
   Listing listing;
   current = &listing;
   pathOfId.clear();
   cancelByte = 0;
   engine.setOrphans(orphans ? 1 : 0);
+  engine.setCarving(carve ? 1 : 0);
   engine.setProblemSink(OnProblem);
   const std::u16string source = Utf8ToUtf16(image);
   listing.result = engine.parse(source.c_str(), u"key", OnElement, &cancelByte, 0, nullptr, nullptr, nullptr);
@@ -407,6 +410,69 @@ TEST(PortableEngine, ListsNamedStreamsBesideTheirOwners) {
     const Saved saved = Save(Portable(), image, o, Scratch());
     EXPECT_EQ(saved.result, 1) << saved.reason;
     EXPECT_TRUE(saved.bytes == expected.str()) << c.stream << " is saved with other bytes";
+  }
+  fs::remove_all(Scratch());
+}
+
+// Carving the free space each file system knows (the FAT, the exFAT bitmap, $Bitmap):
+// the samples lying there are found where they start, whole, as the Sleuth Kit engine
+// finds them; a deleted file the walk lists is not carved again, and without carving
+// nothing is.
+TEST(PortableEngine, CarvesTheFreeSpaceAsTheSleuthKitEngineDoes) {
+  struct Case {
+    const char* image;
+    std::vector<std::pair<std::string, std::string>> expected;  // carved path, sample
+  };
+  const Case cases[] = {
+      {"fat_carve.img", {}},
+      {"ntfs_carve.img",
+       {{"SALVOR NTFS/Carved files/jpg/f32768.jpg", "sample.jpg"}, {"SALVOR NTFS/Carved files/png/f40960.png", "sample.png"}}},
+      {"exfat_carve.img", {{"SALVOR EX/Carved files/gif/f12288.gif", "sample.gif"}}},
+  };
+  auto carved = [](const Listing& l) {
+    std::map<std::string, const Object*> out;
+    for (const auto& [path, o] : l.objects) {
+      if (path.find("/Carved files") != std::string::npos) out.emplace(path, &o);
+    }
+    return out;
+  };
+  const std::string samples = Images() + "/carve/samples/";
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string image = Images() + "/carve/" + c.image;
+    EXPECT_TRUE(carved(Parse(Portable(), image)).empty()) << "carved without being asked";
+    const Listing ours = Parse(Portable(), image, false, true);
+    const Listing theirs = Parse(Tsk(), image, false, true);
+    const auto a = carved(ours), b = carved(theirs);
+    std::vector<std::string> pathsA, pathsB;
+    for (const auto& [p, o] : a) pathsA.push_back(p + " " + std::to_string(o->size) + " " + o->attributes + " " + o->modified);
+    for (const auto& [p, o] : b) pathsB.push_back(p + " " + std::to_string(o->size) + " " + o->attributes + " " + o->modified);
+    EXPECT_EQ(pathsA, pathsB);
+    for (const auto& [path, sample] : c.expected) {
+      const auto o = a.find(path);
+      ASSERT_NE(o, a.end()) << path << " is not carved";
+      const Saved saved = Save(Portable(), image, *o->second, Scratch());
+      EXPECT_EQ(saved.result, 1) << saved.reason;
+      EXPECT_TRUE(saved.bytes == read(samples + sample)) << path << " is saved with other bytes";
+    }
+    int files = 0;
+    for (const auto& [path, o] : a) {
+      if (o->type != UGFile) continue;
+      ++files;
+      const auto match = b.find(path);
+      if (match == b.end()) continue;  // named by the comparison above
+      const Saved x = Save(Portable(), image, *o, Scratch() + "/ours");
+      const Saved y = Save(Tsk(), image, *match->second, Scratch() + "/theirs");
+      EXPECT_EQ(x.result, y.result) << path;
+      EXPECT_TRUE(x.bytes == y.bytes) << path << " is saved with other bytes";
+    }
+    EXPECT_GE(files, std::max<int>(1, static_cast<int>(c.expected.size()))) << "nothing carved";
   }
   fs::remove_all(Scratch());
 }
