@@ -1,6 +1,7 @@
 // libFuzzer target: a (mutated) image through the portable engine's readers (image,
-// partition tables, FAT, exFAT, NTFS) and its carving, then a save of each file it reports. A crash, a
-// sanitizer report, a hang or a file written anywhere but the save's folder is a finding.
+// partition tables, FAT, exFAT, NTFS) and its carving, then a save of each file it
+// reports. A crash, a sanitizer report, a hang or a file written anywhere but the save's
+// folder is a finding.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
