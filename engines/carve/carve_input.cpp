@@ -76,8 +76,14 @@ Found FirstOfEither(const char* data, size_t size, std::string_view first, std::
     }
     return {nullptr, 0};
   }
-  const auto* a = static_cast<const char*>(memmem(data, size, first.data(), first.size()));
-  const auto* b = first == second ? nullptr : static_cast<const char*>(memmem(data, size, second.data(), second.size()));
+  // Standard C++ rather than memmem, which Windows' C library lacks.
+  const std::string_view bytes(data, size);
+  const auto at = [&](std::string_view p) {
+    const size_t i = bytes.find(p);
+    return i == std::string_view::npos ? nullptr : data + i;
+  };
+  const char* a = at(first);
+  const char* b = first == second ? nullptr : at(second);
   if (a != nullptr && (b == nullptr || a <= b)) return {a, 0};
   return {b, 1};
 }
