@@ -27,12 +27,12 @@ bool IsOutputFailure(os::FsErrorKind kind) {
   return kind == os::FsErrorKind::NoSpace || kind == os::FsErrorKind::ReadOnly || kind == os::FsErrorKind::AccessDenied;
 }
 
-int32_t ResultOf(const os::FsResult& error) { return IsOutputFailure(error.error) ? kSaveCannotWrite : 0; }
+int32_t ResultOf(const os::FsError& error) { return IsOutputFailure(error.kind) ? kSaveCannotWrite : 0; }
 
 struct Created {
   os::File file;
   std::u16string path;
-  os::FsResult error;
+  os::FsError error;
   std::u16string renaming;  // what the output folder's rules changed of the name
 };
 
@@ -41,10 +41,14 @@ struct Created {
 bool CreateFirstFree(const std::u16string& folder, const std::u16string& name, Created& out) {
   for (int k = 1; k <= kMaxNameVariants; ++k) {
     out.path = folder + (k == 1 ? name : NameVariant(name, k));
-    out.file = os::File::Open(out.path, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareRead);
-    if (out.file.IsOpen()) return true;
-    out.error = os::LastFsError();
-    if (out.error.error != os::FsErrorKind::Exists) return false;
+    os::Result<os::File> opened =
+        os::File::Open(out.path, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareRead);
+    if (opened) {
+      out.file = std::move(*opened);
+      return true;
+    }
+    out.error = opened.error();
+    if (out.error.kind != os::FsErrorKind::Exists) return false;
   }
   return false;
 }
@@ -54,7 +58,7 @@ Created CreateUnique(const std::u16string& folder, const std::u16string& compone
   if (CreateFirstFree(folder, component, out)) return out;
   // A name the output's file system refuses (a FAT stick on Linux) is written in its
   // Windows-safe spelling, and the user hears of it.
-  if (out.error.error != os::FsErrorKind::Other) return out;
+  if (out.error.kind != os::FsErrorKind::Other) return out;
   const std::u16string safe = SafeComponent(os::UnescapeText(component), ComponentRules::Windows);
   if (safe == component) return out;
   Created second;
@@ -99,20 +103,20 @@ int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, cons
     if (KqCancelRequested(cancel)) return removeWith(u"cancelled", 0);
     const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, kChunk));
     const size_t got = content.Read(done, buffer.data(), want, stopped);
-    if (got > 0 && !created.file.Write(buffer.data(), static_cast<uint32_t>(got))) {
-      const os::FsResult error = os::LastFsError();
-      return removeWith(u"cannot write the file: " + error.systemText, ResultOf(error));
+    if (got > 0) {
+      if (const os::Result<> written = created.file.Write(buffer.data(), static_cast<uint32_t>(got)); !written) {
+        return removeWith(u"cannot write the file: " + written.error().systemText, ResultOf(written.error()));
+      }
     }
     done += got;
     if (got < want) break;
   }
   const os::FileTime time = FileTimeOf(modified);
   if (time != 0) (void)created.file.SetTimes(nullptr, nullptr, &time);
-  if (!created.file.Close()) {
-    const os::FsResult error = os::LastFsError();
+  if (const os::Result<> closed = created.file.Close(); !closed) {
     (void)os::RemoveFile(created.path);
-    engine::NoteSaveReason(u"cannot write the file: " + error.systemText);
-    return ResultOf(error);
+    engine::NoteSaveReason(u"cannot write the file: " + closed.error().systemText);
+    return ResultOf(closed.error());
   }
   if (done < size) {
     engine::NoteSaveReason(u"content stops at byte " + DecimalText(done) + u" of " + DecimalText(size) + u": " +

@@ -1,6 +1,7 @@
 #include "raw_image.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "platform/file.h"
@@ -33,10 +34,10 @@ class RawImage final : public ImageReader {
       if (at >= s.start + s.length || at < s.start) continue;
       const uint64_t within = at - s.start;
       const auto want = static_cast<uint32_t>(std::min<uint64_t>({uint64_t{length - done}, s.length - within, uint64_t{1} << 30}));
-      uint32_t got = 0;
-      if (!s.file.Seek(static_cast<int64_t>(within), os::SeekOrigin::Begin) || !s.file.Read(out + done, want, &got)) {
-        break;
-      }
+      if (!s.file.Seek(static_cast<int64_t>(within), os::SeekOrigin::Begin)) break;
+      const os::Result<uint32_t> read = s.file.Read(out + done, want);
+      if (!read) break;
+      const uint32_t got = *read;
       done += got;
       if (got < want) break;
     }
@@ -60,16 +61,18 @@ std::u16string SegmentPath(const std::u16string& stem, int number) {
   return stem + digits;
 }
 
-bool OpenSegment(std::u16string_view path, uint64_t start, std::vector<Segment>& into) {
+// The error when the segment cannot be opened or measured.
+std::optional<os::FsError> OpenSegment(std::u16string_view path, uint64_t start, std::vector<Segment>& into) {
+  os::Result<os::File> file = os::File::Open(path, os::FileAccess::Read, os::FileCreation::OpenExisting);
+  if (!file) return file.error();
   Segment s;
-  s.file = os::File::Open(path, os::FileAccess::Read, os::FileCreation::OpenExisting);
-  if (!s.file.IsOpen()) return false;
-  const std::optional<uint64_t> size = s.file.Size();
-  if (!size) return false;
+  s.file = std::move(*file);
+  const os::Result<uint64_t> size = s.file.Size();
+  if (!size) return size.error();
   s.start = start;
   s.length = *size;
   into.push_back(std::move(s));
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -77,16 +80,15 @@ bool OpenSegment(std::u16string_view path, uint64_t start, std::vector<Segment>&
 OpenedImage OpenRawImage(std::u16string_view path) {
   OpenedImage opened;
   std::vector<Segment> segments;
-  if (!OpenSegment(path, 0, segments)) {
-    const os::FsResult error = os::LastFsError();
-    opened.noAccess = error.error == os::FsErrorKind::AccessDenied;
-    opened.why = u"the source cannot be opened: " + error.systemText;
+  if (const std::optional<os::FsError> error = OpenSegment(path, 0, segments)) {
+    opened.noAccess = error->kind == os::FsErrorKind::AccessDenied;
+    opened.why = u"the source cannot be opened: " + error->systemText;
     return opened;
   }
   if (const std::u16string stem = SegmentStem(path); !stem.empty()) {
     for (int n = 2; n <= kMaxSegments; ++n) {
       const std::u16string next = SegmentPath(stem, n);
-      if (!os::PathExists(next) || !OpenSegment(next, segments.back().start + segments.back().length, segments)) break;
+      if (!os::PathExists(next) || OpenSegment(next, segments.back().start + segments.back().length, segments)) break;
     }
   }
   opened.image = std::make_unique<RawImage>(std::move(segments));

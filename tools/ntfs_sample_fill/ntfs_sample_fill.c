@@ -48,6 +48,23 @@ static ntfs_inode *parent_of(const char *path, ntfschar **name, int *len) {
   return ntfs_pathname_to_inode(vol, NULL, parent[0] ? parent : "/");
 }
 
+/* Writes SOURCE's contents into the opened data attribute `na` (null: not opened), and
+ * closes it. */
+static int fill(ntfs_attr *na, const char *source, const char *path) {
+  FILE *in = fopen(source, "rb");
+  int rc = in == NULL || na == NULL ? fail("open data", path) : 0;
+  static char buf[1 << 20];
+  s64 pos = 0;
+  size_t n;
+  while (rc == 0 && (n = fread(buf, 1, sizeof buf, in)) > 0) {
+    if (ntfs_attr_pwrite(na, pos, (s64)n, buf) != (s64)n) rc = fail("write", path);
+    pos += (s64)n;
+  }
+  if (na != NULL) ntfs_attr_close(na);
+  if (in != NULL) fclose(in);
+  return rc;
+}
+
 static int make(const char *path, mode_t type, const char *source) {
   ntfschar *name;
   int len;
@@ -59,21 +76,7 @@ static int make(const char *path, mode_t type, const char *source) {
     ntfs_inode_close(dir);
     return fail("create", path);
   }
-  int rc = 0;
-  if (source != NULL) {
-    FILE *in = fopen(source, "rb");
-    ntfs_attr *na = ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0);
-    if (in == NULL || na == NULL) rc = fail("open data", path);
-    static char buf[1 << 20];
-    s64 pos = 0;
-    size_t n;
-    while (rc == 0 && (n = fread(buf, 1, sizeof buf, in)) > 0) {
-      if (ntfs_attr_pwrite(na, pos, (s64)n, buf) != (s64)n) rc = fail("write", path);
-      pos += (s64)n;
-    }
-    if (na != NULL) ntfs_attr_close(na);
-    if (in != NULL) fclose(in);
-  }
+  int rc = source != NULL ? fill(ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0), source, path) : 0;
   /* The parent goes first: closing the new inode writes its name into the parent's index,
    * which fails (EIO, the inode kept) while the parent is still open here. */
   if (ntfs_inode_close(dir) != 0 && rc == 0) rc = fail("close", path);
@@ -151,19 +154,8 @@ static int stream(char *path, const char *source) {
     free(name);
     return fail("find", path);
   }
-  int rc = ntfs_attr_add(ni, AT_DATA, name, (u8)len, NULL, 0) != 0 ? fail("add stream", path) : 0;
-  ntfs_attr *na = rc == 0 ? ntfs_attr_open(ni, AT_DATA, name, (u32)len) : NULL;
-  FILE *in = rc == 0 ? fopen(source, "rb") : NULL;
-  if (rc == 0 && (na == NULL || in == NULL)) rc = fail("open stream", path);
-  static char buf[1 << 20];
-  s64 pos = 0;
-  size_t n;
-  while (rc == 0 && (n = fread(buf, 1, sizeof buf, in)) > 0) {
-    if (ntfs_attr_pwrite(na, pos, (s64)n, buf) != (s64)n) rc = fail("write stream", path);
-    pos += (s64)n;
-  }
-  if (in != NULL) fclose(in);
-  if (na != NULL) ntfs_attr_close(na);
+  int rc = ntfs_attr_add(ni, AT_DATA, name, (u8)len, NULL, 0) != 0 ? fail("add stream", path)
+                                                                    : fill(ntfs_attr_open(ni, AT_DATA, name, (u32)len), source, path);
   free(name);
   if (ntfs_inode_close(ni) != 0 && rc == 0) rc = fail("close", path);
   return rc;

@@ -202,19 +202,7 @@ TEST_P(EachImage, GivesBackEveryFilePutIntoIt) {
 TEST_P(EachImage, AgreesWithTheSleuthKitEngine) {
   const std::string image = Images() + "/" + GetParam();
   const Listing ours = Parse(Portable(), image);
-  Listing theirs = Parse(Tsk(), image);
-  // libtsk lists exFAT's own structures as files of the root ($ALLOC_BITMAP,
-  // $UPCASE_TABLE); they are no user's files, and the Sleuth Kit engine hides them too
-  // once its change lands: this engine is right.
-  std::erase_if(theirs.objects, [](const auto& p) {
-    return p.first.ends_with("/$ALLOC_BITMAP") || p.first.ends_with("/$UPCASE_TABLE");
-  });
-  // A Sleuth Kit engine from before it listed NTFS named streams lists none at all; its
-  // listing is then compared without ours. Once it lists them, both must list the same.
-  Listing oursCompared = ours;
-  const std::string colon = Utf16ToUtf8(u"\uF03A");
-  auto isStream = [&](const auto& p) { return p.second.type == UGFile && p.first.find(colon) != std::string::npos; };
-  if (std::none_of(theirs.objects.begin(), theirs.objects.end(), isStream)) std::erase_if(oursCompared.objects, isStream);
+  const Listing theirs = Parse(Tsk(), image);
   auto keys = [](const Listing& l) {
     std::multiset<std::string> k;
     for (const auto& [path, o] : l.objects) {
@@ -223,7 +211,7 @@ TEST_P(EachImage, AgreesWithTheSleuthKitEngine) {
     }
     return k;
   };
-  EXPECT_EQ(keys(oursCompared), keys(theirs));
+  EXPECT_EQ(keys(ours), keys(theirs));
   for (const auto& [path, o] : ours.objects) {
     if (o.type != UGFile) continue;
     const auto match = std::find_if(theirs.objects.lower_bound(path), theirs.objects.upper_bound(path),
