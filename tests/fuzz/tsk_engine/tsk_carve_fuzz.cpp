@@ -8,21 +8,21 @@
 
 namespace {
 
-constexpr salvor::tsk::Carver kCarvers[] = {
-    salvor::tsk::CarveJpeg, salvor::tsk::CarvePng,    salvor::tsk::CarveGif,  salvor::tsk::CarveBmp,
-    salvor::tsk::CarvePdf,  salvor::tsk::CarveZip,    salvor::tsk::CarveSqlite, salvor::tsk::CarveRiff,
-    salvor::tsk::CarveMp4,  salvor::tsk::CarveMp3,    salvor::tsk::CarveMatroska, salvor::tsk::CarveOgg,
-    salvor::tsk::Carve7z,   salvor::tsk::CarveGzip,   salvor::tsk::CarveXz,   salvor::tsk::CarveBzip2,
-    salvor::tsk::CarveIco,  salvor::tsk::CarvePsd,  salvor::tsk::CarveFlac,
-    salvor::tsk::CarveTiff, salvor::tsk::CarveRaf,  salvor::tsk::CarveOle2,  salvor::tsk::CarveRtf};
+constexpr salvor::carve::Carver kCarvers[] = {
+    salvor::carve::CarveJpeg, salvor::carve::CarvePng,    salvor::carve::CarveGif,  salvor::carve::CarveBmp,
+    salvor::carve::CarvePdf,  salvor::carve::CarveZip,    salvor::carve::CarveSqlite, salvor::carve::CarveRiff,
+    salvor::carve::CarveMp4,  salvor::carve::CarveMp3,    salvor::carve::CarveMatroska, salvor::carve::CarveOgg,
+    salvor::carve::Carve7z,   salvor::carve::CarveGzip,   salvor::carve::CarveXz,   salvor::carve::CarveBzip2,
+    salvor::carve::CarveIco,  salvor::carve::CarvePsd,  salvor::carve::CarveFlac,
+    salvor::carve::CarveTiff, salvor::carve::CarveRaf,  salvor::carve::CarveOle2,  salvor::carve::CarveRtf};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < salvor::tsk::kSignatureBytes) return 0;
-  salvor::tsk::Carver carver = salvor::tsk::CarverForSignature(data);
+  if (size < salvor::carve::kSignatureBytes) return 0;
+  salvor::carve::Carver carver = salvor::carve::CarverForSignature(data);
   if (carver == nullptr) carver = kCarvers[data[0] % (sizeof kCarvers / sizeof kCarvers[0])];
-  salvor::tsk::MemoryCarveInput in(data, size);
+  salvor::carve::MemoryCarveInput in(data, size);
   const auto file = carver(in);
   if (file && (file->length > size || file->length == 0 || file->extension.empty())) std::abort();
   return 0;
