@@ -1,7 +1,7 @@
 // For a build without the stream decoders (zlib, liblzma, libbz2: none for the Windows
 // target here): gzip, xz and bzip2 streams end only where their decoder says, so without
 // one they are not carved.
-#include "carvers.h"
+#include "carve/carvers.h"
 
 namespace salvor::carve {
 
