@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine's fuzz targets with clang and runs them: the engine's on the seed
 # images of tools/make_sample_image.sh, then the carvers' on the samples of
-# tools/make_carve_samples.py and tools/make_tool_samples.sh, each replayed and then mutated for a bounded time (the
-# carvers a third of it), leak checking on. It fails only
+# tools/make_carve_samples.py and tools/make_tool_samples.sh, each replayed and then
+# mutated for a bounded time (the carvers a third of it), leak checking on. It fails only
 # for a fault whose frame lies in our code (engines/, src/, the target); one inside libtsk,
 # which we cannot patch here, is listed and kept, but does not fail the run.
 # classify_finding.py says which frame decides (the faulting one, the one that asked for
