@@ -105,6 +105,12 @@ def independent_check(path, kind):
                 return o.exists(OLE_TYPES[kind])
         if kind in EXIFTOOL_TYPES:
             done = subprocess.run(["exiftool", "-s3", "-FileType", path], capture_output=True, text=True)
+            if kind == "rtf":
+                # exiftool reads the header alone: a cut RTF (PhotoRec stops at \bin data) must
+                # still close its outer group.
+                with open(path, "rb") as f:
+                    if not f.read().rstrip(b"\0\r\n ").endswith(b"}"):
+                        return False
             return done.returncode == 0 and done.stdout.strip() == kind.upper()
         if kind in ("mp4", "mov"):
             mutagen.mp4.MP4(path)  # every atom of the file, by its size
