@@ -1,4 +1,5 @@
 // xItemQuery (25, 26): one row of the file list, the six columns of a file.
+#include "abi/protocol_numbers.h"
 #include "handlers/answer_identifier.h"
 #include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
@@ -13,8 +14,8 @@ namespace salvor {
 
 namespace {
 
-constexpr int32_t kFolderTypeValue = -10;
-constexpr int32_t kFileTypeValue = -20;
+constexpr int32_t kFolderTypeValue = abi::kTypeValueFolder;
+constexpr int32_t kFileTypeValue = abi::kTypeValueFile;
 
 std::vector<sField> ItemFields(const xTree& node, const WString& name) {
   std::vector<sField> fields;

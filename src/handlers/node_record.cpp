@@ -1,3 +1,4 @@
+#include "abi/protocol_numbers.h"
 #include "handlers/node_record.h"
 
 #include "tree/tree.h"
@@ -7,7 +8,7 @@ namespace salvor {
 namespace {
 
 constexpr uint64_t kAllBits = ~0ull;
-constexpr uint32_t kFolderIcon = 0xFFFFFFF6u;  // -10
+constexpr uint32_t kFolderIcon = abi::kIconFolder;
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "abi/protocol_numbers.h"
 #include "source/recover_run.h"
 
 #include <span>
@@ -48,7 +49,7 @@ constexpr const char16_t* kSilentCannotWriteText =
 
 void PostMessageForm(const WString& text) {
   sUserForm form;
-  form.idDialog = 0;
+  form.idDialog = abi::kFormMessage;
   sControl message(kControlText);
   message.text = text;
   sControl ok(kControlButton);
