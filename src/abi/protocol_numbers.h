@@ -45,6 +45,16 @@ enum TypeValue : int32_t {
   kTypeValueFile = -20,
 };
 
+// The labels hosts read columns and rows by: the item answer's fields and the rows of a
+// node's property table.
+inline constexpr const char16_t* kFieldName = u"Name";
+inline constexpr const char16_t* kFieldExtension = u"Extension";
+inline constexpr const char16_t* kFieldSize = u"Size, bytes";
+inline constexpr const char16_t* kFieldAttributes = u"Attributes";
+inline constexpr const char16_t* kFieldCreated = u"Created";
+inline constexpr const char16_t* kRowAttributes = u"Attributes:";
+inline constexpr const char16_t* kRowModified = u"Modified:";
+
 // The drive form's first cell: the icon of the drive's kind.
 enum DriveIcon : int32_t {
   kDriveIconCdRom = 22,

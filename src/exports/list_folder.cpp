@@ -11,7 +11,7 @@
 #include "salvor/records.h"
 #include "source/bak_dispetcher.h"
 #include "support/xglobal.h"
-#include "tree/attribute_words.h"
+#include "abi/attribute_words.h"
 #include "tree/tree.h"
 
 using namespace salvor;
@@ -67,8 +67,8 @@ void Tell(const xTree& child, uint64_t parent, uint32_t position, abi::ListingFn
   e.children = child.childCount();
   e.files = child.fileCount();
   e.position = position;
-  e.deleted = HasAttributeWord(child.attributes().view(), kAttributeDeleted) ? 1 : 0;
-  e.carved = HasAttributeWord(child.attributes().view(), kAttributeCarved) ? 1 : 0;
+  e.deleted = abi::HasAttributeWord(child.attributes().view(), abi::kAttributeDeleted) ? 1 : 0;
+  e.carved = abi::HasAttributeWord(child.attributes().view(), abi::kAttributeCarved) ? 1 : 0;
   fn(cookie, &e);
 }
 

@@ -7,7 +7,7 @@
 #include "contract/engine_extensions.h"
 #include "platform/path.h"
 #include "source/recovery_paths.h"
-#include "tree/attribute_words.h"
+#include "abi/attribute_words.h"
 #include "tree/tree.h"
 
 namespace salvor::account {
@@ -144,12 +144,12 @@ namespace {
 
 // A symbolic link is told as one: what was written is the link, not what it points at.
 abi::AccountKind KindOfFile(const xTree& file) {
-  return HasAttributeWord(file.attributes().view(), kAttributeLink) ? abi::kAccountLink : abi::kAccountFile;
+  return abi::HasAttributeWord(file.attributes().view(), abi::kAttributeLink) ? abi::kAccountLink : abi::kAccountFile;
 }
 
 }  // namespace
 
-bool IsDeleted(const xTree& node) { return HasAttributeWord(node.attributes().view(), kAttributeDeleted); }
+bool IsDeleted(const xTree& node) { return abi::HasAttributeWord(node.attributes().view(), abi::kAttributeDeleted); }
 
 void Totals(uint32_t files, uint64_t bytes) {
   if (!Listening()) return;
