@@ -93,12 +93,12 @@ std::optional<std::vector<uint64_t>> Selection(const BrowseTree& tree, const std
     const unsigned long long id = std::strtoull(word.c_str(), &end, 10);
     const bool number = !word.empty() && end != word.c_str() && *end == '\0';
     if (const BrowseNode* node = number ? tree.Find(id) : nullptr) {
-      ids.push_back(node->id.own.id);
+      ids.push_back(node->entry->id.own.id);
       continue;
     }
     const std::vector<const BrowseNode*> named = NodesAtPath(tree, word);
     if (named.size() == 1) {
-      ids.push_back(named.front()->id.own.id);
+      ids.push_back(named.front()->entry->id.own.id);
       continue;
     }
     const std::string shown = Shown(Utf16(word));
@@ -152,14 +152,14 @@ int ShowInfo(kit::BrowseSession& session, const BrowseTree& tree, const std::str
   std::vector<uint8_t> first;
   std::string noCopy;
   // The copy is the whole file: a large one is not copied for a look at its start.
-  if (node != nullptr && node->kind == kit::EntryKind::File && node->size > kLargestCopied)
+  if (node != nullptr && node->entry->kind == kit::EntryKind::File && node->entry->size > kLargestCopied)
     noCopy = "the file is larger than " + HumanSize(kLargestCopied) + "; recover it to look inside";
-  else if (node != nullptr && node->kind == kit::EntryKind::File)
+  else if (node != nullptr && node->entry->kind == kit::EntryKind::File)
     first = FirstBytes(session, id, privateFolder, &noCopy);
   if (interrupted.load()) return Fail(kInterrupted, "interrupted");
   if (json) {
     Json out = {{"id", id}};
-    if (node != nullptr) out["name"] = JsonText(node->name);
+    if (node != nullptr) out["name"] = JsonText(node->entry->name);
     const Json description = DescriptionJson(*answer);
     for (const auto& [key, value] : description.items()) out[key] = value;
     if (!first.empty()) {
@@ -177,7 +177,7 @@ int ShowInfo(kit::BrowseSession& session, const BrowseTree& tree, const std::str
   std::fputs(DescriptionListing(*answer).c_str(), stdout);
   if (!first.empty() && LooksBinary(first))
     std::printf("first %zu bytes:\n%s", first.size(), HexDump(first).c_str());
-  else if (first.empty() && !noCopy.empty() && node != nullptr && node->size != 0)
+  else if (first.empty() && !noCopy.empty() && node != nullptr && node->entry->size != 0)
     std::printf("(no hex dump: %s)\n", noCopy.c_str());
   return 0;
 }
@@ -220,11 +220,11 @@ std::optional<std::string> PartitionSelection(const BrowseTree& tree, const std:
   for (size_t i = 0; i < tree.volumes.size(); ++i) {
     const BrowseNode& volume = tree.nodes[tree.volumes[i]];
     if ((isNumber && number == i + 1) || (named.size() == 1 && named.front() == &volume))
-      return std::to_string(volume.id.own.id);
+      return std::to_string(volume.entry->id.own.id);
   }
   std::string known;
   for (size_t i = 0; i < tree.volumes.size(); ++i)
-    known += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " \"" + Shown(tree.nodes[tree.volumes[i]].name) + "\"";
+    known += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " \"" + Shown(tree.nodes[tree.volumes[i]].entry->name) + "\"";
   *error = "the source has no partition '" + Shown(Utf16(wanted)) + "'" +
            (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")");
   return std::nullopt;

@@ -38,17 +38,17 @@ std::string DateWords(const char* what, const std::u16string& date) {
 void ListNode(const BrowseTree& tree, const BrowseNode& node, const ListingStyle& style, const std::string& indent,
               bool last, bool top, std::string& out) {
   out += top ? "" : indent + (last ? "`-- " : "|-- ");
-  out += Shown(node.name);
-  if (node.kind != kit::EntryKind::File) out += node.kind == kit::EntryKind::Folder ? "/" : "";
-  out += "  [id " + std::to_string(node.id.own.id) + "]";
-  if (node.kind == kit::EntryKind::File) {
-    out += "  " + HumanSize(node.size);
-    if (style.exact) out += " (" + Shown(node.sizeText) + " bytes)";
-    out += DateWords("created", node.created) + DateWords("modified", node.modified);
-    if (style.exact && !node.attributes.empty()) out += "  attributes " + Shown(node.attributes);
-    if (node.deleted.value_or(false)) out += "  [deleted]";
-    if (node.carved) out += "  [carved]";
-  } else if (node.kind == kit::EntryKind::Volume) {
+  out += Shown(node.entry->name);
+  if (node.entry->kind != kit::EntryKind::File) out += node.entry->kind == kit::EntryKind::Folder ? "/" : "";
+  out += "  [id " + std::to_string(node.entry->id.own.id) + "]";
+  if (node.entry->kind == kit::EntryKind::File) {
+    out += "  " + HumanSize(node.entry->size);
+    if (style.exact) out += " (" + Shown(node.entry->sizeText) + " bytes)";
+    out += DateWords("created", node.entry->created) + DateWords("modified", node.entry->modified);
+    if (style.exact && !node.entry->attributes.empty()) out += "  attributes " + Shown(node.entry->attributes);
+    if (node.entry->deleted.value_or(false)) out += "  [deleted]";
+    if (node.entry->carved) out += "  [carved]";
+  } else if (node.entry->kind == kit::EntryKind::Volume) {
     out += "  volume";
   }
   out += "\n";
@@ -64,16 +64,16 @@ Json JsonDate(const std::u16string& date) {
 
 // One node's own members; a file's are all it has.
 Json JsonMembers(const BrowseNode& node) {
-  Json out = {{"id", node.id.own.id}, {"kind", KindWord(node.kind)}, {"name", JsonText(node.name)}};
-  if (node.kind == kit::EntryKind::File) {
-    out["size"] = node.size;
-    out["created"] = JsonText(node.created);
-    out["created_utc"] = JsonDate(node.created);
-    out["modified"] = JsonText(node.modified);
-    out["modified_utc"] = JsonDate(node.modified);
-    out["attributes"] = JsonText(node.attributes);
-    out["deleted"] = node.deleted.value_or(false);
-    out["carved"] = node.carved;
+  Json out = {{"id", node.entry->id.own.id}, {"kind", KindWord(node.entry->kind)}, {"name", JsonText(node.entry->name)}};
+  if (node.entry->kind == kit::EntryKind::File) {
+    out["size"] = node.entry->size;
+    out["created"] = JsonText(node.entry->created);
+    out["created_utc"] = JsonDate(node.entry->created);
+    out["modified"] = JsonText(node.entry->modified);
+    out["modified_utc"] = JsonDate(node.entry->modified);
+    out["attributes"] = JsonText(node.entry->attributes);
+    out["deleted"] = node.entry->deleted.value_or(false);
+    out["carved"] = node.entry->carved;
   }
   return out;
 }
@@ -93,7 +93,7 @@ void PutIndented(const std::string& text, const std::string& indent, std::FILE* 
 // that a large listing is never held as one document.
 void PutJsonNode(const BrowseTree& tree, const BrowseNode& node, const std::string& indent, std::FILE* out) {
   std::string members = JsonMembers(node).dump(2, ' ', false, Json::error_handler_t::replace);
-  if (node.kind == kit::EntryKind::File) {
+  if (node.entry->kind == kit::EntryKind::File) {
     PutIndented(members, indent, out);
     return;
   }

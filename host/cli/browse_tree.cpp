@@ -6,40 +6,40 @@ namespace salvor::cli {
 
 const BrowseNode* BrowseTree::Find(uint64_t id) const {
   for (const BrowseNode& n : nodes)
-    if (n.id.own.id == id) return &n;
+    if (n.entry->id.own.id == id) return &n;
   return nullptr;
 }
 
 kit::BrowseResult<BrowseTree> WalkTree(kit::BrowseSession& session) {
   BrowseTree tree;
-  auto volumes = session.Folders(abi::kListingTopLevel);
+  const auto volumes = session.Folders(abi::kListingTopLevel);
   if (!volumes) return volumes.failure();
-  for (kit::BrowseEntry& volume : *volumes) {
+  for (const kit::BrowseEntry& volume : *volumes) {
     tree.volumes.push_back(tree.nodes.size());
-    tree.nodes.push_back(BrowseNode{std::move(volume), {}});
+    tree.nodes.push_back({session.Entry(volume.id.own.id), {}});
   }
   // A level's folders are asked all at once, so the protocol answers them side by side.
   std::vector<size_t> level = tree.volumes;
   while (!level.empty()) {
     std::vector<uint64_t> ids;
-    for (size_t index : level) ids.push_back(tree.nodes[index].id.own.id);
+    for (size_t index : level) ids.push_back(tree.nodes[index].entry->id.own.id);
     session.Prefetch(ids);
     std::vector<size_t> next;
     for (size_t index : level) {
-      const uint64_t folder = tree.nodes[index].id.own.id;
-      auto folders = session.Folders(folder);
+      const uint64_t folder = tree.nodes[index].entry->id.own.id;
+      const auto folders = session.Folders(folder);
       if (!folders) return folders.failure();
       const auto files = session.Files(folder);
       if (!files) return files.failure();
       std::vector<size_t> children;
-      for (kit::BrowseEntry& sub : *folders) {
+      for (const kit::BrowseEntry& sub : *folders) {
         children.push_back(tree.nodes.size());
         next.push_back(tree.nodes.size());
-        tree.nodes.push_back(BrowseNode{std::move(sub), {}});
+        tree.nodes.push_back({session.Entry(sub.id.own.id), {}});
       }
       for (const kit::BrowseEntry* file : files->files) {
         children.push_back(tree.nodes.size());
-        tree.nodes.push_back(BrowseNode{*file, {}});
+        tree.nodes.push_back({file, {}});
       }
       tree.nodes[index].children = std::move(children);
     }
@@ -47,9 +47,6 @@ kit::BrowseResult<BrowseTree> WalkTree(kit::BrowseSession& session) {
   }
   // The protocol's item answers carry no modified date: asked now for every file at once.
   if (auto dated = session.FillModifiedDates(); !dated) return dated.failure();
-  for (BrowseNode& node : tree.nodes)
-    if (!session.listsThroughExtension() && node.kind == kit::EntryKind::File && node.modified.empty())
-      if (const auto found = session.Find(node.id.own.id)) node.modified = found->modified;
   return tree;
 }
 

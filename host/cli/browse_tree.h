@@ -8,8 +8,9 @@
 
 namespace salvor::cli {
 
-struct BrowseNode : kit::BrowseEntry {
-  std::vector<size_t> children;  // indexes into BrowseTree::nodes: folders, then files
+struct BrowseNode {
+  const kit::BrowseEntry* entry;  // the session's: it lives as long as the session
+  std::vector<size_t> children;   // indexes into BrowseTree::nodes: folders, then files
 };
 
 struct BrowseTree {
@@ -19,7 +20,8 @@ struct BrowseTree {
   const BrowseNode* Find(uint64_t id) const;
 };
 
-// Every volume, folder and file, with the files' modified dates.
+// Every volume, folder and file, with the files' modified dates; read once every listing
+// is in, so nothing changes under the tree.
 kit::BrowseResult<BrowseTree> WalkTree(kit::BrowseSession& session);
 
 }  // namespace salvor::cli

@@ -389,7 +389,7 @@ void BrowseSession::TakeListed(const abi::ListedEntry& e) {
     const auto parent = objects_.find(e.parent);
     entry.id.parent = parent != objects_.end() ? parent->second.id.own : BaseID{e.parent, kAllBits, 0, 2};
   }
-  entry.size = e.size;
+  if (entry.kind == EntryKind::File) entry.size = e.size;
   // The protocol's node records do not say a volume's or folder's list and count modes
   // more exactly than this.
   entry.hasFolders = e.children != 0;
@@ -422,6 +422,8 @@ BrowseResult<Done> BrowseSession::ListPage(Lock& lock, uint64_t folder, uint32_t
     if (fresh) {
       BrowseEntry& entry = objects_[e.id];
       std::u16string* texts = &sink.texts[i * 6];
+      // What the protocol's answers carry for each kind, and no more: both roads give
+      // one listing.
       entry.name = std::move(texts[0]);
       if (entry.kind == EntryKind::File) {
         entry.extension = std::move(texts[1]);
@@ -429,7 +431,7 @@ BrowseResult<Done> BrowseSession::ListPage(Lock& lock, uint64_t folder, uint32_t
         entry.created = std::move(texts[4]);
         entry.modified = std::move(texts[5]);
       }
-      entry.attributes = std::move(texts[3]);
+      if (entry.kind != EntryKind::Volume) entry.attributes = std::move(texts[3]);
     }
     *next = e.position + 1;
   }
@@ -606,6 +608,12 @@ std::optional<BrowseEntry> BrowseSession::Find(uint64_t id) const {
   const auto it = objects_.find(id);
   if (it == objects_.end()) return std::nullopt;
   return it->second;
+}
+
+const BrowseEntry* BrowseSession::Entry(uint64_t id) const {
+  std::lock_guard lock(mutex_);
+  const auto it = objects_.find(id);
+  return it == objects_.end() ? nullptr : &it->second;
 }
 
 BrowseResult<DataInfo> BrowseSession::Describe(uint64_t id) {

@@ -153,6 +153,9 @@ class BrowseSession {
   // asks each file's node table; the extension has given them already).
   BrowseResult<Done> FillModifiedDates();
   std::optional<BrowseEntry> Find(uint64_t id) const;
+  // The session's own entry, which lives as long as the session; for a host that reads
+  // it once its listings (and FillModifiedDates) are complete. Null for an unknown id.
+  const BrowseEntry* Entry(uint64_t id) const;
 
   // The property tables and previews: type 22 for volumes and, for id 1, the source
   // itself; type 23 for files and folders.
