@@ -343,6 +343,7 @@ int RunBrowse(const BrowseOptions& options) {
   }
   if (options.json) WriteTreeJson(*tree, source, stdout);
   else std::fputs(TreeListing(*tree, source, ListingStyle{options.longListing}).c_str(), stdout);
+  std::fflush(stdout);  // the listing is whole now; closing the plug-in follows
   return 0;
 }
 

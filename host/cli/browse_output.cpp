@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kTextView = abi::kViewText;
 constexpr int32_t kRawView = abi::kViewRaw;
-constexpr int32_t kButton = 1;
+constexpr int32_t kButton = abi::kControlKindButton;
 
 std::string Hex2(unsigned value) {
   char text[8];

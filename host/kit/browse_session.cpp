@@ -45,19 +45,19 @@ std::optional<std::u16string> TableRow(const DataInfo& info, std::u16string_view
 
 EntryKind KindOf(int32_t kind) {
   switch (kind) {
-    case 0: return EntryKind::Volume;
-    case 1: return EntryKind::File;
+    case abi::kListedVolume: return EntryKind::Volume;
+    case abi::kListedFile: return EntryKind::File;
     default: return EntryKind::Folder;
   }
 }
 
 uint32_t ProtocolKind(EntryKind kind) {
   switch (kind) {
-    case EntryKind::Volume: return 0;
-    case EntryKind::File: return 1;
-    case EntryKind::Folder: return 2;
+    case EntryKind::Volume: return abi::kListedVolume;
+    case EntryKind::File: return abi::kListedFile;
+    case EntryKind::Folder: return abi::kListedFolder;
   }
-  return 2;
+  return abi::kListedFolder;
 }
 
 std::u16string TextOf(const char16_t* text) { return text == nullptr ? std::u16string() : std::u16string(text); }
@@ -204,7 +204,7 @@ void BrowseSession::TakeNode(const NodeInfo& node) {
   if (objects_.count(id) != 0) return;  // answered twice (a retried request)
   BrowseEntry& e = objects_[id];
   e.id = node.info.id;
-  e.kind = node.type == 0 ? EntryKind::Volume : EntryKind::Folder;
+  e.kind = node.type == abi::kListedVolume ? EntryKind::Volume : EntryKind::Folder;
   e.parent = parent;
   e.name = node.name;
   e.hasFolders = node.list_mode != 0;
@@ -387,7 +387,7 @@ void BrowseSession::TakeListed(const abi::ListedEntry& e) {
     entry.id.parent = TopLayerMarker().own;
   } else {
     const auto parent = objects_.find(e.parent);
-    entry.id.parent = parent != objects_.end() ? parent->second.id.own : BaseID{e.parent, kAllBits, 0, 2};
+    entry.id.parent = parent != objects_.end() ? parent->second.id.own : BaseID{e.parent, kAllBits, 0, abi::kListedFolder};
   }
   if (entry.kind == EntryKind::File) entry.size = e.size;
   // The protocol's node records do not say a volume's or folder's list and count modes

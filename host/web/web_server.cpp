@@ -44,7 +44,7 @@ int HttpStatus(kit::BrowseError error) {
     case kit::BrowseError::Busy: return 409;
     case kit::BrowseError::NotFound: return 404;
     case kit::BrowseError::Refused: return 502;
-    case kit::BrowseError::PluginSilent: return 504;
+    case kit::BrowseError::PluginSilent: return 502;
     case kit::BrowseError::Interrupted: return 503;
   }
   return 500;
@@ -94,7 +94,7 @@ Json ViewsJson(const kit::DataInfo& info) {
   Json views = Json::array();
   for (const kit::Data& view : info.views) {
     Json v{{"caption", Utf8Shown(view.file.name)}, {"type", view.m_type}};
-    if (view.m_type == 16) {
+    if (view.m_type == abi::kViewTable) {
       v["kind"] = "table";
       Json header = Json::array(), rows = Json::array();
       for (const auto& h : view.table.header) header.push_back(Utf8Shown(h));
@@ -105,7 +105,7 @@ Json ViewsJson(const kit::DataInfo& info) {
       }
       v["header"] = std::move(header);
       v["rows"] = std::move(rows);
-    } else if (view.m_type == 8) {
+    } else if (view.m_type == abi::kViewText) {
       v["kind"] = "text";
       v["text"] = Utf8Shown(PreviewText(view.file.data));
     } else {

@@ -29,9 +29,12 @@ struct ListingRequest {
   uint32_t count;              // at most this many children are told
 };
 
+// A listed node's kind, as the tree and the protocol's identifiers number them.
+enum ListedKind : int32_t { kListedVolume = 0, kListedFile = 1, kListedFolder = 2 };
+
 struct ListedEntry {
   uint32_t structSize;         // sizeof(ListedEntry)
-  int32_t kind;                // 0 volume, 1 file, 2 folder (the node's kind)
+  int32_t kind;                // ListedKind
   alignas(8) uint64_t id;      // the node's id, as the protocol's records carry it
   alignas(8) uint64_t parent;  // the listed folder's id (kListingTopLevel for volumes)
   alignas(8) uint64_t size;    // bytes (the item's "Size, bytes" without its 32-bit cut)

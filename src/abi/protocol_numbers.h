@@ -55,6 +55,13 @@ inline constexpr const char16_t* kFieldCreated = u"Created";
 inline constexpr const char16_t* kRowAttributes = u"Attributes:";
 inline constexpr const char16_t* kRowModified = u"Modified:";
 
+// The kinds of a form's controls.
+enum ControlKind : int32_t {
+  kControlKindText = 0,
+  kControlKindButton = 1,
+  kControlKindTable = 4,
+};
+
 // The drive form's first cell: the icon of the drive's kind.
 enum DriveIcon : int32_t {
   kDriveIconCdRom = 22,
