@@ -93,10 +93,14 @@ def ext4_step(tools, work, files, fixed_s=0.0):
     os.remove(image)
     if found != files:
         sys.exit(f"the listing of the ext4 image of {files} files holds {found}")
+    if fixed_s == 0.0:
+        print(f"fixed cost, an ext4 image of {files} files: browse --json {browse_s:.2f} s, fls -r -p {fls_s:.2f} s",
+              flush=True)
+        return browse_s
     per_item = max(browse_s - fixed_s, 0.0) / files
     print(f"ext4 {files:>9,} files: browse --json {browse_s:7.2f} s ({per_item * 1e6:6.2f} us/item beyond the fixed cost, "
           f"{browse_kib / 1024:7.1f} MiB)   fls -r -p {fls_s:6.2f} s   ratio {browse_s / fls_s:5.2f}", flush=True)
-    return per_item if fixed_s > 0 else browse_s
+    return per_item
 
 
 def ntfs_image(work, files):
