@@ -193,8 +193,9 @@ int RecoverSelection(kit::BrowseSession& session, Progress& progress, const Brow
   account.Detach();
   if (!form && !interrupted.load()) return Fail(kPluginError, "the recovery did not end: " + form.why());
   const std::string texts = form ? FormTexts(*form) : std::string();
-  const bool finished = texts.rfind("Recovered ", 0) == 0;
-  const bool cannotWrite = texts.find("cannot be written") != std::string::npos;
+  const kit::RecoveryEnding ending = form ? kit::EndingOf(*form) : kit::RecoveryEnding::Other;
+  const bool finished = ending == kit::RecoveryEnding::Recovered;
+  const bool cannotWrite = ending == kit::RecoveryEnding::CannotWrite;
   if (!account.accounted()) {
     // A plug-in without an account: its own words.
     if (!form) return Fail(kInterrupted, "interrupted");

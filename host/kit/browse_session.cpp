@@ -98,6 +98,21 @@ std::string PhaseWords(Phase phase) {
   }
 }
 
+RecoveryEnding EndingOf(const UserForm& closing) {
+  // The plug-in's own texts: the message form of a finished recovery starts with the
+  // first, the one of an output it could not write holds the second.
+  constexpr std::u16string_view kRecovered = u"Recovered ";
+  constexpr std::u16string_view kCannotWrite = u"cannot be written";
+  bool first = true;
+  for (const Control& c : closing.controls) {
+    if (c.type == abi::kControlKindButton || c.text.empty()) continue;
+    if (first && c.text.starts_with(kRecovered)) return RecoveryEnding::Recovered;
+    if (c.text.find(kCannotWrite) != std::u16string::npos) return RecoveryEnding::CannotWrite;
+    first = false;
+  }
+  return RecoveryEnding::Other;
+}
+
 BrowseSession::BrowseSession(PluginHost& host, BrowseSessionOptions options)
     : host_(host), options_(std::move(options)) {
   if (options_.useListingExtension) listFolder_ = host_.ExportAs<abi::ListFolderFn>(abi::kExportListFolder);

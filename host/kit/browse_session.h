@@ -100,6 +100,14 @@ struct PendingForm {
   UserForm form;
 };
 
+// What the form that closes a recovery says: the plug-in tells it in words only.
+enum class RecoveryEnding {
+  Recovered,    // "Recovered N folders, M files into …"
+  CannotWrite,  // the output could not be written
+  Other,        // it did not start (an output path too long, for one)
+};
+RecoveryEnding EndingOf(const UserForm& closing);
+
 struct BrowseSessionOptions {
   // The answer to "search for orphaned folders?"; without one the question stays pending.
   std::optional<bool> searchOrphaned;

@@ -194,14 +194,15 @@ void RecoveryRunner::Watch(std::shared_ptr<Run> run) {
   relay_.SetSink(nullptr);
 
   const std::string said = closing ? FormWords(*closing) : std::string();
-  const bool cannotWrite = said.find("cannot be written") != std::string::npos;
+  const kit::RecoveryEnding closingSays = closing ? kit::EndingOf(*closing) : kit::RecoveryEnding::Other;
+  const bool cannotWrite = closingSays == kit::RecoveryEnding::CannotWrite;
   const cli::RunEnding ending = cancelled ? cli::RunEnding::Cancelled
                                 : cannotWrite ? cli::RunEnding::OutputFailed
                                               : cli::RunEnding::Finished;
   std::string reportFailure;
   const auto report = run->account->FinishReport(&reportFailure);
   const cli::AccountTally tally = run->account->Tally();
-  const bool finished = said.rfind("Recovered ", 0) == 0;
+  const bool finished = closingSays == kit::RecoveryEnding::Recovered;
   const cli::RunOutcome outcome = cli::SummarizeRun(tally, ending, cli::Utf8(run->outDir.u16string()), reportFailure,
                                                     finished ? std::string() : said);
   // The summary is the command's; here the run was stopped with the page's button.
