@@ -1,6 +1,6 @@
-#include "abi/protocol_numbers.h"
 #include "handlers/node_record.h"
 
+#include "abi/protocol_numbers.h"
 #include "tree/tree.h"
 
 namespace salvor {

@@ -1,6 +1,6 @@
-#include "abi/protocol_numbers.h"
 #include "queries/notice_queries.h"
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "queries/root_layer_query.h"
 

@@ -1,4 +1,3 @@
-#include "abi/protocol_numbers.h"
 #include "source/bak_dispetcher.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <optional>
 #include <shared_mutex>
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "base/failures.h"
 #include "base/wformat.h"

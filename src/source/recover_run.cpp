@@ -1,4 +1,3 @@
-#include "abi/protocol_numbers.h"
 #include "source/recover_run.h"
 
 #include <span>
@@ -7,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "base/failures.h"
 #include "base/wformat.h"

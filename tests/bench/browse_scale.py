@@ -3,7 +3,7 @@
 `fls -r -p` on the same image in the same run (a program to run, not a test):
 
   - ext4 images made with `mkfs.ext4 -d` of each size of --steps (files spread over ten
-    folders): the time of both, their ratio and the cost per item, which should stay flat
+    folders, or more of 10,000 each): the time of both, their ratio and the cost per item, which should stay flat
     as the images grow;
   - an NTFS image of --ntfs files in five folders (mkntfs, filled through ntfs-3g; needs
     root and /dev/fuse, else it is skipped): the time ratio against fls, and the peak memory
@@ -79,7 +79,8 @@ class Tools:
 def ext4_step(tools, work, files, fixed_s=0.0):
     root = os.path.join(work, f"tree-{files}")
     image = os.path.join(work, f"ext4-{files}.img")
-    fill(root, files, 10)
+    # Folders of at most 10,000 files: mkfs.ext4 -d slows down with the square of a folder's.
+    fill(root, files, max(10, files // 10000))
     # Room for the inodes and the directories' blocks, little else.
     size_mb = 64 + files // 400
     subprocess.run(["truncate", "-s", f"{size_mb}M", image], check=True)
