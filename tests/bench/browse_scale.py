@@ -133,7 +133,9 @@ def main():
         costs = [ext4_step(tools, work, files, fixed_s) for files in steps]
         if len(costs) > 1:
             print(f"cost per item, largest against smallest image: {costs[-1] / costs[0]:.2f}")
-        image = ntfs_image(work, ntfs_files) if ntfs_files > 0 else None
+        if ntfs_files == 0:
+            return
+        image = ntfs_image(work, ntfs_files)
         if image is None:
             print("NTFS: skipped (needs root, /dev/fuse and ntfs-3g)")
             return
