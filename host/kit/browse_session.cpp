@@ -118,15 +118,29 @@ BrowseSession::BrowseSession(PluginHost& host, BrowseSessionOptions options)
   if (options_.useListingExtension) listFolder_ = host_.ExportAs<abi::ListFolderFn>(abi::kExportListFolder);
   InstallRecordDecoders(host_);
   host_.KeepReceived(false);
+  gate_ = std::make_shared<Gate>();
+  gate_->session = this;
   for (int32_t type : DecodedQueryTypes())
-    host_.SetResponder(type, [this](void*, const QuerySnapshot& q) {
-      Take(q);
+    host_.SetResponder(type, [gate = gate_](void*, const QuerySnapshot& q) {
+      BrowseSession* session;
+      {
+        std::lock_guard lock(gate->mutex);
+        session = gate->session;
+        if (session == nullptr) return PluginHost::Disposition::SetDone;
+        ++gate->running;
+      }
+      session->Take(q);
+      std::lock_guard lock(gate->mutex);
+      if (--gate->running == 0) gate->idle.notify_all();
       return PluginHost::Disposition::SetDone;
     });
 }
 
 BrowseSession::~BrowseSession() {
   for (int32_t type : DecodedQueryTypes()) host_.SetResponder(type, nullptr);
+  std::unique_lock lock(gate_->mutex);
+  gate_->session = nullptr;
+  gate_->idle.wait(lock, [&] { return gate_->running == 0; });
 }
 
 void BrowseSession::Take(const QuerySnapshot& q) {

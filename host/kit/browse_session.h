@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -219,8 +220,18 @@ class BrowseSession {
   void MarkFolders(Lock& lock, uint64_t folder);
   FileListing Snapshot(uint64_t folder) const;
 
+  // What the responders reach the session through: a responder the host has already
+  // picked up may still run while the session is destroyed, and then finds none.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable idle;
+    BrowseSession* session = nullptr;
+    int running = 0;
+  };
+
   PluginHost& host_;
   BrowseSessionOptions options_;
+  std::shared_ptr<Gate> gate_;
   abi::ListFolderFn listFolder_ = nullptr;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
