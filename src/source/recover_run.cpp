@@ -177,7 +177,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
     const os::SystemTime now = os::LocalNow();
     engine->ResetCancel();
     WString out = record.fname;
-    if (const std::optional<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace) {
+    if (const os::Result<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace) {
       const WString reason = account::NotEnoughSpaceReason(out, kMinimumFreeSpace, *space);
       xGlobal::WriteError(reason);
       account::FolderNotMade(nullptr, out.view(), reason.view());
@@ -220,7 +220,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
-      account::Totals(total, FileBytesIn(root));
+      account::Totals(total, FileBytesIn(root), out.view());
       for (xTree* volume : root->children()) engine->RecoverNode(volume, base, folders, files);
     } else {
       xGlobal::Write(u"Not root was selected for recover");
@@ -238,7 +238,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
-      account::Totals(total, bytes);
+      account::Totals(total, bytes, out.view());
       for (uint32_t i = 0; i < nodes.size(); ++i) {
         xGlobal::WriteFormat(u"Recovering file number -> %u", i);
         xTree* node = nodes[i];
