@@ -112,7 +112,13 @@ class Rescue {
       }
       ReadResult read{};
       if (!Read(start, static_cast<uint32_t>(chunk), &read)) return false;
-      if (read.good < chunk) map_.Set(start + read.good, chunk - read.good, AreaStatus::NotTrimmed);
+      if (read.good < chunk) {
+        map_.Set(start + read.good, chunk - read.good, AreaStatus::NotTrimmed);
+        // A device that answers part of a block names the sector it stopped at (as does a
+        // failed block of one sector): trying that one again while trimming would only be
+        // one more hit on a bad spot.
+        if (read.good > 0 || chunk <= options_.sectorSize) map_.Set(start + read.good, options_.sectorSize, AreaStatus::BadSector);
+      }
       const bool trouble = read.good < chunk || read.slow;
       skip = !trouble ? 0 : skip == 0 ? kFirstSkip : std::min(skip * 2, LargestSkip());
       const uint64_t jump = skipping ? skip : 0;
