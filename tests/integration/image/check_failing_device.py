@@ -101,16 +101,48 @@ def check(condition, what):
         print("FAILED: " + what)
 
 
+def refusals(source):
+    """What salvor image will not do, each with its exit status and words."""
+    def put(path, text):
+        with open(path, "w") as f:
+            f.write(text)
+    lone = os.path.join(WORK, "lone.img")
+    put(lone, "")
+    orphan = os.path.join(WORK, "orphan.img")
+    put(orphan + ".map", "0 ?\n0 512 +\n")
+    larger = os.path.join(WORK, "larger.img")
+    put(larger, "")
+    put(larger + ".map", "0 ?\n0 %d ?\n" % (SIZE + 512))
+    broken = os.path.join(WORK, "broken.img")
+    put(broken, "")
+    put(broken + ".map", "0 ?\n0 512 +\n0 512 +\n")
+    cases = [
+        ([lone], 4, "the image .*lone.img is there without its map"),
+        ([orphan], 4, "the map .*orphan.img.map is there without its image"),
+        ([larger], 4, "is of another source: it covers %d bytes, the source has %d" % (SIZE + 512, SIZE)),
+        ([broken], 4, "broken.img.map line 3: the area does not start where the one before it ends"),
+        ([source], 2, "is the source itself"),
+        ([os.path.join(WORK, "x.img"), "--retries", "-1"], 2, "--retries"),
+    ]
+    import re
+    for args, status, words in cases:
+        run = subprocess.run([SALVOR, "image", source] + args, capture_output=True, text=True)
+        check(run.returncode == status and re.search(words, run.stderr) is not None,
+              "salvor image %s: %d %r, not %d %r" % (args, run.returncode, run.stderr, status, words))
+    check(open(lone).read() == "" and not os.path.exists(orphan), "a refused run wrote something")
+
+
 def main():
     in_private_namespace()
-    if not os.path.exists("/dev/fuse"):
-        skip("there is no /dev/fuse")
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
     source = os.path.join(WORK, "source.img")
     data = random.Random(29).randbytes(SIZE)
     with open(source, "wb") as f:
         f.write(data)
+    refusals(source)
+    if not os.path.exists("/dev/fuse"):
+        skip("there is no /dev/fuse")
     bad = {s for first, last in BAD for s in range(first, last + 1)}
 
     # An uninterrupted run.
@@ -160,6 +192,18 @@ def main():
     check(position[1:] == ["?", "1"], "killed in phase %s, not the first pass" % position[1:])
     check(any(status == "+" for _, _, status in found), "the map saved before the kill holds nothing read")
     check(any(status == "?" for _, _, status in found), "the run ended before it was killed")
+    # Then stopped with SIGTERM: it ends cleanly, its map written, and says so.
+    process = subprocess.Popen([SALVOR, "image", drive.disk, killed, "--retries", str(RETRIES)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    time.sleep(1.0)
+    process.send_signal(signal.SIGTERM)
+    out, err = process.communicate(timeout=60)
+    check(process.returncode == 143, "SIGTERM: exit status %d, not 143 (%s)" % (process.returncode, err))
+    check("stopped: rescued " in out, "SIGTERM: the summary says stopped: " + out[-300:])
+    rescued_before = sum(size for _, size, status in found if status == "+")
+    _, found = areas(killed + ".map")
+    check(sum(size for _, size, status in found if status == "+") > rescued_before,
+          "the map written at SIGTERM holds no more than the one before")
     run = image(drive.disk, killed)
     drive.unmount()
     check(run.returncode == 1, "the resumed run's exit status is %d, not 1" % run.returncode)
