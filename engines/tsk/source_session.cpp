@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "boot_copies.h"
 #include "contract/engine_exports.h"
 #include "gpt_table.h"
 #include "platform/utf8.h"
@@ -26,6 +27,7 @@ struct ReadMeter {
     ssize_t (*read)(TSK_IMG_INFO*, TSK_OFF_T, char*, size_t);
     std::shared_ptr<std::atomic<uint64_t>> bytes;
     EwfImage* ewf = nullptr;  // reads in place of libtsk's own when set
+    const RepairOverlay* overlay = nullptr;
   };
   std::unordered_map<TSK_IMG_INFO*, Entry> images;
 };
@@ -46,13 +48,14 @@ ssize_t MeteredRead(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
   if (off < 0) return -1;
   const ssize_t got = entry.ewf != nullptr ? entry.ewf->Read(static_cast<uint64_t>(off), buf, len)
                                            : entry.read(img, off, buf, len);
+  if (got > 0) entry.overlay->Apply(static_cast<uint64_t>(off), buf, static_cast<size_t>(got));
   if (got > 0) entry.bytes->fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
   return got;
 }
 
-void StartMetering(TSK_IMG_INFO* img, EwfImage* ewf) {
+void StartMetering(TSK_IMG_INFO* img, EwfImage* ewf, const RepairOverlay* overlay) {
   std::lock_guard<std::mutex> hold(Meter().lock);
-  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0), ewf};
+  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0), ewf, overlay};
   img->read = MeteredRead;
 }
 
@@ -135,7 +138,7 @@ std::unique_ptr<SourceSession> SourceSession::Open(const std::string& filePath, 
     // Only the same media, as libtsk sees it, may be read in its place.
     if (session->ewf_ && session->ewf_->size() != static_cast<uint64_t>(img->size)) session->ewf_.reset();
   }
-  StartMetering(img, session->ewf_.get());
+  StartMetering(img, session->ewf_.get(), &session->overlay_);
   *error = 0;
   return session;
 }
@@ -157,12 +160,40 @@ uint64_t SourceSession::bytesRead() const {
   return it == Meter().images.end() ? 0 : it->second.bytes->load(std::memory_order_relaxed);
 }
 
-TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset) {
+// libtsk keeps what it read of the damaged primary; a laid or lifted copy must be read anew.
+// Repairs run while the volumes are found, before any other thread reads the image.
+void ForgetCachedReads(TSK_IMG_INFO* img) {
+  for (size_t& length : img->cache_len) length = 0;
+}
+
+TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
   auto it = fileSystems_.find(offset);
   if (it != fileSystems_.end()) return it->second;
   if (offset >= static_cast<uint64_t>(image_->size)) return nullptr;
   TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
-  if (fs == nullptr) openFailures_[offset] = TakeLibtskError(u"no file system found");
+  if (fs != nullptr) {
+    if (std::optional<std::u16string> told = LibtskReadThroughCopy(image_, fs, offset)) repairs_[offset] = std::move(*told);
+  } else {
+    std::u16string failure = TakeLibtskError(u"no file system found");
+    std::vector<std::u16string> refused;
+    for (BootCopy& copy : FindBootCopies(image_, offset, length, &refused)) {
+      const uint64_t at = copy.at, end = copy.at + copy.bytes.size();
+      overlay_.Lay(at, std::move(copy.bytes));
+      ForgetCachedReads(image_);
+      fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
+      if (fs != nullptr) {
+        repairs_[offset] = std::move(copy.told);
+        break;
+      }
+      tsk_error_reset();
+      overlay_.Lift(at, end);
+      ForgetCachedReads(image_);
+    }
+    if (fs == nullptr) {
+      for (const std::u16string& why : refused) failure += u"; " + why;
+      openFailures_[offset] = std::move(failure);
+    }
+  }
   fileSystems_[offset] = fs;
   return fs;
 }
@@ -200,7 +231,7 @@ std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
 std::vector<FoundVolume> SourceSession::FindVolumes() {
   const std::vector<Candidate> candidates = PartitionCandidates();
   std::vector<FoundVolume> volumes;
-  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts;  // where, why
+  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts, repaired;  // where, why
   std::set<std::u16string> used;
   // `whole`: the candidate is the whole image, whose size is its file system's own.
   auto add = [&](const Candidate& c, bool whole) {
@@ -214,7 +245,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     for (const FoundVolume& v : volumes) {
       if (v.offset == c.offset) return;  // a table that lists one partition twice
     }
-    TSK_FS_INFO* fs = FileSystemAt(c.offset);
+    TSK_FS_INFO* fs = FileSystemAt(c.offset, c.length);
     if (fs == nullptr) {
       problems.emplace_back(where, u"no file system libtsk can open: " + openFailures_[c.offset]);
       return;
@@ -226,6 +257,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     v.fs = fs;
     v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
     used.insert(v.name);
+    if (auto repair = repairs_.find(c.offset); repair != repairs_.end()) repaired.emplace_back(v.name, repair->second);
     const uint64_t imageSize = static_cast<uint64_t>(image_->size);
     if (std::optional<std::u16string> cut = CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
       cuts.emplace_back(v.name, std::move(*cut));
@@ -247,6 +279,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     else if (!candidates.empty()) problems.resize(tableProblems);
   }
   for (const auto& [where, why] : problems) ReportProblem(where, why);
+  for (const auto& [where, why] : repaired) ReportProblem(where, why);
   for (const auto& [where, why] : cuts) ReportCut(where, why);
   return volumes;
 }

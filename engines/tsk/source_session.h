@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ewf_image.h"
+#include "repair_overlay.h"
 #include "walked_files.h"
 
 namespace salvor::tsk {
@@ -44,8 +45,10 @@ class SourceSession {
   // is a disk image at all. Tells no problem.
   bool HoldsTableOrFileSystem();
 
-  // The file system at a byte offset, opened once (null when none is there).
-  TSK_FS_INFO* FileSystemAt(uint64_t offset);
+  // The file system at a byte offset, opened once (null when none is there). Where libtsk
+  // cannot open it, its own copy of a damaged boot sector or superblock is laid over the
+  // primary, within the `length` bytes of its place (0: to the image's end).
+  TSK_FS_INFO* FileSystemAt(uint64_t offset, uint64_t length = 0);
 
   // Bytes read from the image since the session was opened.
   uint64_t bytesRead() const;
@@ -78,6 +81,8 @@ class SourceSession {
   std::unique_ptr<EwfImage> ewf_;  // outlives the metering of image_
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
   std::map<uint64_t, std::u16string> openFailures_;  // libtsk's words for the null ones
+  std::map<uint64_t, std::u16string> repairs_;  // what was read through a copy, by offset
+  RepairOverlay overlay_;  // outlives the metering of image_
   WalkedFiles walkedFiles_;
   std::vector<Partition> partitions_;
 };
