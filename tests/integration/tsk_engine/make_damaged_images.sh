@@ -162,3 +162,39 @@ if [[ -n $helper ]]; then
     "stream	/Docs/note.txt:Zone.Identifier	$work/stream.txt" "stream	/Docs/note.txt:big	$content/f1.bin" \
     "stream	/Docs:folder stream	$work/stream.txt" | "$helper" "$streams"
 fi
+
+# Starts of file systems zeroed, each readable through the file system's own copy, and
+# copies that lie (content/ holds what each file system was given):
+#   zeroed_ext4_sb.img      ext4 (1 KiB blocks), its primary superblock zeroed
+#   zeroed_ext4_gpt.img     the GPT disk above whole, partition 2's primary superblock zeroed
+#   lying_ext4_sb.img       as zeroed_ext4_sb.img, the copy in group 1 naming group 5
+#   zeroed_fat32_boot.img   FAT32, its boot sector zeroed (the backup at sector 6 intact)
+#   zeroed_exfat_boot.img   exFAT, its boot region (sectors 0-11) zeroed
+#   zeroed_ntfs_boot.img    (with the NTFS helper) NTFS, its boot sector zeroed
+#   lying_ntfs_boot.img     as zeroed_ntfs_boot.img, the backup's sector count off by one
+zero() { dd if=/dev/zero of="$1" bs=512 seek="$2" count="$3" conv=notrunc status=none; }
+mkfs.ext4 -q -F -L "zeroed ext" -b 1024 -d "$content" "$out/zeroed_ext4_sb.img" 16384
+zero "$out/zeroed_ext4_sb.img" 2 2
+cp "$out/zeroed_ext4_sb.img" "$out/lying_ext4_sb.img"
+# Group 1's copy lies at block 8193; its group number at byte 0x5A.
+printf '\x05' | dd of="$out/lying_ext4_sb.img" bs=1 seek=$((8193 * 1024 + 0x5A)) conv=notrunc status=none
+cp "$disk" "$out/zeroed_ext4_gpt.img"
+zero "$out/zeroed_ext4_gpt.img" $((17 * 2048 + 2)) 2
+rm -f "$out/zeroed_fat32_boot.img"
+truncate -s 40M "$out/zeroed_fat32_boot.img"
+mkfs.fat -F 32 -n "ZEROED FAT" "$out/zeroed_fat32_boot.img" >/dev/null
+mcopy -i "$out/zeroed_fat32_boot.img" "$content"/f1.bin "$content"/small.txt ::/
+zero "$out/zeroed_fat32_boot.img" 0 1
+cp "$out/exfat.img" "$out/zeroed_exfat_boot.img"
+zero "$out/zeroed_exfat_boot.img" 0 12
+if [[ -n $helper ]]; then
+  ntfs=$out/zeroed_ntfs_boot.img
+  rm -f "$ntfs"
+  truncate -s 16M "$ntfs"
+  mkntfs -q -F -Q -L "ZEROED NTFS" "$ntfs" >/dev/null 2>&1
+  for f in "$content"/f1.bin "$content"/small.txt; do printf 'file\t/%s\t%s\n' "$(basename "$f")" "$f"; done | "$helper" "$ntfs"
+  zero "$ntfs" 0 1
+  cp "$ntfs" "$out/lying_ntfs_boot.img"
+  # The backup's sector count (byte 0x28 of the last sector) one short.
+  printf '\xfe' | dd of="$out/lying_ntfs_boot.img" bs=1 seek=$((16 * 1048576 - 512 + 0x28)) conv=notrunc status=none
+fi

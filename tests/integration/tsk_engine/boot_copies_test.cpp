@@ -1,0 +1,92 @@
+// A file system whose boot sector or superblock is zeroed is read through its own copy:
+// every file as it was, live files live, and the repair told; a copy whose own fields
+// contradict where it lies is refused with the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine_harness.h"
+
+namespace salvor::tsk_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Problems(const ParseLog& log) {
+  std::string text;
+  for (const auto& [where, reason] : log.problems) text += U8(where) + ": " + U8(reason) + "\n";
+  return text;
+}
+
+TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
+  struct Case {
+    const char* image;
+    std::u16string volume;
+    std::string told;
+    int files;  // regular files the file system was given
+  };
+  std::vector<Case> cases = {
+      {"damaged/zeroed_ext4_sb.img", u"zeroed ext", "primary superblock unreadable; read through the copy in group 1", 6},
+      {"damaged/zeroed_ext4_gpt.img", u"cut ext", "primary superblock unreadable; read through the copy in group 1", 5},
+      {"damaged/zeroed_fat32_boot.img", u"ZEROED FAT",
+       "boot sector unreadable; read through the backup boot sector (sector 6)", 2},
+      {"damaged/zeroed_exfat_boot.img", u"SALVOR EX",
+       "boot region unreadable; read through the backup boot region (sector 12)", 0},
+  };
+  if (SALVOR_TSK_HAS_NTFS)
+    cases.push_back({"damaged/zeroed_ntfs_boot.img", u"ZEROED NTFS",
+                     "boot sector unreadable; read through the backup boot sector (the last sector)", 2});
+  const fs::path originals = ImagePath("damaged/content");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string path = ImagePath(c.image);
+    const ParseLog log = Parse(path);
+    ASSERT_GT(log.result, 0) << Problems(log);
+    bool told = false;
+    for (const auto& [where, reason] : log.problems) told |= where == c.volume && U8(reason) == c.told;
+    EXPECT_TRUE(told) << Problems(log);
+    const ScratchFolder out("tsk_boot_copies");
+    int files = 0;
+    for (const Recorded& r : log.elements) {
+      if (r.type != UGFile) continue;
+      // The GPT disk's first partition is undamaged and not this case's concern.
+      bool inRepaired = false;
+      for (const Recorded& v : log.elements) inRepaired |= v.type == UGVolume && v.name == c.volume && v.id == r.volumeId;
+      if (!inRepaired) continue;
+      SCOPED_TRACE(U8(r.name));
+      ++files;
+      EXPECT_EQ(r.attributes.find(u"DELETED"), std::u16string::npos) << "a live file stays live";
+      const fs::path folder = fs::path(out.path()) / std::to_string(r.volumeId);
+      fs::create_directories(folder);
+      ASSERT_EQ(SaveInto(path, r, folder.string()), 1);
+      EXPECT_EQ(ReadAll(folder / U8(r.name)), ReadAll(originals / U8(r.name))) << "byte for byte";
+    }
+    EXPECT_EQ(files, c.files);
+  }
+}
+
+TEST(TskBootCopies, LyingCopyIsRefusedWithTheReason) {
+  struct Case {
+    const char* image;
+    std::string reason;
+  };
+  std::vector<Case> cases = {
+      {"damaged/lying_ext4_sb.img", "the copy in group 1 is refused: it names group 5"},
+  };
+  if (SALVOR_TSK_HAS_NTFS)
+    cases.push_back({"damaged/lying_ntfs_boot.img",
+                     "the backup boot sector is refused: it gives 32766 sectors, not the 32767 before it"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const ParseLog log = Parse(ImagePath(c.image));
+    ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
+    EXPECT_EQ(U8(log.problems[0].first), "Partition 1");
+    const std::string reason = U8(log.problems[0].second);
+    EXPECT_TRUE(reason.starts_with("no file system libtsk can open: ")) << reason;
+    EXPECT_NE(reason.find("; " + c.reason), std::string::npos) << reason;
+    for (const Recorded& r : log.elements) EXPECT_NE(r.type, UGFile) << "nothing read through a lying copy";
+  }
+}
+
+}  // namespace
+}  // namespace salvor::tsk_test
