@@ -11,6 +11,7 @@
 #include "boot_copies.h"
 #include "contract/engine_exports.h"
 #include "gpt_table.h"
+#include "lost_partitions.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "size_limits.h"
@@ -83,19 +84,39 @@ bool LacksAccessRights(const std::string& path) {
 // system. A place in which none opens is told, and carved, under the same place name.
 std::u16string PlaceName(int number) { return u"Partition " + Utf8ToUtf16(std::to_string(number)); }
 
-std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
-                          const std::set<std::u16string>& used) {
-  if (!label.empty() && !used.contains(label)) return label;
-  std::u16string base = PlaceName(number) + u" (" + FileSystemName(type) + u")";
+// A name taken already gets " #2", " #3" ….
+std::u16string Unused(const std::u16string& base, const std::set<std::u16string>& used) {
   std::u16string name = base;
   for (int k = 2; used.contains(name); ++k) name = base + u" #" + Utf8ToUtf16(std::to_string(k));
   return name;
+}
+
+std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
+                          const std::set<std::u16string>& used) {
+  if (!label.empty() && !used.contains(label)) return label;
+  return Unused(PlaceName(number) + u" (" + FileSystemName(type) + u")", used);
 }
 
 std::u16string MiB(uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
   return Utf8ToUtf16(text);
+}
+
+// A volume found without a table: its label, else where it starts ("Found at 1.0 MiB
+// (NTFS)").
+std::u16string FoundName(const std::u16string& label, uint64_t offset, TSK_FS_TYPE_ENUM type,
+                         const std::set<std::u16string>& used) {
+  if (!label.empty() && !used.contains(label)) return label;
+  std::u16string place;
+  if (offset >= (1 << 20)) {
+    place = MiB(offset);
+  } else {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(offset) / 1024);
+    place = Utf8ToUtf16(text);
+  }
+  return Unused(u"Found at " + place + u" (" + FileSystemName(type) + u")", used);
 }
 
 // How much of a volume lies past the image's end: of its partition, or, for a file
@@ -228,7 +249,7 @@ std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
   return candidates;
 }
 
-std::vector<FoundVolume> SourceSession::FindVolumes() {
+std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, ParseProgress* progress) {
   const std::vector<Candidate> candidates = PartitionCandidates();
   std::vector<FoundVolume> volumes;
   std::vector<std::pair<std::u16string, std::u16string>> problems, cuts, repaired;  // where, why
@@ -277,6 +298,43 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     if (!volumes.empty()) problems.clear();
     // Under a table, its partitions' own problems say it all.
     else if (!candidates.empty()) problems.resize(tableProblems);
+  }
+  if (volumes.empty()) {
+    if (progress != nullptr) progress->Status(u"Searching for lost partitions");
+    const uint64_t imageSize = static_cast<uint64_t>(image_->size);
+    const std::vector<LostFileSystem> lost = FindLostFileSystems(
+        image_,
+        [this, imageSize](uint64_t offset) -> uint64_t {
+          TSK_FS_INFO* fs = FileSystemAt(offset, imageSize - offset);
+          return fs != nullptr ? std::max<uint64_t>(FileSystemBytes(fs), 1) : 0;
+        },
+        [&](uint64_t done) {
+          if (progress != nullptr) {
+            progress->Activity(u"Searching for lost partitions: " + MiB(done) + u" of " + MiB(imageSize));
+            progress->Report();
+          }
+          return cancel == nullptr || *cancel == 0;
+        });
+    for (const LostFileSystem& found : lost) {
+      TSK_FS_INFO* fs = FileSystemAt(found.offset);
+      FoundVolume v;
+      v.number = static_cast<int>(volumes.size()) + 1;
+      v.offset = found.offset;
+      v.length = found.length;
+      v.fs = fs;
+      v.name = FoundName(ReadVolumeLabel(fs), found.offset, fs->ftype, used);
+      used.insert(v.name);
+      if (auto repair = repairs_.find(found.offset); repair != repairs_.end()) repaired.emplace_back(v.name, repair->second);
+      volumes.push_back(std::move(v));
+    }
+    if (!volumes.empty()) {
+      // What the lost table's entries said is moot: the disk's file systems were found.
+      problems.clear();
+      const std::u16string count = Utf8ToUtf16(std::to_string(volumes.size()));
+      problems.emplace_back(u"Partition table", u"missing, or lists no partition that opens; " + count +
+                                                    (volumes.size() == 1 ? u" file system" : u" file systems") +
+                                                    u" found by their boot sectors and superblocks");
+    }
   }
   for (const auto& [where, why] : problems) ReportProblem(where, why);
   for (const auto& [where, why] : repaired) ReportProblem(where, why);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ewf_image.h"
+#include "parse_progress.h"
 #include "repair_overlay.h"
 #include "walked_files.h"
 
@@ -39,7 +40,9 @@ class SourceSession {
   // partition table (or without any file system in it), the whole image. A partition
   // that starts past the image's end or holds no file system libtsk opens is reported
   // as a problem of the parse; one that reaches past the end is read as far as it goes.
-  std::vector<FoundVolume> FindVolumes();
+  // When neither the table nor the whole image gives a file system, the disk is scanned
+  // for lost ones (told on `progress`, stopped by a non-zero `*cancel`).
+  std::vector<FoundVolume> FindVolumes(const uint8_t* cancel = nullptr, ParseProgress* progress = nullptr);
 
   // Whether the image holds a partition table or a file system at its start: whether it
   // is a disk image at all. Tells no problem.

@@ -3,7 +3,9 @@
 // contradict where it lies is refused with the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "engine_harness.h"
 
@@ -11,6 +13,9 @@ namespace salvor::tsk_test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The GPT disk's first partition: NTFS with the helper, else FAT32.
+const std::u16string kFirstGptVolume = SALVOR_TSK_HAS_NTFS ? u"CUT NTFS" : u"CUT FAT";
 
 std::string Problems(const ParseLog& log) {
   std::string text;
@@ -85,6 +90,52 @@ TEST(TskBootCopies, LyingCopyIsRefusedWithTheReason) {
     EXPECT_TRUE(reason.starts_with("no file system libtsk can open: ")) << reason;
     EXPECT_NE(reason.find("; " + c.reason), std::string::npos) << reason;
     for (const Recorded& r : log.elements) EXPECT_NE(r.type, UGFile) << "nothing read through a lying copy";
+  }
+}
+
+// A disk whose table is lost: every file system behind it is found by its boot sector or
+// superblock, named by its label or where it starts, and every file read as it was.
+TEST(TskBootCopies, LostTableIsFoundByScanningForFileSystems) {
+  struct Case {
+    const char* image;
+    std::map<std::u16string, std::vector<std::string>> volumes;  // name: its files
+  };
+  std::vector<Case> cases = {
+      {"damaged/lost_mbr.img", {{u"LOST FAT", {"f1.bin"}}, {u"Found at 57.0 MiB (EXT4)", {"f3.bin"}}}},
+      {"damaged/lost_gpt.img", {{kFirstGptVolume, {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}},
+                                {u"cut ext", {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}}}},
+  };
+  if (SALVOR_TSK_HAS_NTFS) cases[0].volumes[u"Found at 41.0 MiB (NTFS)"] = {"f2.bin"};
+  const fs::path originals = ImagePath("damaged/content");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string path = ImagePath(c.image);
+    const ParseLog log = Parse(path);
+    ASSERT_GT(log.result, 0) << Problems(log);
+    ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
+    EXPECT_EQ(log.problems[0].first, u"Partition table");
+    EXPECT_EQ(U8(log.problems[0].second), "missing, or lists no partition that opens; " +
+                                              std::to_string(c.volumes.size()) +
+                                              " file systems found by their boot sectors and superblocks");
+    std::map<uint64_t, std::u16string> volumeOf;
+    for (const Recorded& r : log.elements) {
+      if (r.type == UGVolume) volumeOf[r.id] = r.name;
+    }
+    std::map<std::u16string, std::vector<std::string>> found;
+    for (const auto& [id, name] : volumeOf) found[name];
+    const ScratchFolder out("tsk_lost_table");
+    for (const Recorded& r : log.elements) {
+      if (r.type != UGFile) continue;
+      SCOPED_TRACE(U8(r.name));
+      found[volumeOf[r.volumeId]].push_back(U8(r.name));
+      EXPECT_EQ(r.attributes.find(u"DELETED"), std::u16string::npos);
+      const fs::path folder = fs::path(out.path()) / std::to_string(r.volumeId);
+      fs::create_directories(folder);
+      ASSERT_EQ(SaveInto(path, r, folder.string()), 1);
+      EXPECT_EQ(ReadAll(folder / U8(r.name)), ReadAll(originals / U8(r.name))) << "byte for byte";
+    }
+    for (auto& [name, files] : found) std::sort(files.begin(), files.end());
+    EXPECT_EQ(found, c.volumes);
   }
 }
 

@@ -198,3 +198,30 @@ if [[ -n $helper ]]; then
   # The backup's sector count (byte 0x28 of the last sector) one short.
   printf '\xfe' | dd of="$out/lying_ntfs_boot.img" bs=1 seek=$((16 * 1048576 - 512 + 0x28)) conv=notrunc status=none
 fi
+
+# Lost partition tables, the file systems behind them intact:
+#   lost_mbr.img   MBR zeroed in front of FAT32 (f1.bin) at 1 MiB, NTFS (f2.bin; with
+#                  the helper, else nothing there) at 41 MiB and ext4 (f3.bin) at 57 MiB
+#   lost_gpt.img   the GPT disk above whole, both GPT headers zeroed
+lost=$out/lost_mbr.img
+rm -f "$lost"
+truncate -s 96M "$lost"
+printf '2048,81920,c\n83968,32768,7\n116736,,83\n' | sfdisk -q "$lost" >/dev/null
+truncate -s 40M "$work/lost_fat"
+mkfs.fat -F 32 -n "LOST FAT" "$work/lost_fat" >/dev/null
+mcopy -i "$work/lost_fat" "$content/f1.bin" ::/
+dd if="$work/lost_fat" of="$lost" bs=512 seek=2048 conv=notrunc status=none
+if [[ -n $helper ]]; then
+  truncate -s 16M "$work/lost_ntfs"
+  mkntfs -q -F -Q "$work/lost_ntfs" >/dev/null 2>&1
+  printf 'file\t/f2.bin\t%s\n' "$content/f2.bin" | "$helper" "$work/lost_ntfs"
+  dd if="$work/lost_ntfs" of="$lost" bs=512 seek=83968 conv=notrunc status=none
+fi
+mkdir -p "$work/lost_ext"
+cp "$content/f3.bin" "$work/lost_ext/"
+mkfs.ext4 -q -F -d "$work/lost_ext" "$work/lost_ext.img" 39936k
+dd if="$work/lost_ext.img" of="$lost" bs=512 seek=116736 conv=notrunc status=none
+zero "$lost" 0 1
+cp "$disk" "$out/lost_gpt.img"
+zero "$out/lost_gpt.img" 1 1
+zero "$out/lost_gpt.img" $((40 * 2048 - 1)) 1
