@@ -10,6 +10,7 @@
 
 #include "boot_copies.h"
 #include "contract/engine_exports.h"
+#include "fat_copies.h"
 #include "gpt_table.h"
 #include "lost_partitions.h"
 #include "platform/utf8.h"
@@ -215,8 +216,29 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
       openFailures_[offset] = std::move(failure);
     }
   }
+  if (fs != nullptr && TSK_FS_TYPE_ISFAT(fs->ftype)) fs = ReadThroughBetterFat(fs, offset);
   fileSystems_[offset] = fs;
   return fs;
+}
+
+TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset) {
+  std::optional<FatJudgement> judged = JudgeFatCopies(image_, offset);
+  if (!judged) return fs;
+  std::u16string& told = repairs_[offset];
+  if (!told.empty()) told += u"; ";
+  told += judged->told;
+  if (judged->second.empty()) return fs;
+  const uint64_t at = judged->at, end = at + judged->second.size();
+  tsk_fs_close(fs);
+  overlay_.Lay(at, std::move(judged->second));
+  ForgetCachedReads(image_);
+  if (TSK_FS_INFO* better = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) return better;
+  // The second copy is not one libtsk reads: back to the first.
+  tsk_error_reset();
+  overlay_.Lift(at, end);
+  ForgetCachedReads(image_);
+  told += u" (but the file system does not open through it; the first is read)";
+  return tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
 }
 
 bool SourceSession::HoldsTableOrFileSystem() { return !PartitionCandidates().empty() || FileSystemAt(0) != nullptr; }

@@ -79,6 +79,9 @@ class SourceSession {
   };
   SourceSession() = default;
   std::vector<Candidate> PartitionCandidates();
+  // `fs` (FAT), or the same file system opened anew through its second table where that
+  // one fits the root folder better.
+  TSK_FS_INFO* ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset);
   std::string filePath_;
   TSK_IMG_INFO* image_ = nullptr;
   std::unique_ptr<EwfImage> ewf_;  // outlives the metering of image_

@@ -35,6 +35,8 @@ TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
       {"damaged/zeroed_ext4_gpt.img", u"cut ext", "primary superblock unreadable; read through the copy in group 1", 5},
       {"damaged/zeroed_fat32_boot.img", u"ZEROED FAT",
        "boot sector unreadable; read through the backup boot sector (sector 6)", 2},
+      {"damaged/zeroed_fat32_fat.img", u"ZEROED FAT",
+       "first FAT disagrees with the root folder (0 of 2 chains fit); read through the second FAT (2 of 2)", 2},
       {"damaged/zeroed_exfat_boot.img", u"SALVOR EX",
        "boot region unreadable; read through the backup boot region (sector 12)", 0},
   };
@@ -73,23 +75,40 @@ TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
 TEST(TskBootCopies, LyingCopyIsRefusedWithTheReason) {
   struct Case {
     const char* image;
+    std::u16string where;
     std::string reason;
+    bool opens;  // the file system opens all the same (through its first table)
   };
   std::vector<Case> cases = {
-      {"damaged/lying_ext4_sb.img", "the copy in group 1 is refused: it names group 5"},
+      {"damaged/lying_ext4_sb.img", u"Partition 1",
+       "no file system libtsk can open: *; the copy in group 1 is refused: it names group 5", false},
+      {"damaged/lying_fat32_fat.img", u"Partition 1 (FAT32)",
+       "the two FATs disagree; the second is refused: 0 of 2 chains fit the root folder's entries (the first: 0), 2 "
+       "of its chains loop",
+       true},
   };
   if (SALVOR_TSK_HAS_NTFS)
-    cases.push_back({"damaged/lying_ntfs_boot.img",
-                     "the backup boot sector is refused: it gives 32766 sectors, not the 32767 before it"});
+    cases.push_back({"damaged/lying_ntfs_boot.img", u"Partition 1",
+                     "no file system libtsk can open: *; the backup boot sector is refused: it gives 32766 sectors, "
+                     "not the 32767 before it",
+                     false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     const ParseLog log = Parse(ImagePath(c.image));
     ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
-    EXPECT_EQ(U8(log.problems[0].first), "Partition 1");
+    EXPECT_EQ(log.problems[0].first, c.where);
+    // libtsk's own words stand at the star.
     const std::string reason = U8(log.problems[0].second);
-    EXPECT_TRUE(reason.starts_with("no file system libtsk can open: ")) << reason;
-    EXPECT_NE(reason.find("; " + c.reason), std::string::npos) << reason;
-    for (const Recorded& r : log.elements) EXPECT_NE(r.type, UGFile) << "nothing read through a lying copy";
+    const size_t star = c.reason.find('*');
+    if (star == std::string::npos) {
+      EXPECT_EQ(reason, c.reason);
+    } else {
+      EXPECT_TRUE(reason.starts_with(c.reason.substr(0, star))) << reason;
+      EXPECT_TRUE(reason.ends_with(c.reason.substr(star + 1))) << reason;
+    }
+    bool listed = false;
+    for (const Recorded& r : log.elements) listed |= r.type == UGVolume;
+    EXPECT_EQ(listed, c.opens);
   }
 }
 

@@ -169,6 +169,8 @@ fi
 #   zeroed_ext4_gpt.img     the GPT disk above whole, partition 2's primary superblock zeroed
 #   lying_ext4_sb.img       as zeroed_ext4_sb.img, the copy in group 1 naming group 5
 #   zeroed_fat32_boot.img   FAT32, its boot sector zeroed (the backup at sector 6 intact)
+#   zeroed_fat32_fat.img    the same FAT32 undamaged but for its first FAT, zeroed
+#   lying_fat32_fat.img     as zeroed_fat32_fat.img, every entry of the second FAT a loop
 #   zeroed_exfat_boot.img   exFAT, its boot region (sectors 0-11) zeroed
 #   zeroed_ntfs_boot.img    (with the NTFS helper) NTFS, its boot sector zeroed
 #   lying_ntfs_boot.img     as zeroed_ntfs_boot.img, the backup's sector count off by one
@@ -185,6 +187,18 @@ truncate -s 40M "$out/zeroed_fat32_boot.img"
 mkfs.fat -F 32 -n "ZEROED FAT" "$out/zeroed_fat32_boot.img" >/dev/null
 mcopy -i "$out/zeroed_fat32_boot.img" "$content"/f1.bin "$content"/small.txt ::/
 zero "$out/zeroed_fat32_boot.img" 0 1
+# The same FAT32 with its first FAT zeroed, and with the second full of loops too.
+python3 - "$out/zeroed_fat32_boot.img" "$out/zeroed_fat32_fat.img" "$out/lying_fat32_fat.img" <<'PY'
+import struct, sys
+disk = bytearray(open(sys.argv[1], "rb").read())
+disk[0:512] = disk[6 * 512:7 * 512]  # the boot sector as it was
+sector, reserved, fat = struct.unpack_from("<H", disk, 11)[0], struct.unpack_from("<H", disk, 14)[0], struct.unpack_from("<I", disk, 0x24)[0]
+first, size = reserved * sector, fat * sector
+disk[first:first + size] = bytes(size)
+open(sys.argv[2], "wb").write(disk)
+disk[first + size:first + 2 * size] = b"".join(struct.pack("<I", i) for i in range(size // 4))
+open(sys.argv[3], "wb").write(disk)
+PY
 cp "$out/exfat.img" "$out/zeroed_exfat_boot.img"
 zero "$out/zeroed_exfat_boot.img" 0 12
 if [[ -n $helper ]]; then
