@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine_harness.h"
+#include "lost_partitions.h"
 
 namespace salvor::tsk_test {
 namespace {
@@ -156,6 +157,46 @@ TEST(TskBootCopies, LostTableIsFoundByScanningForFileSystems) {
     for (auto& [name, files] : found) std::sort(files.begin(), files.end());
     EXPECT_EQ(found, c.volumes);
   }
+}
+
+// The scan reads one place per boundary, reports each, and a cancel stops it there.
+TEST(TskBootCopies, LostTableScanReportsEachPlaceAndStopsOnCancel) {
+  const std::string path = ImagePath("damaged/lost_mbr.img");
+  TSK_IMG_INFO* image = tsk_img_open_utf8_sing(path.c_str(), TSK_IMG_TYPE_DETECT, 0);
+  ASSERT_NE(image, nullptr);
+  struct Run {
+    int cancelAt;  // places reported before the cancel (0: never)
+    size_t found;
+  };
+  for (const Run run : {Run{0, 2}, Run{3, 1}, Run{1, 0}}) {
+    SCOPED_TRACE(run.cancelAt);
+    std::vector<uint64_t> reported, opened;
+    const auto found = salvor::tsk::FindLostFileSystems(
+        image,
+        [&](uint64_t offset) -> uint64_t {
+          opened.push_back(offset);
+          // The FAT32 at 1 MiB and the ext4 at 57 MiB, by their sizes; nothing else opens.
+          return offset == (1u << 20) ? 40u << 20 : offset == (57u << 20) ? 39u << 20 : 0;
+        },
+        [&](uint64_t done) {
+          reported.push_back(done);
+          return run.cancelAt == 0 || static_cast<int>(reported.size()) < run.cancelAt;
+        });
+    EXPECT_EQ(found.size(), run.found);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(std::adjacent_find(reported.begin(), reported.end()), reported.end()) << "one read per place";
+    if (run.cancelAt != 0) {
+      EXPECT_EQ(reported.size(), static_cast<size_t>(run.cancelAt)) << "nothing read after the cancel";
+      continue;
+    }
+    EXPECT_EQ(reported.front(), 63u * 512) << "the first cylinder's partition";
+    // After the FAT32 its end is looked at first, and nothing inside it.
+    const auto afterFat = std::find(reported.begin(), reported.end(), 1u << 20) + 1;
+    ASSERT_NE(afterFat, reported.end());
+    EXPECT_EQ(*afterFat, 41u << 20);
+    for (uint64_t at : opened) EXPECT_TRUE(at <= (1u << 20) || at >= (41u << 20)) << at;
+  }
+  tsk_img_close(image);
 }
 
 }  // namespace
