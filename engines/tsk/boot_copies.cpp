@@ -135,6 +135,58 @@ void ExfatCopy(TSK_IMG_INFO* image, uint64_t offset, uint64_t length, std::vecto
   }
 }
 
+// Whether an MFT record holds together: its magic, and every sector's end carrying the
+// update sequence number.
+bool RecordHolds(const std::string& r, uint64_t sectorBytes) {
+  if (r.compare(0, 4, "FILE") != 0) return false;
+  const uint64_t usaAt = Le16(r, 4), usaCount = Le16(r, 6);
+  if (usaCount < 2 || (usaCount - 1) * sectorBytes != r.size() || usaAt + 2 * usaCount > sectorBytes) return false;
+  const uint16_t usn = Le16(r, usaAt);
+  for (uint64_t i = 1; i < usaCount; ++i) {
+    if (Le16(r, i * sectorBytes - 2) != usn) return false;
+  }
+  return true;
+}
+
+// NTFS: the first four MFT records ($MFT, $MFTMirr, $LogFile, $Volume) are kept again in
+// $MFTMirr; a mirror record is taken for a damaged one when it holds together and names
+// its own number.
+void MftMirrorCopy(TSK_IMG_INFO* image, uint64_t offset, uint64_t length, std::vector<BootCopy>* copies,
+                   std::vector<std::u16string>* refused) {
+  const std::optional<std::string> bs = ReadAt(image, offset, 512);
+  if (!bs || Le16(*bs, 510) != 0xAA55 || bs->compare(3, 8, "NTFS    ") != 0) return;
+  const uint64_t sectorBytes = Le16(*bs, 0x0B), clusterSectors = static_cast<uint8_t>((*bs)[0x0D]);
+  if (sectorBytes < 512 || sectorBytes > 4096 || !IsPowerOfTwo(clusterSectors)) return;
+  const uint64_t clusterBytes = sectorBytes * clusterSectors;
+  const int8_t sizeCode = static_cast<int8_t>((*bs)[0x40]);
+  const uint64_t recordBytes = sizeCode > 0 ? sizeCode * clusterBytes : sizeCode > -31 ? 1ull << -sizeCode : 0;
+  const uint64_t mft = Le64(*bs, 0x30) * clusterBytes, mirror = Le64(*bs, 0x38) * clusterBytes;
+  if (recordBytes < sectorBytes || recordBytes > 65536 || mft == mirror) return;
+  if (mft + 4 * recordBytes > length || mirror + 4 * recordBytes > length) return;
+  std::optional<std::string> records = ReadAt(image, offset + mft, 4 * recordBytes);
+  const std::optional<std::string> mirrored = ReadAt(image, offset + mirror, 4 * recordBytes);
+  if (!records || !mirrored) return;
+  std::vector<uint64_t> repaired;
+  for (uint64_t i = 0; i < 4; ++i) {
+    if (RecordHolds(records->substr(i * recordBytes, recordBytes), sectorBytes)) continue;
+    const std::string copy = mirrored->substr(i * recordBytes, recordBytes);
+    if (!RecordHolds(copy, sectorBytes) || (Le16(copy, 4) >= 0x30 && Le32(copy, 0x2C) != i)) {
+      refused->push_back(u"the copy of MFT record " + Num(i) + u" in $MFTMirr is refused: it does not hold together");
+      return;
+    }
+    records->replace(i * recordBytes, recordBytes, copy);
+    repaired.push_back(i);
+  }
+  if (repaired.empty()) return;
+  std::u16string which = repaired.size() == 1 ? u"MFT record " + Num(repaired[0])
+                                              : u"MFT records " + Num(repaired.front()) + u"-" + Num(repaired.back());
+  if (repaired.size() > 1 && repaired.back() - repaired.front() + 1 != repaired.size()) {
+    which = u"MFT records";
+    for (size_t k = 0; k < repaired.size(); ++k) which += (k == 0 ? u" " : u", ") + Num(repaired[k]);
+  }
+  copies->push_back({offset + mft, *records, which + u" fail their fixups; read through $MFTMirr"});
+}
+
 }  // namespace
 
 std::optional<std::u16string> LibtskReadThroughCopy(TSK_IMG_INFO* image, const TSK_FS_INFO* fs, uint64_t offset) {
@@ -159,6 +211,7 @@ std::vector<BootCopy> FindBootCopies(TSK_IMG_INFO* image, uint64_t offset, uint6
   Fat32Copy(image, offset, length, &copies, refused);
   NtfsCopy(image, offset, length, &copies, refused);
   ExfatCopy(image, offset, length, &copies, refused);
+  MftMirrorCopy(image, offset, length, &copies, refused);
   ExtCopies(image, offset, length, &copies, refused);
   return copies;
 }

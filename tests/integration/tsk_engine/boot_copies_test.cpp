@@ -44,6 +44,8 @@ TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
   if (SALVOR_TSK_HAS_NTFS)
     cases.push_back({"damaged/zeroed_ntfs_boot.img", u"ZEROED NTFS",
                      "boot sector unreadable; read through the backup boot sector (the last sector)", 2});
+  if (SALVOR_TSK_HAS_NTFS)
+    cases.push_back({"damaged/zeroed_ntfs_mft.img", u"ZEROED NTFS", "MFT records 0-3 fail their fixups; read through $MFTMirr", 2});
   const fs::path originals = ImagePath("damaged/content");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);

@@ -174,6 +174,8 @@ fi
 #   zeroed_exfat_boot.img   exFAT, its boot region (sectors 0-11) zeroed
 #   zeroed_ntfs_boot.img    (with the NTFS helper) NTFS, its boot sector zeroed
 #   lying_ntfs_boot.img     as zeroed_ntfs_boot.img, the backup's sector count off by one
+#   zeroed_ntfs_mft.img     (with the helper) the same NTFS with its boot sector intact and
+#                           its first four MFT records zeroed
 zero() { dd if=/dev/zero of="$1" bs=512 seek="$2" count="$3" conv=notrunc status=none; }
 mkfs.ext4 -q -F -L "zeroed ext" -b 1024 -d "$content" "$out/zeroed_ext4_sb.img" 16384
 zero "$out/zeroed_ext4_sb.img" 2 2
@@ -207,6 +209,16 @@ if [[ -n $helper ]]; then
   truncate -s 16M "$ntfs"
   mkntfs -q -F -Q -L "ZEROED NTFS" "$ntfs" >/dev/null 2>&1
   for f in "$content"/f1.bin "$content"/small.txt; do printf 'file\t/%s\t%s\n' "$(basename "$f")" "$f"; done | "$helper" "$ntfs"
+  # Its first four MFT records zeroed ($MFTMirr intact), found from the boot sector.
+  python3 - "$ntfs" "$out/zeroed_ntfs_mft.img" <<'PY'
+import struct, sys
+disk = bytearray(open(sys.argv[1], "rb").read())
+cluster = struct.unpack_from("<H", disk, 11)[0] * disk[13]
+mft, code = struct.unpack_from("<Q", disk, 0x30)[0] * cluster, struct.unpack_from("<b", disk, 0x40)[0]
+record = 1 << -code if code < 0 else code * cluster
+disk[mft:mft + 4 * record] = bytes(4 * record)
+open(sys.argv[2], "wb").write(disk)
+PY
   zero "$ntfs" 0 1
   cp "$ntfs" "$out/lying_ntfs_boot.img"
   # The backup's sector count (byte 0x28 of the last sector) one short.
