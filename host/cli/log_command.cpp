@@ -9,9 +9,9 @@
 
 #include "command_start.h"
 #include "commands.h"
+#include "log_text.h"
 #include "output_words.h"
 #include "plugin_session.h"
-#include "shown_text.h"
 
 namespace salvor::cli {
 namespace {
@@ -26,22 +26,6 @@ struct LogOptions {
   bool errors = false;
 };
 
-// The log's text: UTF-16 little-endian after its byte-order mark, else taken as UTF-8.
-std::u16string LogText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string text((bytes.size() - 2) / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-      text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
-                                      (static_cast<unsigned char>(bytes[3 + 2 * i]) << 8));
-    return text;
-  }
-  return Utf16(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes);
-}
-
-bool IsErrorLine(std::u16string_view line) {
-  return line.find(u"[ERROR]") != std::u16string_view::npos || line.find(u"<<<Exception>>>") != std::u16string_view::npos;
-}
-
 int RunLog(const LogOptions& options) {
   const std::filesystem::path path(AbsolutePath(options.file));
   const std::string shownPath = Utf8(path.u16string());
@@ -54,19 +38,7 @@ int RunLog(const LogOptions& options) {
   if (!in) return Fail(kSourceFailure, "cannot read the log " + shownPath);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return Fail(kSourceFailure, "cannot read the log " + shownPath);
-  const std::u16string text = LogText(bytes);
-  std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string_view line(text.data() + start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    while (!line.empty() && line.back() == u' ') line.remove_suffix(1);  // each line ends in a blank
-    if (options.errors && !IsErrorLine(line)) continue;
-    out += Shown(line) + "\n";
-  }
+  const std::string out = LogAsText(bytes, options.errors);
   std::fputs(out.c_str(), stdout);
   return kComplete;
 }

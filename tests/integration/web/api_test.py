@@ -36,7 +36,7 @@ class Access(unittest.TestCase):
             ("no token for the page", lambda: s.get("/", cookie=False)),
             ("wrong token in the URL", lambda: s.get("/", {"token": "0" * 64}, cookie=False)),
             ("wrong token in the cookie", lambda: s.get("/api/state", cookie=False,
-                                                         headers={"Cookie": "salvor_token=" + "1" * 64})),
+                                                         headers={"Cookie": s.cookie_name + "=" + "1" * 64})),
             ("the token in the URL of an API call", lambda: s.get("/api/state", {"token": s.token}, cookie=False)),
             ("foreign Host (DNS rebinding)", lambda: s.get("/api/state", host=f"attacker.example:{s.port}")),
             ("Host with another port", lambda: s.get("/api/state", host=f"127.0.0.1:{s.port + 1}")),
@@ -55,7 +55,7 @@ class Access(unittest.TestCase):
         self.assertEqual(answer.status, 303)
         self.assertEqual(answer.header("Location"), "/")
         cookie = answer.header("Set-Cookie")
-        self.assertIn(f"salvor_token={s.token}", cookie)
+        self.assertIn(f"salvor_token_{s.port}={s.token}", cookie)
         self.assertIn("HttpOnly", cookie)
         self.assertIn("SameSite=Strict", cookie)
         page = s.get("/")
