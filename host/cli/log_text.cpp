@@ -8,6 +8,12 @@
 namespace salvor::cli {
 namespace {
 
+bool IsErrorLine(std::u16string_view line) {
+  return line.find(u"[ERROR]") != std::u16string_view::npos || line.find(u"<<<Exception>>>") != std::u16string_view::npos;
+}
+
+}  // namespace
+
 std::u16string LogText(const std::string& bytes) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
     std::u16string text((bytes.size() - 2) / 2, u'\0');
@@ -18,12 +24,6 @@ std::u16string LogText(const std::string& bytes) {
   }
   return Utf16(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes);
 }
-
-bool IsErrorLine(std::u16string_view line) {
-  return line.find(u"[ERROR]") != std::u16string_view::npos || line.find(u"<<<Exception>>>") != std::u16string_view::npos;
-}
-
-}  // namespace
 
 std::string LogAsText(const std::string& bytes, bool errorsOnly) {
   const std::u16string text = LogText(bytes);

@@ -6,6 +6,9 @@
 
 namespace salvor::cli {
 
+// The log's text: UTF-16 little-endian after its byte-order mark, else taken as UTF-8.
+std::u16string LogText(const std::string& bytes);
+
 // `errorsOnly`: only its error and exception lines.
 std::string LogAsText(const std::string& bytes, bool errorsOnly);
 
