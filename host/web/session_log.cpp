@@ -10,11 +10,20 @@ namespace salvor::web {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The drive list's own log, which a drive's opening also writes.
+constexpr std::u16string_view kDriveListLog = u"{DrivesInfo}";
+
+}  // namespace
+
 void SessionLog::Opening(const std::u16string& sourcePath) {
   // The plug-in's name of the log with an empty handle: what every handle's name ends in.
-  const WString name = SourceLogFileName(u"", sourcePath);
+  // A drive's log is named after the device the plug-in opens for it, which the page never
+  // sees: any source's log then.
+  const std::u16string name = sourcePath.empty() ? u"}_unicode.log" : std::u16string(SourceLogFileName(u"", sourcePath).view());
   std::lock_guard lock(mutex_);
-  nameTail_ = std::u16string(name.view());
+  nameTail_ = name;
   before_.clear();
   before_ = Logs();
 }
@@ -26,7 +35,8 @@ std::map<fs::path, uintmax_t> SessionLog::Logs() const {
   for (const fs::directory_entry& e : fs::directory_iterator(folder_, ec)) {
     const std::u16string name = e.path().filename().u16string();
     if (name.size() < nameTail_.size() || name.compare(name.size() - nameTail_.size(), nameTail_.size(), nameTail_) != 0 ||
-        name.find(u"_dspch_") != name.size() - nameTail_.size() || !e.is_regular_file(ec))
+        name.find(u"_dspch_{") == std::u16string::npos || name.find(kDriveListLog) != std::u16string::npos ||
+        !e.is_regular_file(ec))
       continue;
     const uintmax_t size = e.file_size(ec);
     if (!ec) logs[e.path()] = size;

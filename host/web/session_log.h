@@ -16,7 +16,7 @@ class SessionLog {
  public:
   explicit SessionLog(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  // Just before the source is opened: where its log stands now.
+  // Just before the source is opened (empty for a drive): where its log stands now.
   void Opening(const std::u16string& sourcePath);
   // What the session has written, as UTF-8 text; nullopt before anything was.
   std::optional<std::string> Text() const;
