@@ -1,12 +1,14 @@
 // The HTTP side of `salvor serve` (cpp-httplib): the page's files, the JSON API of
 // API.md and the event stream, every request through the access guard first. It turns
-// requests into the protocol session's calls and their answers into JSON; it never sees
+// requests into the browse session's calls and their answers into JSON; it never sees
 // the plug-in's tree.
 #pragma once
 #include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -14,7 +16,7 @@
 #include "account_relay.h"
 #include "event_bus.h"
 #include "preview_store.h"
-#include "protocol_session.h"
+#include "kit/browse_session.h"
 #include "recovery_gate.h"
 #include "recovery_runner.h"
 #include "session_log.h"
@@ -24,6 +26,8 @@ class Server;
 }
 
 namespace salvor::web {
+
+struct ItemQuery;
 
 // The engine's carving (its extension KqSetCarving), when it has one.
 struct Carving {
@@ -42,7 +46,7 @@ class WebServer {
   // The plug-in's account and the preview folder; false with the reason. Before the host
   // registers (the session's responders must be in place first).
   [[nodiscard]] bool Prepare(std::string* why);
-  ProtocolSession& session() { return *session_; }
+  kit::BrowseSession& session() { return *session_; }
   // The private folder of the previews (gone when the server is).
   const std::filesystem::path& previewFolder() const { return previews_->folder(); }
   EventBus& events() { return events_; }
@@ -59,12 +63,17 @@ class WebServer {
 
  private:
   void Route();
+  // How many of a folder's files a page waits for.
+  size_t Enough(uint64_t folder, const ItemQuery& query);
 
   kit::PluginHost& host_;
   SessionLog log_;
   Carving carving_;
   EventBus events_;
-  std::unique_ptr<ProtocolSession> session_;
+  std::unique_ptr<kit::BrowseSession> session_;
+  // Folders whose first screen was answered: the next page reads the whole listing.
+  std::mutex screenedMutex_;
+  std::set<uint64_t> screened_;
   AccountRelay relay_;
   RecoveryGate gate_;
   std::unique_ptr<PreviewStore> previews_;

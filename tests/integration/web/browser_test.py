@@ -16,7 +16,7 @@ import unittest
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import NoAlertPresentException
+    from selenium.common.exceptions import NoAlertPresentException, StaleElementReferenceException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
@@ -58,7 +58,8 @@ class Page(unittest.TestCase):
         self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
             "width": self.window[0], "height": self.window[1], "deviceScaleFactor": 1, "mobile": False})
         self.driver.get(self.serve.url)  # the token becomes the cookie; the address loses it
-        self.wait = WebDriverWait(self.driver, 60, poll_frequency=0.05)
+        # Rows are rebuilt as more arrive: a row found a moment ago may be gone; look again.
+        self.wait = WebDriverWait(self.driver, 60, poll_frequency=0.05, ignored_exceptions=[StaleElementReferenceException])
 
     def tearDown(self):
         os.makedirs(SCREENSHOTS, exist_ok=True)
@@ -102,6 +103,15 @@ class Page(unittest.TestCase):
         return self.wait.until(lambda d: next((r for r in d.find_elements(By.CSS_SELECTOR, "#item-rows tr")
                                                if r.find_element(By.CSS_SELECTOR, "td.name .name").text == name), None))
 
+    def click_item(self, name):
+        def clicked(d):
+            try:
+                self.item_row(name).click()
+                return True
+            except StaleElementReferenceException:
+                return False
+        self.wait.until(clicked)
+
 
 class RealImage(Page):
     engine = TSK
@@ -126,13 +136,13 @@ class RealImage(Page):
         self.open_tree_folder("PICS")
         self.tree_row("SUB")  # the second level arrived on demand
         self.tree_row("DOCS").click()
-        self.item_row("readme.txt").click()
+        self.click_item("readme.txt")
         preview = self.find("pre.text-preview")
         self.wait.until(lambda d: preview.text.startswith("hello from salvor"))
         deleted = self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr.deleted")
         self.assertEqual(len(deleted), 1)
         self.tree_row("PICS").click()
-        self.item_row("dot.png").click()
+        self.click_item("dot.png")
         image = self.find("#preview-image")
         self.wait.until(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
         self.assertEqual(self.driver.execute_script("return arguments[0].naturalWidth", image), 120)
@@ -142,7 +152,7 @@ class RealImage(Page):
             "width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False})
         self.open_image()
         self.tree_row("WEBFAT").click()
-        self.item_row("rand.bin").click()
+        self.click_item("rand.bin")
         hexed = self.find("pre.hex")
         self.wait.until(lambda d: hexed.text.startswith("00000000"))
         # No text made of a binary file's bytes; 16 bytes a line with their characters, uncut.
@@ -162,7 +172,7 @@ class RealImage(Page):
         self.assertEqual(cut, [])
         self.driver.save_screenshot(os.path.join(SCREENSHOTS, "hex_preview_1280.png"))
         self.tree_row("PICS").click()
-        self.item_row("dot.png").click()
+        self.click_item("dot.png")
         image = self.find("#preview-image")
         self.wait.until(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "pre.text-preview"), [])
@@ -199,7 +209,7 @@ class Hostile(Page):
         self.tree_row("<b onclick=alert(4)>bold").click()
         for name in ('<img src=x onerror=alert(1)>.txt', '"><script>alert(2)</script>'):
             self.item_row(name)
-        self.item_row('<img src=x onerror=alert(1)>.txt').click()
+        self.click_item('<img src=x onerror=alert(1)>.txt')
         self.find("pre.text-preview")
         # The only elements are the page's own: no picture named x, no script but ours, no <b>.
         self.assertEqual(self.driver.execute_script("return document.querySelectorAll('img[src=x], b').length"), 0)
@@ -282,7 +292,7 @@ class Narrow(Page):
         self.wait_ready()
         self.open_tree_folder("C:")
         self.tree_row("<b onclick=alert(4)>bold").click()
-        self.item_row('<img src=x onerror=alert(1)>.txt').click()
+        self.click_item('<img src=x onerror=alert(1)>.txt')
         self.find("#details h3")
         boxes = self.driver.execute_script(
             "return ['tree-pane', 'list-pane', 'details-pane'].map(id => document.getElementById(id).getBoundingClientRect())"
