@@ -12,6 +12,10 @@
 
 namespace salvor::abi {
 
+// A recovery refuses an output folder with less free space than this, and each file needs
+// this much free beyond its size: a host that checks an output before a run uses it too.
+inline constexpr uint64_t kOutputFreeSpaceReserve = 1048576;
+
 enum AccountKind : int32_t {
   kAccountTotals = 0,   // count: files to recover, size: their bytes, outputPath: the folder they go into
   kAccountFile = 1,
