@@ -10,6 +10,7 @@ namespace salvor::tsk {
 namespace {
 
 std::atomic<KqProblemFn> cutSink{nullptr};
+std::atomic<KqProblemFn> repairSink{nullptr};
 
 }  // namespace
 
@@ -17,6 +18,13 @@ void SetCutSink(KqProblemFn sink) { cutSink = sink; }
 
 void ReportCut(const std::u16string& where, const std::u16string& reason) {
   if (KqProblemFn sink = cutSink.load()) sink(where.c_str(), reason.c_str());
+}
+
+void SetRepairSink(KqProblemFn sink) { repairSink = sink; }
+
+void ReportRepair(const std::u16string& where, const std::u16string& reason) {
+  if (KqProblemFn sink = repairSink.load()) sink(where.c_str(), reason.c_str());
+  else ReportProblem(where, reason);
 }
 
 std::string OneLine(std::string_view text) {

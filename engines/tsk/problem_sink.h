@@ -13,6 +13,10 @@ using engine::SetProblemSink;
 // A part read only as far as the image goes: the host's sink set through KqSetCutSink.
 void SetCutSink(KqProblemFn sink);
 void ReportCut(const std::u16string& where, const std::u16string& reason);
+// A part read through a copy of its own: the host's sink set through KqSetRepairSink, or
+// the problem sink for a host that has none (it then hears of it as before).
+void SetRepairSink(KqProblemFn sink);
+void ReportRepair(const std::u16string& where, const std::u16string& reason);
 
 // libtsk's last error in words (and the error cleared), or `fallback` when it set none.
 // libtsk ends many of its texts with a line break, some inside the parentheses it adds:

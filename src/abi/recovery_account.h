@@ -30,6 +30,8 @@ enum AccountStatus : int32_t {
                              // as far as the image goes (nothing it lists is left out for it)
   kAccountNotRecovered = 2,  // not written; `reason` says why
   kAccountSkipped = 3,       // a partition or folder of the source left out; `reason` says why
+  kAccountRepaired = 4,      // a source part read through a copy of its own (nothing it lists is
+                             // left out for it); `reason` says what was repaired
 };
 
 struct AccountEvent {
