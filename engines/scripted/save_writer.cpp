@@ -48,29 +48,33 @@ CreatedFile CreateUnique(const std::u16string& directory, const std::u16string& 
 
 }  // namespace
 
-WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
+WrittenFile WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
                           uint64_t size, const uint8_t* cancel) {
   CreatedFile created = CreateUnique(directory, name);
   salvor::os::File& out = created.file;
-  if (!out.IsOpen()) return WriteResult::Failed;
+  if (!out.IsOpen()) return {};
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunk, size)), 0);
   if (rule.pattern == SaveRule::Byte) std::memset(chunk.data(), rule.byte, chunk.size());
+  // As a real engine does: the bytes are hashed as they go out, not read back.
+  salvor::os::Sha256 hash;
+  bool hashed = true;
   uint64_t written = 0;
   while (written < size) {
     if (KqCancelRequested(cancel)) {
       // As a real engine does: no cut-short file is left to pass for a whole one.
       (void)out.Close();
       (void)salvor::os::RemoveFile(created.path);
-      return WriteResult::Cancelled;
+      return {WriteResult::Cancelled, {}, {}};
     }
     const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, size - written));
     FillChunk(chunk, rule, written, n);
-    if (!out.Write(chunk.data(), n)) return WriteResult::Failed;
+    if (!out.Write(chunk.data(), n)) return {};
+    hashed = hashed && hash.Update(chunk.data(), n);
     written += n;
   }
   // No flush to the disk: a full disk fails the write itself, and an engine that forced
   // every small file out would measure the disk's commit time, not a save.
-  return WriteResult::Written;
+  return {WriteResult::Written, std::move(created.path), hashed ? hash.Finish() : std::nullopt};
 }
 
 }  // namespace scripted

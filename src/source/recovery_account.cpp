@@ -1,5 +1,6 @@
 #include "source/recovery_account.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Event {
   uint64_t size = 0;
   uint32_t count = 0;
   bool deleted = false;
+  SavedDigest digest;
 };
 
 void Tell(const Event& e) {
@@ -51,6 +53,10 @@ void Tell(const Event& e) {
   event.size = e.size;
   event.count = e.count;
   event.deleted = e.deleted ? 1 : 0;
+  if (e.digest) {
+    std::copy(e.digest->begin(), e.digest->end(), event.sha256);
+    event.sha256Known = 1;
+  }
   g_fn(g_cookie, &event);
 }
 
@@ -173,7 +179,8 @@ void Totals(uint32_t files, uint64_t bytes) {
   Tell(e);
 }
 
-void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason) {
+void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason,
+               const SavedDigest& digest) {
   if (!Listening()) return;
   Event e;
   e.kind = KindOfFile(file);
@@ -185,6 +192,8 @@ void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath
   e.reason = reason.empty() ? fallback.view() : reason;
   e.size = file.size();
   e.deleted = IsDeleted(file);
+  // Only what was written has a hash.
+  if (e.status != abi::kAccountNotRecovered) e.digest = digest;
   Tell(e);
 }
 
