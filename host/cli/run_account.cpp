@@ -184,10 +184,12 @@ std::string RunAccount::HashOf(std::u16string_view outputPath, std::vector<char>
   return digest ? os::HexDigest(*digest) : std::string();
 }
 
-bool RunAccount::NeedsHash(const Event& event) const {
+bool RunAccount::HasHash(const Event& event) const {
   const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
-  return hash_ && written && event.kind == abi::kAccountFile && !event.output.empty() && event.digest.empty();
+  return hash_ && written && event.kind == abi::kAccountFile && !event.output.empty();
 }
+
+bool RunAccount::NeedsHash(const Event& event) const { return HasHash(event) && event.digest.empty(); }
 
 namespace {
 
@@ -204,7 +206,8 @@ std::string EngineDigest(const abi::AccountEvent& event) {
 void RunAccount::Take(const abi::AccountEvent& event) {
   Event kept{event.kind,        event.status,          event.size, event.count, event.deleted != 0,
              std::u16string(TextOf(event.sourcePath)), std::u16string(TextOf(event.outputPath)),
-             std::u16string(TextOf(event.reason)), hash_ ? EngineDigest(event) : std::string()};
+             std::u16string(TextOf(event.reason)), {}};
+  if (HasHash(kept)) kept.digest = EngineDigest(event);
   if (!hash_) {
     Apply(kept, {}, false);
     return;

@@ -89,6 +89,9 @@ class RunAccount {
   };
 
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);
+  // Whether the event's row has a hash: a file written (whole or in part).
+  bool HasHash(const Event& event) const;
+  // Whether it is still to be read from the disk: the engine did not say.
   bool NeedsHash(const Event& event) const;
   void Apply(const Event& event, const std::string& digest, bool hashFailed);
   void NoteOutputFolder(std::u16string_view outputPath);

@@ -192,8 +192,8 @@ void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath
   e.reason = reason.empty() ? fallback.view() : reason;
   e.size = file.size();
   e.deleted = IsDeleted(file);
-  // Only what was written has a hash.
-  if (e.status != abi::kAccountNotRecovered) e.digest = digest;
+  // Only a file written has a hash: a link's content is no file of its own.
+  if (e.kind == abi::kAccountFile && e.status != abi::kAccountNotRecovered) e.digest = digest;
   Tell(e);
 }
 
