@@ -12,15 +12,18 @@ namespace scripted {
 
 enum class WriteResult { Written, Failed, Cancelled };
 
-struct WrittenFile {
+struct WriteOutcome {
   WriteResult result = WriteResult::Failed;
-  std::u16string path;                           // the file written, when Written
+  std::u16string why;         // a failure's words, the system's
+  std::u16string leftBehind;  // a part that could not be removed, else empty
+  std::u16string written;     // the file made, which a name already taken has made another
   std::optional<salvor::os::Sha256Digest> digest;  // of its bytes, hashed as they were written
 };
 
 // Into `directory` under `name` (one safe component), or under "name (k).ext" when the
-// name is taken. A cancel between chunks removes what was written.
-WrittenFile WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
-                          uint64_t size, const uint8_t* cancel);
+// name is taken (under `name` itself, replacing what is there, when the rule overwrites).
+// A cancel between chunks, or a failure, removes what was written.
+WriteOutcome WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
+                           uint64_t size, const uint8_t* cancel);
 
 }  // namespace scripted

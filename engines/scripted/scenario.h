@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/fault_injection.h"
+
 namespace scripted {
 
 struct ElementStep {
@@ -59,6 +61,16 @@ struct SaveRule {
   // What KqLastSaveSha256 tells in place of the hash of the bytes written; empty: none.
   std::optional<std::vector<uint8_t>> reportedSha256;
   uint32_t holdMs = 0;  // after writing, sleeps without looking at the cancel byte
+  // Writes under the element's name, replacing what is there, as an engine that knows
+  // nothing but the contract does.
+  bool overwrite = false;
+};
+
+// A failure the engine's own file calls meet: the n-th call of a kind, from the parse on.
+struct FaultSpec {
+  salvor::os::FileCall call = salvor::os::FileCall::Write;
+  uint32_t n = 1;
+  salvor::os::InjectedError error = salvor::os::InjectedError::IoError;
 };
 
 struct DriveSpec {
@@ -78,6 +90,7 @@ struct Scenario {
   uint8_t associated = 0;
   int32_t readsFolders = 0;  // what KqReadsFolders answers
   std::u16string callLog;  // where every call is written down; empty: nowhere
+  std::vector<FaultSpec> faults;
 
   // The first rule for the name, else the first default rule, else null. Found through
   // an index that ParseScenario builds: a scenario may hold a rule for each of many files.

@@ -207,7 +207,10 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
   }
   const uint64_t size = where.length;
   const uint64_t readable = std::min(size, imageSize - where.imageOffset);
-  const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) { return CreateFile(folder, n); });
+  const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    if (!folder.Holds(n)) return TooLong();
+    return CreateFile(folder, n);
+  });
   if (entry.fd < 0) {
     NoteSaveReason(u"cannot create the file: " + ErrorWords(entry.error));
     return ResultOfWriteError(entry.error);

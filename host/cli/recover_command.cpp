@@ -90,8 +90,9 @@ std::optional<std::string> CannotWriteLog(const fs::path& log, const fs::path& o
   if (!fs::is_directory(log.parent_path(), ec))
     return "cannot write the log " + PathText(log) + ": " + (ec ? ErrorWords(ec) : "no such folder");
   const bool existed = fs::exists(log, ec);
-  os::File file = os::File::Open(log.u16string(), os::FileAccess::Write, os::FileCreation::OpenAlways);
-  if (!file.IsOpen() || !file.Close()) return "cannot write the log " + PathText(log) + ": " + LastErrorWords();
+  os::Result<os::File> file = os::File::Open(log.u16string(), os::FileAccess::Write, os::FileCreation::OpenAlways);
+  const os::Result<> closed = file ? file->Close() : os::Result<>(file.error());
+  if (!closed) return "cannot write the log " + PathText(log) + ": " + ErrorWords(closed.error());
   if (!existed) fs::remove(log, ec);  // the plug-in makes it
   return std::nullopt;
 }

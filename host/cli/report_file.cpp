@@ -20,8 +20,10 @@ constexpr size_t kBlockSize = 64 * 1024;
 ReportFile::~ReportFile() { Discard(); }
 
 bool ReportFile::WritePending() {
-  if (failure_.empty() && !pending_.empty() && !file_.Write(pending_.data(), static_cast<uint32_t>(pending_.size())))
-    failure_ = LastErrorWords();
+  if (failure_.empty() && !pending_.empty()) {
+    if (const os::Result<> written = file_.Write(pending_.data(), static_cast<uint32_t>(pending_.size())); !written)
+      failure_ = ErrorWords(written.error());
+  }
   pending_.clear();
   return failure_.empty();
 }
@@ -33,9 +35,13 @@ bool ReportFile::Open(const fs::path& outDir, const std::vector<std::string>& he
   for (int attempt = 0; attempt < 100 && !file_.IsOpen(); ++attempt) {
     working_ = outDir / (u".salvor-report-" + Utf16(std::to_string(os::CurrentProcessId()) + "-" +
                                                    std::to_string(stamp + attempt)) + u".csv.part");
-    file_ = os::File::Open(working_.u16string(), os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareRead);
-    if (file_.IsOpen()) break;
-    error = LastErrorWords();
+    os::Result<os::File> opened =
+        os::File::Open(working_.u16string(), os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareRead);
+    if (opened) {
+      file_ = *std::move(opened);
+      break;
+    }
+    error = ErrorWords(opened.error());
     std::error_code ignored;
     if (!fs::exists(fs::symlink_status(working_, ignored))) break;
   }
@@ -61,8 +67,10 @@ std::optional<fs::path> ReportFile::Place(const fs::path& folder, std::string* w
     *why = "the report was not written";
     return std::nullopt;
   }
-  if (WritePending() && !file_.Flush()) failure_ = LastErrorWords();
-  if (!file_.Close() && failure_.empty()) failure_ = LastErrorWords();
+  if (WritePending()) {
+    if (const os::Result<> flushed = file_.Flush(); !flushed) failure_ = ErrorWords(flushed.error());
+  }
+  if (const os::Result<> closed = file_.Close(); !closed && failure_.empty()) failure_ = ErrorWords(closed.error());
   if (!failure_.empty()) {
     *why = "the report could not be written whole: " + failure_ + " (what was written is in " +
            Utf8(working_.u16string()) + ")";
