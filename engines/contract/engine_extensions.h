@@ -29,6 +29,12 @@ typedef void(SALVOR_CDECL* KqProblemFn)(const char16_t* where, const char16_t* r
 // Set before RunUGParse (null stops the calls).
 typedef void(SALVOR_CDECL* KqSetProblemSinkFn)(KqProblemFn sink);
 
+// A part of the source the parse read only as far as the image goes (a partition that
+// the image's end cuts): what it lists is reported as usual, and a file cut short is a
+// partial save, so the host tells it without counting the run incomplete. Called on the
+// parsing thread, like KqProblemFn; set before RunUGParse (null stops the calls).
+typedef void(SALVOR_CDECL* KqSetCutSinkFn)(KqProblemFn sink);
+
 // SaveUGFile's result for a file written only in part (its content stops short). Above 0,
 // so a host that only knows "> 0 is recovered" still counts it.
 inline constexpr int32_t kSavePartial = 2;
@@ -36,6 +42,7 @@ inline constexpr int32_t kSavePartial = 2;
 inline constexpr const char* kExportKqLastSave = "KqLastSave";
 inline constexpr const char* kExportKqLastSaveSha256 = "KqLastSaveSha256";
 inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
+inline constexpr const char* kExportKqSetCutSink = "KqSetCutSink";
 
 // Whether a folder given as the source is something the engine reads (non-zero), so that
 // a host may hand one over; an engine without this export reads files and drives only.
@@ -46,3 +53,16 @@ inline constexpr const char* kExportKqReadsFolders = "KqReadsFolders";
 // file holds (non-zero: on). Off until set; an engine without this export never carves.
 typedef void(SALVOR_CDECL* KqSetCarvingFn)(int32_t on);
 inline constexpr const char* kExportKqSetCarving = "KqSetCarving";
+
+// What the engine reads, for a host to tell its user: three UTF-16 lines joined by '\n',
+// "images: …", "partition tables: …" and "file systems: …", zero-terminated and cut to
+// `chars` characters with the zero. Returns the full length in characters.
+typedef int32_t(SALVOR_CDECL* KqReadableFormatsFn)(char16_t* text, int32_t chars);
+inline constexpr const char* kExportKqReadableFormats = "KqReadableFormats";
+
+// Whether `source` is something the engine reads: 1 when it opens it and finds a
+// partition table or a file system in it, 0 when it finds neither (no disk image of a
+// format it reads), -1 when it cannot tell (the source cannot be opened). A host asks it
+// after a parse that found nothing, to say why.
+typedef int32_t(SALVOR_CDECL* KqRecognisesSourceFn)(const char16_t* source);
+inline constexpr const char* kExportKqRecognisesSource = "KqRecognisesSource";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ewf_image.h"
 #include "walked_files.h"
 
 namespace salvor::tsk {
@@ -39,6 +40,10 @@ class SourceSession {
   // as a problem of the parse; one that reaches past the end is read as far as it goes.
   std::vector<FoundVolume> FindVolumes();
 
+  // Whether the image holds a partition table or a file system at its start: whether it
+  // is a disk image at all. Tells no problem.
+  bool HoldsTableOrFileSystem();
+
   // The file system at a byte offset, opened once (null when none is there).
   TSK_FS_INFO* FileSystemAt(uint64_t offset);
 
@@ -57,6 +62,10 @@ class SourceSession {
   // Files the last walk kept open for the saves.
   WalkedFiles& walkedFiles() { return walkedFiles_; }
 
+  // An E01 image's own reader, which knows the chunks that failed their checksum; null
+  // for other images.
+  const EwfImage* ewf() const { return ewf_.get(); }
+
  private:
   struct Candidate {
     int number;  // 1-based, in the table's order
@@ -66,6 +75,7 @@ class SourceSession {
   std::vector<Candidate> PartitionCandidates();
   std::string filePath_;
   TSK_IMG_INFO* image_ = nullptr;
+  std::unique_ptr<EwfImage> ewf_;  // outlives the metering of image_
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
   std::map<uint64_t, std::u16string> openFailures_;  // libtsk's words for the null ones
   WalkedFiles walkedFiles_;

@@ -19,10 +19,18 @@ struct RunOutcome {
 // `reportFailure` says why the report could not be written, or is empty. A run that ended
 // without telling its totals never started writing: `pluginWords` are what the plug-in
 // said instead, if it said anything.
+// `cancelledBy` names what cancelled a run that was ("Ctrl-C", "SIGTERM") and its exit
+// status.
+struct CancelledBy {
+  std::string word = "Ctrl-C";
+  int exitStatus = 130;
+};
 RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::string& outDir,
-                        const std::string& reportFailure, const std::string& pluginWords = {});
+                        const std::string& reportFailure, const std::string& pluginWords = {},
+                        const CancelledBy& cancelledBy = {});
 
-// "  skipped WHERE: WHY" for each part of the source the parse left out.
+// "  skipped WHERE: WHY" for each part of the source the parse left out, and "  WHERE is
+// cut short: WHY" for each it read only as far as the image goes.
 std::string SkippedLines(const AccountTally& tally);
 
 // "1 file", "2 files".

@@ -50,6 +50,7 @@ bool xDllConnector::Load(const WString& /*path*/) {
   KqLastSave = Resolve<KqLastSaveFn>(module, kExportKqLastSave);
   KqLastSaveSha256 = Resolve<KqLastSaveSha256Fn>(module, kExportKqLastSaveSha256);
   KqSetProblemSink = Resolve<KqSetProblemSinkFn>(module, kExportKqSetProblemSink);
+  KqSetCutSink = Resolve<KqSetCutSinkFn>(module, kExportKqSetCutSink);
 
   SetSearchOrphanedFolders = Resolve<SetSearchOrphanedFoldersFn>(module, kExportSetSearchOrphanedFolders);
   if (SetSearchOrphanedFolders == nullptr)

@@ -43,6 +43,7 @@ class xDllConnector {
   KqLastSaveFn KqLastSave = nullptr;
   KqLastSaveSha256Fn KqLastSaveSha256 = nullptr;
   KqSetProblemSinkFn KqSetProblemSink = nullptr;
+  KqSetCutSinkFn KqSetCutSink = nullptr;
 };
 
 }  // namespace salvor

@@ -29,6 +29,7 @@ struct Engine {
   KqLastSaveFn lastSave = nullptr;
   KqLastSaveSha256Fn lastSaveSha256 = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
+  KqSetCutSinkFn setCutSink = nullptr;
   KqSetCarvingFn setCarving = nullptr;
 };
 
@@ -48,6 +49,8 @@ struct ParseLog {
   int32_t result = 0;
   // What the problem sink heard: (where, reason).
   std::vector<std::pair<std::u16string, std::u16string>> problems;
+  // What the cut sink heard: the parts read only as far as the image goes.
+  std::vector<std::pair<std::u16string, std::u16string>> cuts;
 };
 
 struct ParseOptions {
