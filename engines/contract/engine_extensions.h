@@ -14,6 +14,14 @@
 typedef int32_t(SALVOR_CDECL* KqLastSaveFn)(char16_t* path, int32_t pathChars, char16_t* reason,
                                             int32_t reasonChars);
 
+// After SaveUGFile returned, on the same thread: the SHA-256 of the bytes that save wrote
+// into the file KqLastSave names, hashed as they were written (what a partial file holds,
+// holes as their zeros). Copies the 32 bytes into `digest` and returns non-zero; returns 0
+// when the save kept no file whose bytes it hashed (a link, a failure, nothing kept), and a
+// host that wants the hash then reads the file.
+typedef int32_t(SALVOR_CDECL* KqLastSaveSha256Fn)(uint8_t* digest);
+inline constexpr int32_t kSha256Bytes = 32;
+
 // A problem of the parse: `where` names the part of the source ("Partition 2", or a
 // folder path from the volume down joined by '/'), `reason` says why it was left out.
 // Called on the parsing thread.
@@ -38,6 +46,7 @@ typedef void(SALVOR_CDECL* KqSetRepairSinkFn)(KqProblemFn sink);
 inline constexpr int32_t kSavePartial = 2;
 
 inline constexpr const char* kExportKqLastSave = "KqLastSave";
+inline constexpr const char* kExportKqLastSaveSha256 = "KqLastSaveSha256";
 inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
 inline constexpr const char* kExportKqSetCutSink = "KqSetCutSink";
 inline constexpr const char* kExportKqSetRepairSink = "KqSetRepairSink";

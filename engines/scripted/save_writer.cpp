@@ -84,6 +84,9 @@ WriteOutcome WriteContents(const std::u16string& directory, const std::u16string
   salvor::os::File& out = created->file;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunk, size)), 0);
   if (rule.pattern == SaveRule::Byte) std::memset(chunk.data(), rule.byte, chunk.size());
+  // As a real engine does: the bytes are hashed as they go out, not read back.
+  salvor::os::Sha256 hash;
+  bool hashed = true;
   uint64_t done = 0;
   while (done < size) {
     if (KqCancelRequested(cancel)) {
@@ -98,6 +101,7 @@ WriteOutcome WriteContents(const std::u16string& directory, const std::u16string
       RemovePart(*created, outcome);
       return outcome;
     }
+    hashed = hashed && hash.Update(chunk.data(), n);
     done += n;
   }
   // No flush to the disk: a full disk fails the write itself, and an engine that forced
@@ -110,6 +114,7 @@ WriteOutcome WriteContents(const std::u16string& directory, const std::u16string
   }
   outcome.result = WriteResult::Written;
   outcome.written = created->path;
+  if (hashed) outcome.digest = hash.Finish();
   return outcome;
 }
 

@@ -2,8 +2,10 @@
 // chunks, so files of hundreds of MiB need no stored data.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "platform/sha256.h"
 #include "scenario.h"
 
 namespace scripted {
@@ -15,6 +17,7 @@ struct WriteOutcome {
   std::u16string why;         // a failure's words, the system's
   std::u16string leftBehind;  // a part that could not be removed, else empty
   std::u16string written;     // the file made, which a name already taken has made another
+  std::optional<salvor::os::Sha256Digest> digest;  // of its bytes, hashed as they were written
 };
 
 // Into `directory` under `name` (one safe component), or under "name (k).ext" when the

@@ -211,10 +211,18 @@ bool ParseRows(LineReader& r, RowsStep& rows) {
 
 bool ParseSave(LineReader& r, SaveRule& s, bool named) {
   if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel", "reason", "reported-path",
-                   "hold", "overwrite"}))
+                   "reported-sha256", "hold", "overwrite"}))
     return false;
   r.Text("reason", s.reason);
   if (const Token* p = r.Get("reported-path")) s.reportedPath = Wide(p->value);
+  if (const Token* p = r.Get("reported-sha256")) {
+    std::vector<uint8_t> digest;
+    if (!p->value.empty() && (!Hex(p->value, digest) || digest.size() != 32)) {
+      r.error = "reported-sha256 takes 64 hexadecimal digits";
+      return false;
+    }
+    s.reportedSha256 = std::move(digest);
+  }
   if (named) {
     const Token* n = r.Get("name");
     if (n == nullptr) {

@@ -58,6 +58,8 @@ struct SaveRule {
   // What KqLastSave tells of this save: the reason, and a path in place of the one written.
   std::u16string reason;
   std::optional<std::u16string> reportedPath;
+  // What KqLastSaveSha256 tells in place of the hash of the bytes written; empty: none.
+  std::optional<std::vector<uint8_t>> reportedSha256;
   uint32_t holdMs = 0;  // after writing, sleeps without looking at the cancel byte
   // Writes under the element's name, replacing what is there, as an engine that knows
   // nothing but the contract does.

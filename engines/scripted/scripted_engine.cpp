@@ -36,10 +36,11 @@ std::deque<std::vector<ProgressRow>> g_rows;
 std::deque<std::u16string> g_rowNames;
 std::deque<uint64_t> g_rowBytes;
 
-// What the last save on this thread did, for KqLastSave.
+// What the last save on this thread did, for KqLastSave and KqLastSaveSha256.
 struct LastSave {
   std::u16string path;
   std::u16string reason;
+  std::vector<uint8_t> digest;  // empty: none
 };
 // Kept per thread in a map, not in a thread_local: a thread_local with a destructor
 // would keep the module from being unloaded, and the save timings are written at unload.
@@ -255,7 +256,7 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
   const SaveRule* found = scenario->SaveRuleFor(name);
   const SaveRule rule = found ? *found : SaveRule{};
   if (rule.delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
-  LastSave last{{}, rule.reason};
+  LastSave last{{}, rule.reason, {}};
   if (rule.write) {
     // Only one component inside the given directory, whatever the element says.
     if (!IsOneSafeComponent(name)) {
@@ -273,13 +274,15 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       return kSaveCannotWrite;
     }
     if (written.result == WriteResult::Cancelled) {
-      SetLastSave(LastSave{left, written.why.empty() ? u"cancelled" : u"cancelled; " + written.why});
+      SetLastSave(LastSave{left, written.why.empty() ? u"cancelled" : u"cancelled; " + written.why, {}});
       return 0;
     }
     // The file made, which a name already taken has made another.
     last.path = salvor::os::DisplayPath(written.written);
+    if (written.digest) last.digest.assign(written.digest->begin(), written.digest->end());
   }
   if (rule.reportedPath) last.path = *rule.reportedPath;
+  if (rule.reportedSha256) last.digest = *rule.reportedSha256;
   SetLastSave(std::move(last));
   if (rule.waitCancel) WaitForCancel(cancel, 60000);
   if (rule.holdMs) std::this_thread::sleep_for(std::chrono::milliseconds(rule.holdMs));
@@ -333,6 +336,13 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
   copy(last.path, path, pathChars);
   copy(last.reason, reason, reasonChars);
   return static_cast<int32_t>(last.path.size());
+}
+
+int32_t SALVOR_CDECL KqLastSaveSha256(uint8_t* digest) {
+  const LastSave last = LastSaveOfThisThread();
+  if (digest == nullptr || last.digest.size() != static_cast<size_t>(kSha256Bytes)) return 0;
+  std::copy(last.digest.begin(), last.digest.end(), digest);
+  return 1;
 }
 
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { g_problemSink.store(sink); }

@@ -1,6 +1,7 @@
 #include "shared/save_account.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/utf8.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 struct LastSave {
   std::u16string path, reason;
+  std::optional<os::Sha256Digest> digest;
 };
 
 LastSave& Last() {
@@ -28,16 +30,25 @@ void CopyCut(const std::u16string& text, char16_t* to, int32_t chars) {
 void ClearLastSave() {
   Last().path.clear();
   Last().reason.clear();
+  Last().digest.reset();
 }
 
 void NoteSavedPath(std::string_view hostPath) { Last().path = Utf8ToUtf16(hostPath); }
 
 void NoteSaveReason(std::u16string reason) { Last().reason = std::move(reason); }
 
+void NoteSavedDigest(const os::Sha256Digest& digest) { Last().digest = digest; }
+
 int32_t CopyLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars) {
   CopyCut(Last().path, path, pathChars);
   CopyCut(Last().reason, reason, reasonChars);
   return static_cast<int32_t>(Last().path.size());
+}
+
+bool CopyLastSaveDigest(uint8_t* digest) {
+  if (digest == nullptr || !Last().digest) return false;
+  std::copy(Last().digest->begin(), Last().digest->end(), digest);
+  return true;
 }
 
 }  // namespace salvor::engine

@@ -1,9 +1,12 @@
-// What the thread's last save did, for the engine's KqLastSave export: the path it wrote
-// and, when it did not write the file whole, why. A save starts by clearing it.
+// What the thread's last save did, for the engine's KqLastSave and KqLastSaveSha256
+// exports: the path it wrote, the SHA-256 of the bytes it wrote there and, when it did not
+// write the file whole, why. A save starts by clearing it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/sha256.h"
 
 namespace salvor::engine {
 
@@ -11,9 +14,13 @@ void ClearLastSave();
 // The host path of the file or link kept in the output.
 void NoteSavedPath(std::string_view hostPath);
 void NoteSaveReason(std::u16string reason);
+// The hash of the bytes written into the file of NoteSavedPath.
+void NoteSavedDigest(const os::Sha256Digest& digest);
 
 // Copies the last save's path and reason, zero-terminated and cut to fit; the full
 // length of the path in characters.
 int32_t CopyLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars);
+// Copies the last save's digest into `digest` (32 bytes): false when it noted none.
+bool CopyLastSaveDigest(uint8_t* digest);
 
 }  // namespace salvor::engine

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "contract/engine_exports.h"
+#include "trailing_hash.h"
 
 namespace salvor::tsk {
 namespace {
@@ -155,7 +156,7 @@ int CopyRange(const ImageFiles& image, uint64_t from, uint64_t length, int out, 
 }  // namespace
 
 ExtentCopyResult CopyExtents(TSK_FS_INFO* fs, const TSK_FS_ATTR* attribute, uint64_t size, int out,
-                             const uint8_t* cancel) {
+                             const uint8_t* cancel, std::optional<os::Sha256Digest>* digest) {
   const ExtentCopyResult notApplicable{ExtentCopyResult::NotApplicable};
   if (size < kSmallestCopy) return notApplicable;
   const TSK_IMG_INFO* img = fs->img_info;
@@ -172,6 +173,8 @@ ExtentCopyResult CopyExtents(TSK_FS_INFO* fs, const TSK_FS_ATTR* attribute, uint
 
   std::unique_ptr<char[]> buffer;
   bool kernelCopy = true;
+  std::optional<TrailingHash> hash;
+  if (digest != nullptr) hash.emplace(out);
   for (const Piece& piece : pieces) {
     if (piece.zeros) continue;  // a hole: the size set at the end covers a trailing one
     for (uint64_t done = 0; done < piece.length;) {
@@ -188,9 +191,11 @@ ExtentCopyResult CopyExtents(TSK_FS_INFO* fs, const TSK_FS_ATTR* attribute, uint
         return notApplicable;
       }
       done += step;
+      if (hash) hash->WrittenTo(piece.fileOffset + done);
     }
   }
   if (ftruncate(out, static_cast<off_t>(size)) != 0) return {ExtentCopyResult::WriteFailed, errno};
+  if (hash) *digest = hash->Finish(size);
   return {ExtentCopyResult::Copied};
 }
 
@@ -199,7 +204,8 @@ ExtentCopyResult CopyExtents(TSK_FS_INFO* fs, const TSK_FS_ATTR* attribute, uint
 namespace salvor::tsk {
 
 ExtentCopyResult CopyDefaultData(TSK_FS_INFO* fs, TSK_FS_FILE* file, uint32_t attributeType, uint16_t attributeId,
-                                 uint64_t size, int out, const uint8_t* cancel) {
+                                 uint64_t size, int out, const uint8_t* cancel,
+                                 std::optional<os::Sha256Digest>* digest) {
   if (size < kSmallestCopy) return {ExtentCopyResult::NotApplicable};
   const TSK_FS_ATTR* defaultData = tsk_fs_file_attr_get(file);
   // A named stream or another attribute the walk reported is not the default data.
@@ -208,7 +214,7 @@ ExtentCopyResult CopyDefaultData(TSK_FS_INFO* fs, TSK_FS_FILE* file, uint32_t at
                          : tsk_fs_file_attr_get_type(file, static_cast<TSK_FS_ATTR_TYPE_ENUM>(attributeType), attributeId, 1);
   tsk_error_reset();
   if (defaultData == nullptr || saved != defaultData) return {ExtentCopyResult::NotApplicable};
-  return CopyExtents(fs, defaultData, size, out, cancel);
+  return CopyExtents(fs, defaultData, size, out, cancel, digest);
 }
 
 }  // namespace salvor::tsk

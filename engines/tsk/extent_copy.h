@@ -7,6 +7,9 @@
 #include <tsk/libtsk.h>
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/sha256.h"
 
 namespace salvor::tsk {
 
@@ -24,12 +27,16 @@ struct ExtentCopyResult {
 // file. Anything but uncompressed, unencrypted non-resident data of a raw image, or runs
 // that do not lie wholly in the image, is NotApplicable.
 // Files under 1 MiB are NotApplicable too: libtsk's cached read is cheaper for them.
+// With `digest`, a file Copied gets there the SHA-256 of its bytes as written, read back
+// from `out` (open for reading too) while the copy goes on; nullopt when that failed.
 [[nodiscard]] ExtentCopyResult CopyExtents(TSK_FS_INFO* fs, const TSK_FS_ATTR* attribute, uint64_t size, int out,
-                                           const uint8_t* cancel);
+                                           const uint8_t* cancel,
+                                           std::optional<os::Sha256Digest>* digest = nullptr);
 
 // The same for the attribute a save names (type 0: the default data), when it is the
 // file's default data; anything else is NotApplicable.
 [[nodiscard]] ExtentCopyResult CopyDefaultData(TSK_FS_INFO* fs, TSK_FS_FILE* file, uint32_t attributeType,
-                                               uint16_t attributeId, uint64_t size, int out, const uint8_t* cancel);
+                                               uint16_t attributeId, uint64_t size, int out, const uint8_t* cancel,
+                                               std::optional<os::Sha256Digest>* digest = nullptr);
 
 }  // namespace salvor::tsk

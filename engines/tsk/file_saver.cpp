@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "link_saver.h"
 #include "output_entry.h"
 #include "output_folder.h"
+#include "platform/sha256.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "save_account.h"
@@ -88,11 +90,23 @@ int Close(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : errno; }
 
 std::u16string Number(uint64_t n) { return Utf8ToUtf16(std::to_string(n)); }
 
+// The file kept: its path and, when its bytes were hashed as they were written, their hash.
+void NoteSaved(const OutputFolder& folder, const std::string& name, std::optional<os::Sha256Digest> digest) {
+  NoteSavedPath(folder.path() + name);
+  if (digest) NoteSavedDigest(*digest);
+}
+
+// Created new, never through a link, and readable too: the extent copy hashes what it
+// wrote by reading it back.
+int CreateFile(const OutputFolder& folder, const std::string& name) {
+  return openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
 int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
                      const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
     if (!folder.Holds(n)) return TooLong();
-    return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return CreateFile(folder, n);
   });
   if (entry.fd < 0) {
     NoteSaveReason(u"cannot create the file: " + ErrorWords(entry.error));
@@ -110,10 +124,18 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
     tsk_error_reset();
   }
   uint64_t done = 0;
+  // The bytes as they go into the file: no second pass over it for its hash.
+  os::Sha256 hash;
+  std::optional<os::Sha256Digest> digest;
+  bool hashed = true;
   if ((file->meta->flags & TSK_FS_META_FLAG_ALLOC) != 0) {
     // Plain runs of a raw image go straight from the image file.
-    const ExtentCopyResult copied = CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out, cancel);
-    if (copied.kind == ExtentCopyResult::Copied) done = size;
+    const ExtentCopyResult copied =
+        CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out, cancel, &digest);
+    if (copied.kind == ExtentCopyResult::Copied) {
+      done = size;
+      hashed = false;  // the copy's own hash, or none
+    }
     if (copied.kind == ExtentCopyResult::Cancelled || copied.kind == ExtentCopyResult::WriteFailed) {
       Close(out);
       Remove(folder, name);
@@ -158,9 +180,11 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
       NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
       return ResultOfWriteError(writeError);
     }
+    hashed = hashed && hash.Update(buffer.data(), static_cast<size_t>(got));
     done += static_cast<uint64_t>(got);
   }
   tsk_error_reset();
+  if (hashed) digest = hash.Finish();
   // The last write is done: nothing changes the time after this.
   SetModified(out, file->meta->mtime);
   if (const int closeError = Close(out)) {
@@ -181,7 +205,7 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
       done == size ? FailedSectorsOf(ewf, fs, file, where.attributeType, where.attributeId, size) : std::nullopt;
   if (failed) NoteSaveReason(*failed);
   if (done == size && !failed) NoteRenaming();
-  NoteSavedPath(folder.path() + name);
+  NoteSaved(folder, name, digest);
   return done == size && !failed ? 1 : kSavePartial;
 }
 
@@ -197,13 +221,15 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
   const uint64_t readable = std::min(size, imageSize - where.imageOffset);
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
     if (!folder.Holds(n)) return TooLong();
-    return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return CreateFile(folder, n);
   });
   if (entry.fd < 0) {
     NoteSaveReason(u"cannot create the file: " + ErrorWords(entry.error));
     return ResultOfWriteError(entry.error);
   }
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(readable, kChunk)));
+  os::Sha256 hash;
+  bool hashed = true;
   uint64_t done = 0;
   std::u16string stopped = u"the image ends";
   while (done < readable) {
@@ -226,9 +252,11 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
       NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
       return ResultOfWriteError(writeError);
     }
+    hashed = hashed && hash.Update(buffer.data(), static_cast<size_t>(got));
     done += static_cast<uint64_t>(got);
   }
   tsk_error_reset();
+  const std::optional<os::Sha256Digest> digest = hashed ? hash.Finish() : std::nullopt;
   SetModified(entry.fd, where.modified);
   if (const int closeError = Close(entry.fd)) {
     Remove(folder, entry.name);
@@ -248,7 +276,7 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
           : std::nullopt;
   if (failed) NoteSaveReason(*failed);
   if (done == size && !failed) NoteRenaming();
-  NoteSavedPath(folder.path() + entry.name);
+  NoteSaved(folder, entry.name, digest);
   return done == size && !failed ? 1 : kSavePartial;
 }
 

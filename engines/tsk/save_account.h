@@ -5,6 +5,8 @@
 namespace salvor::tsk {
 using engine::ClearLastSave;
 using engine::CopyLastSave;
+using engine::CopyLastSaveDigest;
+using engine::NoteSavedDigest;
 using engine::NoteSavedPath;
 using engine::NoteSaveReason;
 }  // namespace salvor::tsk

@@ -1,7 +1,9 @@
 #include "run_account.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 
 #include "output_words.h"
 #include "platform/escaped_names.h"
@@ -152,8 +154,9 @@ void RunAccount::StopHashing() {
 void SALVOR_CDECL RunAccount::OnEvent(void* cookie, const abi::AccountEvent* event) {
   auto* account = static_cast<RunAccount*>(cookie);
   if (account == nullptr) return;
-  // The layout grows only by appending: an event smaller than ours is not one we can read.
-  if (event == nullptr || event->structSize < sizeof(abi::AccountEvent)) {
+  // The layout grows only by appending: an event smaller than the first version is not
+  // one we can read (Take reads the appended fields only where the event has them).
+  if (event == nullptr || event->structSize < abi::kAccountEventFirstSize) {
     ++account->lost_;
     return;
   }
@@ -194,28 +197,49 @@ std::string RunAccount::HashOf(std::u16string_view outputPath, std::vector<char>
   return digest ? os::HexDigest(*digest) : std::string();
 }
 
-bool RunAccount::NeedsHash(const Event& event) const {
+bool RunAccount::HasHash(const Event& event) const {
   const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
   return hash_ && written && event.kind == abi::kAccountFile && !event.output.empty();
 }
 
+bool RunAccount::NeedsHash(const Event& event) const { return HasHash(event) && event.digest.empty(); }
+
+namespace {
+
+// The engine's hash of what it wrote, from an event that is new enough to carry one.
+std::string EngineDigest(const abi::AccountEvent& event) {
+  if (event.structSize < sizeof(abi::AccountEvent) || event.sha256Known != 1) return {};
+  os::Sha256Digest digest;
+  std::copy(std::begin(event.sha256), std::end(event.sha256), digest.begin());
+  return os::HexDigest(digest);
+}
+
+}  // namespace
+
 void RunAccount::Take(const abi::AccountEvent& event) {
   Event kept{event.kind,        event.status,          event.size, event.count, event.deleted != 0,
              std::u16string(TextOf(event.sourcePath)), std::u16string(TextOf(event.outputPath)),
-             std::u16string(TextOf(event.reason))};
+             std::u16string(TextOf(event.reason)), {}};
+  if (HasHash(kept)) kept.digest = EngineDigest(event);
   if (!hash_) {
     Apply(kept, {}, false);
     return;
   }
-  // With hashes every event goes through the queue, so that the account takes them in order.
+  // With hashes the events that wait for one go through the queue, and so does everything
+  // after them, so that the account takes them in order.
   std::unique_lock hold(queueMutex_);
+  if (!NeedsHash(kept) && queue_.empty() && !hashing_) {
+    hold.unlock();
+    Apply(kept, kept.digest, false);
+    return;
+  }
   if (!hasher_.joinable() && !stopping_) hasher_ = std::thread([this] { Hash(); });
   if (stopping_) {
     hold.unlock();
     // The account is closing: what still comes is taken on the caller's thread.
     const bool hash = NeedsHash(kept);
     std::vector<char> buffer;
-    const std::string digest = hash ? HashOf(kept.output, buffer) : std::string();
+    const std::string digest = hash ? HashOf(kept.output, buffer) : kept.digest;
     Apply(kept, digest, hash && digest.empty());
     return;
   }
@@ -244,7 +268,7 @@ void RunAccount::Hash() {
     if (full) queueChanged_.notify_all();
     try {
       const bool hash = NeedsHash(event);
-      const std::string digest = hash ? HashOf(event.output, hashBuffer_) : std::string();
+      const std::string digest = hash ? HashOf(event.output, hashBuffer_) : event.digest;
       Apply(event, digest, hash && digest.empty());
     } catch (...) {
       ++lost_;

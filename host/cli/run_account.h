@@ -1,9 +1,10 @@
 // What one recovery did, object by object, as the plug-in's account tells it (the
 // extension export SetRecoveryAccount): the counts of the summary and the rows of the
 // report. Each file's row has the SHA-256 of the file as it lies on disk just after its
-// save: a thread of the account's own reads the file back (still in the page cache) while
-// the next files are saved, taking the events in the order they came. Nothing is learned
-// from a look at the output later.
+// save: the engine's hash of the bytes it wrote when the event carries one, else a thread
+// of the account's own reads the file back (still in the page cache) while the next
+// files are saved, taking the events in the order they came. Nothing is learned from a
+// look at the output later.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -98,9 +99,13 @@ class RunAccount {
     uint64_t size = 0, count = 0;
     bool deleted = false;
     std::u16string source, output, reason;
+    std::string digest;  // the engine's, in hexadecimal; empty when it gave none
   };
 
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);
+  // Whether the event's row has a hash: a file written (whole or in part).
+  bool HasHash(const Event& event) const;
+  // Whether it is still to be read from the disk: the engine did not say.
   bool NeedsHash(const Event& event) const;
   void Apply(const Event& event, const std::string& digest, bool hashFailed);
   void NoteOutputFolder(std::u16string_view outputPath);

@@ -46,14 +46,24 @@ struct AccountEvent {
   uint32_t count;              // totals: files to recover; else 0
   uint8_t deleted;             // 1 for an object the source marks deleted
   uint8_t reserved[3];
+  // Appended: an event of a size up to here has no hash.
+  uint8_t sha256[32];          // with sha256Known: the SHA-256 of the bytes the engine wrote
+  uint8_t sha256Known;         // 1 when the engine hashed the file as it wrote it; else a
+                               // host that wants the hash reads the file
+  uint8_t reserved2[7];
 };
 
+// The first version's size: an event at least this large is one a host can read.
+inline constexpr uint32_t kAccountEventFirstSize = offsetof(AccountEvent, sha256);
+
 #if SALVOR_I686_LAYOUT
-static_assert(sizeof(AccountEvent) == 48);
+static_assert(sizeof(AccountEvent) == 88);
 static_assert(offsetof(AccountEvent, sourcePath) == 16);
 static_assert(offsetof(AccountEvent, size) == 32);
 static_assert(offsetof(AccountEvent, count) == 40);
 static_assert(offsetof(AccountEvent, deleted) == 44);
+static_assert(offsetof(AccountEvent, sha256) == 48);
+static_assert(offsetof(AccountEvent, sha256Known) == 80);
 #endif
 
 // Called on the thread that does the work (a worker thread, or the caller's thread in

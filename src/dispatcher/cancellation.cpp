@@ -78,6 +78,7 @@ void xDispetcher::Close() {
     ++waits;
   }
   stop_.store(1);
+  postedEvent_->Set();  // an idle main loop sees the stop now, not at its wait's end
   if (waits >= kCloseWaits) {
     // The loops go first, so none of them still releases a query taken off below.
     StopLoopThread(mainLoopThread_, mainLoopActive_);
@@ -128,7 +129,7 @@ xDispetcher::~xDispetcher() {
   idleEvent_.reset();
   gate_.reset();
   RestoreCrashHandler();
-  os::SleepMs(250);
+  if (hostRegistered_) os::SleepMs(kFarewellPauseMs);
   // What Close took off the queue or left to its threads and no thread holds any more.
   for (xBaseQuery* query : orphans_) query->Release();
   for (xBaseQuery* query : leftovers_) query->Release();

@@ -9,13 +9,14 @@
 namespace salvor {
 
 xDispetcher::xDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie)
-    : cookie_(cookie), factory_(factory) {
+    : cookie_(cookie), factory_(factory), hostRegistered_(callback != nullptr) {
   // Also routes std::terminate there: an exception escaping Execute is a crash.
   InstallCrashHandler();
   SetHostCallback(callback);
   idleEvent_ = std::make_unique<os::Event>(os::Event::Mode::ManualReset, true, kIdleEventName);
   idleEvent_->Set();
   gate_ = std::make_unique<os::Event>(os::Event::Mode::ManualReset, true);
+  postedEvent_ = std::make_unique<os::Event>(os::Event::Mode::AutoReset, false);
 }
 
 bool xDispetcher::Start() {
@@ -69,6 +70,7 @@ int32_t xDispetcher::AddQuery(xBaseQuery* query) {
     const uint8_t state = query->State();
     if (state == abi::kControlAnswered || state == abi::kControlOnly) pendingControl_.fetch_add(1);
     ShiftCount(query->priority, +1);
+    postedEvent_->Set();
     return 0;
   } catch (const std::exception&) {
     return -1;

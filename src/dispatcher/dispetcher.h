@@ -46,6 +46,11 @@ class xDispetcher {
   static constexpr size_t kPurgeLimit = 65536;
   // How long a thread that should end by itself gets before it is stopped by force.
   static constexpr uint32_t kStopGraceMs = 250;
+  // The longest an idle round waits for the next post.
+  static constexpr uint32_t kIdleWaitMs = 100;
+  static constexpr uint32_t kRoundPauseMs = 10;
+  // What the destructor leaves a host's window to show the last of the run.
+  static constexpr uint32_t kFarewellPauseMs = 250;
   static constexpr const char16_t* kIdleEventName = u"DSPCH_EVENT_QUEUE_IDLE";
 
   xDispetcher(xQueryFactory* factory, abi::HostQueryCallback callback, uint32_t cookie);
@@ -131,6 +136,10 @@ class xDispetcher {
   int32_t priorityCounts_[256] = {};
   std::unique_ptr<os::Event> idleEvent_;
   bool idleFlag_ = true;
+  // Set by every query added to the queue (and by the stop): an idle main loop waits on it.
+  std::unique_ptr<os::Event> postedEvent_;
+  // Whether a host callback was given at registration (Close clears the callback itself).
+  const bool hostRegistered_;
   std::atomic<uint8_t> urgentArrived_{0};
 
   // Execution threads are owned here, not by themselves, so that a query's `thread`

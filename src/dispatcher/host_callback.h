@@ -7,5 +7,8 @@ namespace salvor {
 
 void SetHostCallback(abi::HostQueryCallback callback);
 abi::HostQueryCallback CurrentHostCallback();
+// Whether a host's window sees what is handed over: the pauses that give it time to show
+// the last progress are for nobody without one (a command-line recovery).
+bool HostCallbackRegistered();
 
 }  // namespace salvor

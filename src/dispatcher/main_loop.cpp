@@ -26,8 +26,10 @@ void xDispetcher::MainLoop() {
     RetryPostponed();
     CheckRunning();
     if (stop_.load() != 0) break;
-    if (queue_.IsEmpty()) os::SleepMs(100);
-    os::SleepMs(10);
+    // Reset first: a post after this look at the queue still ends the wait.
+    postedEvent_->Reset();
+    if (queue_.IsEmpty()) (void)postedEvent_->Wait(kIdleWaitMs);  // woken by the next post
+    os::SleepMs(kRoundPauseMs);
   }
   mainLoopActive_.store(false);
 }

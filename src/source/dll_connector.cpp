@@ -48,6 +48,7 @@ bool xDllConnector::Load(const WString& /*path*/) {
   xGlobal::Write(u"UseExternStatusStrings was initialized");
 
   KqLastSave = Resolve<KqLastSaveFn>(module, kExportKqLastSave);
+  KqLastSaveSha256 = Resolve<KqLastSaveSha256Fn>(module, kExportKqLastSaveSha256);
   KqSetProblemSink = Resolve<KqSetProblemSinkFn>(module, kExportKqSetProblemSink);
   KqSetCutSink = Resolve<KqSetCutSinkFn>(module, kExportKqSetCutSink);
   KqSetRepairSink = Resolve<KqSetRepairSinkFn>(module, kExportKqSetRepairSink);

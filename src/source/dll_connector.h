@@ -41,6 +41,7 @@ class xDllConnector {
   // Optional extensions of the engine's own (contract/engine_extensions.h); null when the
   // engine lacks them, which changes nothing but the detail of the account.
   KqLastSaveFn KqLastSave = nullptr;
+  KqLastSaveSha256Fn KqLastSaveSha256 = nullptr;
   KqSetProblemSinkFn KqSetProblemSink = nullptr;
   KqSetCutSinkFn KqSetCutSink = nullptr;
   KqSetRepairSinkFn KqSetRepairSink = nullptr;

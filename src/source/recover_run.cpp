@@ -11,6 +11,7 @@
 #include "base/failures.h"
 #include "base/safe_component.h"
 #include "base/wformat.h"
+#include "dispatcher/host_callback.h"
 #include "dispatcher/plugin_state.h"
 #include "dispatcher/post_query_internal.h"
 #include "platform/clock.h"
@@ -37,6 +38,7 @@ namespace salvor {
 namespace {
 
 constexpr uint64_t kMinimumFreeSpace = abi::kOutputFreeSpaceReserve;
+constexpr uint32_t kReadyPauseMs = 300;
 constexpr const char16_t* kLongPathPrefix = u"\\\\?\\";
 
 const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
@@ -256,7 +258,8 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       }
     }
     ReportProgress(u"Ready", 100);
-    os::SleepMs(300);
+    // Time for a host's window to show the last progress.
+    if (HostCallbackRegistered()) os::SleepMs(kReadyPauseMs);
     const WString shown = LongPathBreak(out);
     foldersOut = folders;
     filesOut = files;

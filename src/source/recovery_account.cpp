@@ -1,5 +1,6 @@
 #include "source/recovery_account.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -33,6 +34,7 @@ struct Event {
   uint64_t size = 0;
   uint32_t count = 0;
   bool deleted = false;
+  SavedDigest digest;
 };
 
 void Tell(const Event& e) {
@@ -52,6 +54,10 @@ void Tell(const Event& e) {
   event.size = e.size;
   event.count = e.count;
   event.deleted = e.deleted ? 1 : 0;
+  if (e.digest) {
+    std::copy(e.digest->begin(), e.digest->end(), event.sha256);
+    event.sha256Known = 1;
+  }
   g_fn(g_cookie, &event);
 }
 
@@ -162,7 +168,8 @@ void Totals(uint32_t files, uint64_t bytes, std::u16string_view outputFolder) {
   Tell(e);
 }
 
-void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason) {
+void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason,
+               const SavedDigest& digest) {
   if (!Listening()) return;
   Event e;
   e.kind = KindOfFile(file);
@@ -174,6 +181,8 @@ void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath
   e.reason = reason.empty() ? fallback.view() : reason;
   e.size = file.size();
   e.deleted = IsDeleted(file);
+  // Only a file written has a hash: a link's content is no file of its own.
+  if (e.kind == abi::kAccountFile && e.status != abi::kAccountNotRecovered) e.digest = digest;
   Tell(e);
 }
 

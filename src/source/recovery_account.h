@@ -2,7 +2,9 @@
 // recovery did with each object, told as it happens, and what the parse could not read.
 // A host that set no account function hears nothing and the recovery costs nothing more.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "abi/recovery_account.h"
@@ -18,12 +20,16 @@ namespace account {
 void Set(abi::AccountFn fn, void* cookie);
 bool Listening();
 
+// The SHA-256 of a file's bytes as the engine wrote them, when it said.
+using SavedDigest = std::optional<std::array<uint8_t, 32>>;
+
 // The writing starts: `files` files of `bytes` bytes in all are to be recovered into
 // `outputFolder` (the run's dated folder), whatever becomes of them.
 void Totals(uint32_t files, uint64_t bytes, std::u16string_view outputFolder);
 // A file the recovery asked the engine to save, with SaveUGFile's result; `reason` is
 // for anything not written whole (an empty one is filled in from the result).
-void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason);
+void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason,
+               const SavedDigest& digest = std::nullopt);
 // A file the recovery did not get to save (its folder could not be made, the output
 // refused it).
 void FileNotSaved(const xTree& file, std::u16string_view outputPath, std::u16string_view reason);

@@ -1,6 +1,7 @@
 // The recovery writer: one file node saved through the engine's SaveUGFile, and a folder
 // or volume node recreated as a directory with everything below it.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -80,13 +81,21 @@ uint32_t SavePercent(uint32_t recovered, uint32_t toRecover) {
 struct SaveOutcome {
   WString path;
   WString reason;
+  account::SavedDigest digest;  // of the bytes written, when the engine hashed them
 };
 
 constexpr int32_t kLastSaveChars = 1024;
 constexpr int32_t kLongestLastSave = 1 << 16;  // an engine's length is bounded before use
 
+account::SavedDigest LastDigest(const xDllConnector& saver) {
+  std::array<uint8_t, kSha256Bytes> digest{};
+  if (saver.KqLastSaveSha256 == nullptr || saver.KqLastSaveSha256(digest.data()) == 0) return std::nullopt;
+  return digest;
+}
+
 SaveOutcome LastSave(const xDllConnector& saver, const WString& directory, const WString& name) {
-  if (saver.KqLastSave == nullptr) return {WString(std::u16string_view(os::DisplayPath((directory + name.view()).view()))), {}};
+  // A hash belongs to the path the engine names: none without it.
+  if (saver.KqLastSave == nullptr) return {WString(std::u16string_view(os::DisplayPath((directory + name.view()).view()))), {}, {}};
   // On the stack: a save is asked for these after every file.
   char16_t path[kLastSaveChars], reason[kLastSaveChars];
   const int32_t length = saver.KqLastSave(path, kLastSaveChars, reason, kLastSaveChars);
@@ -97,9 +106,9 @@ SaveOutcome LastSave(const xDllConnector& saver, const WString& directory, const
     saver.KqLastSave(longer.data(), length + 1, reason, kLastSaveChars);
     longer.back() = 0;
     reason[kLastSaveChars - 1] = 0;
-    return {WString(longer.data()), WString(reason)};
+    return {WString(longer.data()), WString(reason), LastDigest(saver)};
   }
-  return {WString(path), WString(reason)};
+  return {WString(path), WString(reason), LastDigest(saver)};
 }
 
 }  // namespace
@@ -147,7 +156,7 @@ int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString
       }
     }
     // Told before a cancellation is looked at: the file is on the disk either way.
-    if (accounted) account::FileSaved(*node, r, outcome.path.view(), outcome.reason.view());
+    if (accounted) account::FileSaved(*node, r, outcome.path.view(), outcome.reason.view(), outcome.digest);
     xGlobal::Write(u"Recovering file finished");
     if (IsCancelled()) throw UserCancelException();
     // Only a save the engine reports as done is a recovered file.

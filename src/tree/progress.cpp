@@ -7,6 +7,7 @@
 
 #include "abi/query_types.h"
 #include "base/wformat.h"
+#include "dispatcher/host_callback.h"
 #include "dispatcher/post_query_internal.h"
 #include "platform/clock.h"
 #include "platform/sync.h"
@@ -207,7 +208,7 @@ void AddRecoveredBytes(uint64_t bytes) {
 void ReportShortStatus(const WString& text) {
   const sProgress record(text, 0, 0, 0);
   PostQueryInternal(query_type::kShortStatus, &record);
-  os::SleepMs(kShortStatusPauseMs);
+  if (HostCallbackRegistered()) os::SleepMs(kShortStatusPauseMs);
 }
 
 WString ProgressStatusText() {

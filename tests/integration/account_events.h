@@ -2,6 +2,7 @@
 // function that keeps a copy of every event.
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@ struct AccountRecord {
   uint32_t count = 0;
   bool deleted = false;
   std::thread::id thread;  // the one the plug-in called on
+  std::vector<uint8_t> sha256;  // the engine's hash of what it wrote; empty when it gave none
 };
 
 class AccountEvents {
@@ -57,7 +59,8 @@ class AccountEvents {
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* e) {
     auto* self = static_cast<AccountEvents*>(cookie);
     AccountRecord r{e->kind, e->status, e->saveResult, e->sourcePath, e->outputPath,
-                    e->reason, e->size, e->count, e->deleted != 0, std::this_thread::get_id()};
+                    e->reason, e->size, e->count, e->deleted != 0, std::this_thread::get_id(), {}};
+    if (e->structSize >= sizeof *e && e->sha256Known == 1) r.sha256.assign(std::begin(e->sha256), std::end(e->sha256));
     std::lock_guard guard(self->lock_);
     self->events_.push_back(std::move(r));
   }

@@ -6,9 +6,16 @@ namespace salvor::os {
 namespace {
 
 // Fetched once: a fetch by name at every start costs a small file's hash more than its bytes.
+// Given back when the module holding it goes (an engine that is unloaded): made after
+// OpenSSL started, it goes before OpenSSL's own end at exit.
+struct FetchedMethod {
+  EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  ~FetchedMethod() { EVP_MD_free(method); }
+};
+
 const EVP_MD* Sha256Method() {
-  static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);  // kept for the process
-  return method;
+  static const FetchedMethod fetched;
+  return fetched.method;
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../account_events.h"
 #include "../plugin_host_fixture.h"
 #include "contract/engine_extensions.h"
+#include "platform/sha256.h"
 
 namespace salvor {
 namespace {
@@ -33,7 +36,17 @@ struct EngineCase {
   const char* variant;
   bool lastSave;     // the engine tells what each save did
   bool problemSink;  // the engine tells what the parse left out
+  bool sha256;       // the engine tells the hash of what it wrote
 };
+
+std::vector<uint8_t> Sha256OfFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  os::Sha256 hash;
+  EXPECT_TRUE(hash.Update(bytes.data(), bytes.size()));
+  const auto digest = hash.Finish();
+  return digest ? std::vector<uint8_t>(digest->begin(), digest->end()) : std::vector<uint8_t>();
+}
 
 class RecoveryAccount : public PluginHostTest, public ::testing::WithParamInterface<EngineCase> {
  protected:
@@ -100,8 +113,13 @@ TEST_P(RecoveryAccount, TellsEveryFileWithWhatTheEngineDid) {
     if (!x.written.empty()) {
       EXPECT_TRUE(fs::exists(x.written));
       EXPECT_TRUE(fs::equivalent(fs::path(e->output), x.written)) << WString(e->output).ToUtf8();
-    } else if (GetParam().lastSave) {
-      EXPECT_EQ(e->output, u"");  // the engine wrote nothing
+      // What lies on disk, a part for a partial file; without the engine's word, nothing.
+      EXPECT_EQ(e->sha256, GetParam().sha256 ? Sha256OfFile(x.written) : std::vector<uint8_t>());
+    } else {
+      if (GetParam().lastSave) {
+        EXPECT_EQ(e->output, u"");  // the engine wrote nothing
+      }
+      EXPECT_TRUE(e->sha256.empty()) << "no hash of a file not written";
     }
   }
   // A symbolic link is told as a link, not as a file whose content a host would read.
@@ -109,12 +127,15 @@ TEST_P(RecoveryAccount, TellsEveryFileWithWhatTheEngineDid) {
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0].source, u"C/shortcut");
   EXPECT_EQ(links[0].status, abi::kAccountRecovered);
+  EXPECT_TRUE(links[0].sha256.empty()) << "a link has no content of its own";
   EXPECT_TRUE(account.OfKind(abi::kAccountFolder).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecoveryAccount,
-                         ::testing::Values(EngineCase{"", true, true}, EngineCase{"without-KqLastSave", false, true},
-                                           EngineCase{"without-KqSetProblemSink", true, false}),
+                         ::testing::Values(EngineCase{"", true, true, true},
+                                           EngineCase{"without-KqLastSave", false, true, false},
+                                           EngineCase{"without-KqLastSaveSha256", true, true, false},
+                                           EngineCase{"without-KqSetProblemSink", true, false, true}),
                          [](const ::testing::TestParamInfo<EngineCase>& info) {
                            const std::string v = info.param.variant;
                            return v.empty() ? std::string("FullEngine") : v.substr(v.find('-') + 1) + "Missing";

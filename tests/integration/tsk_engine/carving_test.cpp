@@ -80,6 +80,7 @@ TEST_P(CarveImage, CarvesWhatNoFileHoldsAndSavesItWhole) {
     EXPECT_EQ(c.element->size, sample.size()) << c.extension;
     ASSERT_EQ(SaveInto(Image(GetParam().image), *c.element, out.string()), 1) << c.extension;
     EXPECT_EQ(ReadAll(out / U8(c.element->name)), sample) << c.extension;
+    EXPECT_EQ(LastSaveOfThread().sha256, Sha256Of(sample)) << c.extension;
   }
   fs::remove_all(out);
 

@@ -90,6 +90,7 @@ TEST(TskDamagedSource, FileCutShortIsKeptUnderItsNameAsPartial) {
       if (result == 0) {
         EXPECT_FALSE(fs::exists(saved)) << "nothing read is nothing kept";
         EXPECT_TRUE(last.path.empty());
+        EXPECT_TRUE(last.sha256.empty()) << "no hash of a file not kept";
         EXPECT_TRUE(U8(last.reason).starts_with("content stops at byte 0 of " + std::to_string(r.size) + ": "))
             << U8(last.reason);
         continue;
@@ -97,6 +98,7 @@ TEST(TskDamagedSource, FileCutShortIsKeptUnderItsNameAsPartial) {
       ASSERT_TRUE(fs::exists(saved));
       EXPECT_EQ(U8(last.path), saved.string());
       const std::string content = ReadAll(saved);
+      EXPECT_EQ(last.sha256, Sha256Of(content)) << "the hash of what lies on disk, a part too";
       ASSERT_LE(content.size(), original.size());
       EXPECT_EQ(content, original.substr(0, content.size())) << "the start of the original";
       if (result == 1) {

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/module.h"
+#include "platform/sha256.h"
 #include "platform/utf8.h"
 
 namespace salvor::tsk_test {
@@ -79,6 +81,7 @@ const Engine& LoadEngine() {
     e.getProductCode = reinterpret_cast<GetProductCodeFn>(sym(kExportGetProductCode));
     e.getDrvList = reinterpret_cast<GetDrvListFn>(sym(kExportGetDrvList));
     e.lastSave = reinterpret_cast<KqLastSaveFn>(sym(kExportKqLastSave));
+    e.lastSaveSha256 = reinterpret_cast<KqLastSaveSha256Fn>(sym(kExportKqLastSaveSha256));
     e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(sym(kExportKqSetProblemSink));
     e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(sym(kExportKqSetCutSink));
     e.setRepairSink = reinterpret_cast<KqSetRepairSinkFn>(sym(kExportKqSetRepairSink));
@@ -137,9 +140,21 @@ int32_t SaveInto(const std::string& image, const Recorded& r, const std::string&
 LastSave LastSaveOfThread() {
   char16_t path[4096], reason[1024];
   const int32_t length = LoadEngine().lastSave(path, 4096, reason, 1024);
-  LastSave last{path, reason};
+  LastSave last{path, reason, {}};
   EXPECT_EQ(static_cast<size_t>(length), last.path.size()) << "the full length, when it fits";
+  os::Sha256Digest digest{};
+  if (LoadEngine().lastSaveSha256 == nullptr)
+    ADD_FAILURE() << "the engine has no " << kExportKqLastSaveSha256;
+  else if (LoadEngine().lastSaveSha256(digest.data()) != 0)
+    last.sha256 = os::HexDigest(digest);
   return last;
+}
+
+std::string Sha256Of(const std::string& bytes) {
+  os::Sha256 hash;
+  EXPECT_TRUE(hash.Update(bytes.data(), bytes.size()));
+  const std::optional<os::Sha256Digest> digest = hash.Finish();
+  return digest ? os::HexDigest(*digest) : std::string();
 }
 
 ScratchFolder::ScratchFolder(const std::string& name) {

@@ -27,6 +27,7 @@ struct Engine {
   GetProductCodeFn getProductCode = nullptr;
   GetDrvListFn getDrvList = nullptr;
   KqLastSaveFn lastSave = nullptr;
+  KqLastSaveSha256Fn lastSaveSha256 = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
   KqSetCutSinkFn setCutSink = nullptr;
   KqSetRepairSinkFn setRepairSink = nullptr;
@@ -80,11 +81,14 @@ struct SaveRecord {
 // (Windows-style, with the long-path prefix).
 int32_t SaveInto(const std::string& image, const Recorded& r, const std::string& folder, uint8_t cancel = 0);
 
-// What KqLastSave tells after the thread's last save.
+// What KqLastSave and KqLastSaveSha256 tell after the thread's last save.
 struct LastSave {
   std::u16string path, reason;
+  std::string sha256;  // lower-case hexadecimal; empty when the engine gave none
 };
 LastSave LastSaveOfThread();
+// As sha256sum prints it.
+std::string Sha256Of(const std::string& bytes);
 
 // A fresh folder below the temporary folder, removed with everything in it at the end.
 class ScratchFolder {

@@ -59,6 +59,7 @@ TEST(TskLinks, ListedAsLinksAndSavedWithTheirOriginalTargets) {
       EXPECT_TRUE(fs::is_symlink(fs::symlink_status(saved)));
       EXPECT_EQ(ReadLink(saved), target);
       EXPECT_EQ(U8(LastSaveOfThread().path), saved.string());
+      EXPECT_TRUE(LastSaveOfThread().sha256.empty()) << "a link has no content of its own to hash";
     }
     // A second link of the same name takes the next free name, a link too.
     ASSERT_EQ(SaveInto(path, *Find(log, u"fast"), out.path()), 1);

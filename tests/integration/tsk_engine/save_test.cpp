@@ -68,6 +68,7 @@ TEST_F(TskSave, SavedContentEqualsIcatForEveryFile) {
     const fs::path saved = dir / U8(r.name);
     ASSERT_TRUE(fs::exists(saved));
     EXPECT_EQ(ReadAll(saved), expected);
+    EXPECT_EQ(LastSaveOfThread().sha256, Sha256Of(expected)) << "the hash of the bytes written";
     fs::remove(saved);
     ++files;
     if (r.attributes.find(u"DELETED") != std::u16string::npos) ++deleted;
@@ -112,6 +113,8 @@ TEST_F(TskSave, LargeFilesEqualIcatAndKeepTheirHoles) {
       const std::string expected = Icat(image, 0, r.valueA);
       ASSERT_EQ(expected.size(), r.size);
       EXPECT_TRUE(ReadAll(dir / name) == expected) << "content differs from icat";
+      // Copied by the kernel, hashed from what it wrote, holes as their zeros.
+      EXPECT_EQ(LastSaveOfThread().sha256, Sha256Of(expected));
       struct stat st {};
       ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
       const bool holes = std::find(c.withHoles.begin(), c.withHoles.end(), name) != c.withHoles.end();
@@ -150,6 +153,7 @@ TEST_F(TskSave, CancelLeavesNoTruncatedFile) {
     fs::create_directories(dir);
     EXPECT_EQ(Save(image, r, dir, 1), 0);
     EXPECT_FALSE(fs::exists(dir / "large.bin"));
+    EXPECT_TRUE(LastSaveOfThread().sha256.empty());
     EXPECT_GT(Save(image, r, dir), 0) << "the next save is not affected";
     EXPECT_EQ(fs::file_size(dir / "large.bin"), r.size);
   }

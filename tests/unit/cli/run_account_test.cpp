@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -209,6 +210,66 @@ TEST(RunAccount, EveryEventOfABusyRunGetsItsRowAndItsOwnHash) {
   EXPECT_EQ(count, 2u * kPerThread + 1);
   EXPECT_EQ(next[0], kPerThread);
   EXPECT_EQ(next[1], kPerThread);
+}
+
+// The engine's hash of what it wrote is the row's hash as it stands: the file is not read
+// back (here it is not even there). Where the engine said nothing, or the event is of the
+// first version that has no place for it, the file is read; a link gets none either way.
+// The rows keep the order the events came in.
+TEST(RunAccount, TakesTheEnginesHashAndReadsBackOnlyWhereItSaidNone) {
+  Scratch scratch("engine_hash");
+  const fs::path dated = scratch.path() / "Recovered e 1-Jan-20 00.00.00";
+  RunAccount account(scratch.path(), true);
+  std::string why;
+  ASSERT_TRUE(account.Prepare(&why)) << why;
+  WriteFile(dated / "read.txt", "hello");
+  WriteFile(dated / "old.txt", "hello");
+  WriteFile(dated / "target.txt", "hello");
+  std::array<uint8_t, 32> told{};
+  for (size_t i = 0; i < told.size(); ++i) told[i] = static_cast<uint8_t>(0xa0 + i);
+  const std::string toldHex = "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebf";
+  struct Case {
+    Event event;
+    bool engineHash;
+    uint32_t structSize;
+    std::string row;
+  };
+  const Case cases[] = {
+      {{abi::kAccountFile, abi::kAccountRecovered, u"V/read.txt", On(dated / "read.txt"), u"", 5}, false,
+       sizeof(abi::AccountEvent), std::string(kHelloDigest)},
+      {{abi::kAccountFile, abi::kAccountRecovered, u"V/told.txt", On(dated / "told.txt"), u"", 5}, true,
+       sizeof(abi::AccountEvent), toldHex},
+      {{abi::kAccountFile, abi::kAccountPartial, u"V/part.bin", On(dated / "part.bin"), u"cut", 9}, true,
+       sizeof(abi::AccountEvent), toldHex},
+      {{abi::kAccountFile, abi::kAccountRecovered, u"V/old.txt", On(dated / "old.txt"), u"", 5}, true,
+       abi::kAccountEventFirstSize, std::string(kHelloDigest)},
+      {{abi::kAccountLink, abi::kAccountRecovered, u"V/link", On(dated / "target.txt"), u"", 10}, true,
+       sizeof(abi::AccountEvent), ""},
+      {{abi::kAccountFile, abi::kAccountNotRecovered, u"V/lost.txt", u"", u"unreadable", 3}, true,
+       sizeof(abi::AccountEvent), ""},
+  };
+  for (const Case& c : cases) {
+    abi::AccountEvent raw = c.event.Raw();
+    raw.structSize = c.structSize;
+    if (c.engineHash) {
+      std::copy(told.begin(), told.end(), raw.sha256);
+      raw.sha256Known = 1;
+    }
+    account.Take(raw);
+  }
+  const AccountTally tally = account.Tally();
+  EXPECT_EQ(tally.hashFailures, 0u) << "no file the engine hashed is looked for";
+  const auto report = account.FinishReport(&why);
+  ASSERT_TRUE(report) << why;
+  std::istringstream rows(ReadFile(*report));
+  std::string row;
+  std::getline(rows, row);  // the header
+  for (const Case& c : cases) {
+    ASSERT_TRUE(std::getline(rows, row));
+    EXPECT_NE(row.find(Utf8(c.event.source)), std::string::npos) << "in the order told: " << row;
+    EXPECT_TRUE(row.ends_with("," + c.row + "\r")) << row;
+  }
+  EXPECT_FALSE(std::getline(rows, row)) << row;
 }
 
 TEST(RunAccount, ReportNeverTakesTheNameOfARecoveredObject) {

@@ -5,12 +5,15 @@
 // The engine's own calls fail through its scenario (the engine is a module of its own);
 // the plug-in's (its folders, its log) in this process.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "abi/query_types.h"
 #include "abi/recovery_account.h"
@@ -20,6 +23,7 @@
 #include "records/s_obj_id.h"
 #include "source/recover_run.h"
 #include "source_fixture.h"
+#include "support/log_committer.h"
 
 namespace salvor {
 namespace {
@@ -52,6 +56,26 @@ bool IsWhole(const fs::path& file, uint64_t size) {
   return true;
 }
 
+// The log's commits run on a thread of their own, at most one every 50 ms: a run's last
+// request may still wait when the run returns. A fault of the commit waits for it.
+std::atomic<uint32_t> g_commitRequests{0}, g_requestsAtStart{0}, g_requestsCommitted{0};
+
+void WatchCommits(LogCommitEvent event, LogCommitClock::time_point) {
+  switch (event) {
+    case LogCommitEvent::Request: ++g_commitRequests; break;
+    case LogCommitEvent::BackgroundStart:
+    case LogCommitEvent::ImmediateStart: g_requestsAtStart.store(g_commitRequests.load()); break;
+    case LogCommitEvent::BackgroundEnd:
+    case LogCommitEvent::ImmediateEnd: g_requestsCommitted.store(g_requestsAtStart.load()); break;
+  }
+}
+
+void WaitForLogCommits() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (g_requestsCommitted.load() < g_commitRequests.load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 // A failure of the plug-in's own calls, in this process.
 struct PluginFault {
   os::FileCall call;
@@ -64,8 +88,13 @@ class FailingWrites : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     ParseForRecovery(kSource);
+    previousWatch_ = SetLogCommitWatch(&WatchCommits);
   }
-  void TearDown() override { os::ClearInjectedFaults(); }
+  void TearDown() override {
+    SetLogCommitWatch(previousWatch_);
+    os::ClearInjectedFaults();
+  }
+  LogCommitWatch previousWatch_ = nullptr;
 
   struct Run {
     bool struck = false;
@@ -96,6 +125,7 @@ class FailingWrites : public EngineTest {
       run.stopped = true;  // said to the host; the account is checked all the same
     }
     if (pluginFault != nullptr) {
+      if (pluginFault->call == os::FileCall::Flush) WaitForLogCommits();
       run.struck = os::InjectedFaultFired(pluginFault->call);
       os::ClearInjectedFaults();
     } else {
