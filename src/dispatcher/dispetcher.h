@@ -23,7 +23,7 @@
 #include "platform/thread.h"
 #include "queries/query_factory.h"
 #include "records/s_cancel.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 

@@ -2,7 +2,7 @@
 
 #include "base/wformat.h"
 #include "platform/clock.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 

@@ -14,7 +14,7 @@
 
 #include "dispatcher/dispetcher.h"
 #include "queries/standard_factory.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 namespace {

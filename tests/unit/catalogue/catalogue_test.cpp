@@ -24,7 +24,7 @@
 #include "queries/root_layer_query.h"
 #include "queries/tree_root_query.h"
 #include "queries/user_form_queries.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 namespace {
