@@ -6,7 +6,8 @@
 
 #include "platform/utf8.h"
 
-namespace salvor {
+// A namespace of its own: the tests of this folder are compiled together.
+namespace salvor::safe_component_cases {
 namespace {
 
 struct Case {
@@ -96,4 +97,4 @@ TEST(SafeComponent, ACutNeverLeavesAForbiddenEnd) {
 }
 
 }  // namespace
-}  // namespace salvor
+}  // namespace salvor::safe_component_cases

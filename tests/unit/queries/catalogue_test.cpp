@@ -26,7 +26,8 @@
 #include "queries/user_form_queries.h"
 #include "queries/engine.h"
 
-namespace salvor {
+// A namespace of its own: the tests of this folder are compiled together.
+namespace salvor::catalogue_cases {
 namespace {
 
 struct Released {
@@ -359,4 +360,4 @@ TEST(Catalogue, TraceTexts) {
 }
 
 }  // namespace
-}  // namespace salvor
+}  // namespace salvor::catalogue_cases
