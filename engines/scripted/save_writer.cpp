@@ -46,27 +46,34 @@ CreatedFile CreateUnique(const std::u16string& directory, const std::u16string& 
   return {};
 }
 
+CreatedFile CreateReplacing(const std::u16string& directory, const std::u16string& name) {
+  std::u16string path = JoinPath(directory, name);
+  return {salvor::os::File::Open(path, salvor::os::FileAccess::Write, salvor::os::FileCreation::CreateAlways),
+          std::move(path)};
+}
+
 }  // namespace
 
 WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
-                          uint64_t size, const uint8_t* cancel) {
-  CreatedFile created = CreateUnique(directory, name);
+                          uint64_t size, const uint8_t* cancel, std::u16string& written) {
+  CreatedFile created = rule.overwrite ? CreateReplacing(directory, name) : CreateUnique(directory, name);
   salvor::os::File& out = created.file;
   if (!out.IsOpen()) return WriteResult::Failed;
+  written = created.path;
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunk, size)), 0);
   if (rule.pattern == SaveRule::Byte) std::memset(chunk.data(), rule.byte, chunk.size());
-  uint64_t written = 0;
-  while (written < size) {
+  uint64_t done = 0;
+  while (done < size) {
     if (KqCancelRequested(cancel)) {
       // As a real engine does: no cut-short file is left to pass for a whole one.
       (void)out.Close();
       (void)salvor::os::RemoveFile(created.path);
       return WriteResult::Cancelled;
     }
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, size - written));
-    FillChunk(chunk, rule, written, n);
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, size - done));
+    FillChunk(chunk, rule, done, n);
     if (!out.Write(chunk.data(), n)) return WriteResult::Failed;
-    written += n;
+    done += n;
   }
   // No flush to the disk: a full disk fails the write itself, and an engine that forced
   // every small file out would measure the disk's commit time, not a save.

@@ -11,8 +11,9 @@ namespace scripted {
 enum class WriteResult { Written, Failed, Cancelled };
 
 // Into `directory` under `name` (one safe component), or under "name (k).ext" when the
-// name is taken. A cancel between chunks removes what was written.
+// name is taken (under `name` itself, replacing what is there, when the rule overwrites);
+// `written` gets the path of the file made. A cancel between chunks removes what was written.
 WriteResult WriteContents(const std::u16string& directory, const std::u16string& name, const SaveRule& rule,
-                          uint64_t size, const uint8_t* cancel);
+                          uint64_t size, const uint8_t* cancel, std::u16string& written);
 
 }  // namespace scripted

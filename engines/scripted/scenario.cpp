@@ -211,7 +211,7 @@ bool ParseRows(LineReader& r, RowsStep& rows) {
 
 bool ParseSave(LineReader& r, SaveRule& s, bool named) {
   if (!r.OnlyKeys({"name", "result", "size", "pattern", "write", "delay", "wait-cancel", "reason", "reported-path",
-                   "hold"}))
+                   "hold", "overwrite"}))
     return false;
   r.Text("reason", s.reason);
   if (const Token* p = r.Get("reported-path")) s.reportedPath = Wide(p->value);
@@ -232,6 +232,7 @@ bool ParseSave(LineReader& r, SaveRule& s, bool named) {
   s.write = s.result > 0;  // a failed save writes nothing unless asked to
   if (const Token* w = r.Get("write")) s.write = w->value == "1";
   if (const Token* w = r.Get("wait-cancel")) s.waitCancel = w->value == "1";
+  if (const Token* o = r.Get("overwrite")) s.overwrite = o->value == "1";
   if (const Token* p = r.Get("pattern")) {
     const std::string& v = p->value;
     if (v == "zero") {

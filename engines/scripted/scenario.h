@@ -57,6 +57,9 @@ struct SaveRule {
   std::u16string reason;
   std::optional<std::u16string> reportedPath;
   uint32_t holdMs = 0;  // after writing, sleeps without looking at the cancel byte
+  // Writes under the element's name, replacing what is there, as an engine that knows
+  // nothing but the contract does.
+  bool overwrite = false;
 };
 
 struct DriveSpec {

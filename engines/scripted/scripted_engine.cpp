@@ -238,8 +238,9 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       SetLastSave(last);
       return 0;
     }
+    std::u16string path;
     const WriteResult written =
-        WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel);
+        WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel, path);
     if (written == WriteResult::Failed) {
       SetLastSave(last);
       return kSaveCannotWrite;
@@ -248,7 +249,8 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       SetLastSave(LastSave{{}, u"cancelled"});
       return 0;
     }
-    last.path = salvor::os::DisplayPath(JoinPath(outputDirectory, name));
+    // The file made, which a name already taken has made another.
+    last.path = salvor::os::DisplayPath(path);
   }
   if (rule.reportedPath) last.path = *rule.reportedPath;
   SetLastSave(std::move(last));

@@ -184,6 +184,7 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
   const uint64_t size = where.length;
   const uint64_t readable = std::min(size, imageSize - where.imageOffset);
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
+    if (!folder.Holds(n)) return TooLong();
     return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   });
   if (entry.fd < 0) {

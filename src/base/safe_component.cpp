@@ -53,6 +53,58 @@ void TrimTrailingDotsAndBlanks(std::u16string& s) {
   s.erase(last == std::u16string::npos ? 0 : last + 1);
 }
 
+char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+
+bool IsDeviceWord(std::u16string_view word) {
+  std::u16string upper(word);
+  for (char16_t& c : upper) c = AsciiUpper(c);
+  if (upper == u"CON" || upper == u"PRN" || upper == u"AUX" || upper == u"NUL") return true;
+  if (upper.size() != 4 || (upper.substr(0, 3) != u"COM" && upper.substr(0, 3) != u"LPT")) return false;
+  const char16_t n = upper[3];
+  return (n >= u'0' && n <= u'9') || n == u'\u00B9' || n == u'\u00B2' || n == u'\u00B3';
+}
+
+// The length of the device word a component starts with when Windows takes the whole
+// component for that device, else 0. Windows looks at the part before the first dot,
+// without the blanks that end it, and drops dots and blanks at the end of the name
+// first: "nul.txt", "COM1 .log" and "aux.tar.gz" are the devices. An escaped character
+// counts as the one it stands for, since that is what a file system on Linux (a FAT
+// stick) is given.
+size_t DeviceWordLength(std::u16string_view component) {
+  std::u16string name = os::UnescapeText(component);
+  TrimTrailingDotsAndBlanks(name);
+  std::u16string_view base(name);
+  base = base.substr(0, base.find(u'.'));
+  while (!base.empty() && base.back() == u' ') base.remove_suffix(1);
+  return IsDeviceWord(base) ? base.size() : 0;
+}
+
+std::u16string Spelling(std::u16string_view name, ComponentRules rules, bool wholeComponent) {
+  std::u16string s;
+  s.reserve(name.size() + 1);
+  // Colons at the ends go before replacement, so "C:" stays "C" under both rules.
+  const auto first = name.find_first_not_of(u':');
+  if (first != std::u16string_view::npos) {
+    name = name.substr(first, name.find_last_not_of(u':') + 1 - first);
+    for (char16_t c : name) s += IsForbidden(c, rules) ? kReplacement : c;
+  }
+  if (rules == ComponentRules::Windows) {
+    TrimTrailingDotsAndBlanks(s);
+    // A device name opens the device instead of a file: "_" after the word makes it a
+    // name like any other ("nul.txt" is written as "nul_.txt").
+    if (wholeComponent) {
+      if (const size_t word = DeviceWordLength(s)) s.insert(word, 1, kReplacement);
+    }
+  }
+  s = WithinComponentLength(s);
+  // The cut may expose a colon, dot or blank at the end again.
+  TrimColons(s);
+  if (rules == ComponentRules::Windows) TrimTrailingDotsAndBlanks(s);
+  if (s.empty() || s == u".") return std::u16string(1, kReplacement);
+  if (s == u"..") return std::u16string(2, kReplacement);
+  return s;
+}
+
 }  // namespace
 
 std::size_t ComponentBytes(std::u16string_view text) {
@@ -94,23 +146,8 @@ std::u16string WithinComponentLength(std::u16string_view name, std::u16string_vi
   return out;
 }
 
-std::u16string SafeComponent(std::u16string_view name, ComponentRules rules) {
-  std::u16string s;
-  s.reserve(name.size());
-  // Colons at the ends go before replacement, so "C:" stays "C" under both rules.
-  const auto first = name.find_first_not_of(u':');
-  if (first != std::u16string_view::npos) {
-    name = name.substr(first, name.find_last_not_of(u':') + 1 - first);
-    for (char16_t c : name) s += IsForbidden(c, rules) ? kReplacement : c;
-  }
-  if (rules == ComponentRules::Windows) TrimTrailingDotsAndBlanks(s);
-  s = WithinComponentLength(s);
-  // The cut may expose a colon, dot or blank at the end again.
-  TrimColons(s);
-  if (rules == ComponentRules::Windows) TrimTrailingDotsAndBlanks(s);
-  if (s.empty() || s == u".") return std::u16string(1, kReplacement);
-  if (s == u"..") return std::u16string(2, kReplacement);
-  return s;
-}
+std::u16string SafeComponent(std::u16string_view name, ComponentRules rules) { return Spelling(name, rules, true); }
+
+std::u16string SafeNamePart(std::u16string_view name, ComponentRules rules) { return Spelling(name, rules, false); }
 
 }  // namespace salvor

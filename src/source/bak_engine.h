@@ -10,6 +10,7 @@
 #include "base/wstring.h"
 #include "source/browse_engine.h"
 #include "queries/engine.h"
+#include "source/output_names.h"
 
 namespace salvor {
 
@@ -65,6 +66,8 @@ class xBakEngine : public xEngine, public IBrowseEngine {
   std::atomic<uint32_t> filesRecovered{0};
   xDllConnector* connector = nullptr;  // the dispatcher's
   uint8_t searchOrphaned = 0;
+  // The names the running recovery has given its files and folders.
+  OutputNames outputNames;
 };
 
 // The source is a file (not a drive): the information view chooses its file view by it.

@@ -4,21 +4,20 @@
 #include "platform/error.h"
 #include "platform/escaped_names.h"
 #include "platform/file.h"
-#include "source/recovery_paths.h"
 #include "support/xglobal.h"
 
 namespace salvor {
 
-ChildDirectoryMade MakeChildDirectory(const WString& parent, const WString& name, const xTree* folder,
+ChildDirectoryMade MakeChildDirectory(const WString& parent, const WString& component, const xTree* folder,
                                       const xTree* filesBelow) {
-  ChildDirectoryMade result{ChildDirectory(parent, name)};
+  ChildDirectoryMade result{parent + component.view() + u"\\"};
   const os::DirectoryUse use = os::UseOrCreateDirectory(result.path.view());
   if (use.ok()) {
     result.outcome = use.made ? FolderOutcome::Made : FolderOutcome::Used;
     return result;
   }
   if (os::IsNameRefusedError(use.result.systemCode)) {
-    const std::u16string spelled = os::UnescapeText(SafeNodeComponent(name).view());
+    const std::u16string spelled = os::UnescapeText(component.view());
     const std::u16string safe = SafeComponent(spelled, ComponentRules::Windows);
     if (safe != spelled) {
       result.path = parent + std::u16string_view(safe) + u"\\";

@@ -8,6 +8,7 @@
 
 #include "abi/query_types.h"
 #include "base/failures.h"
+#include "base/safe_component.h"
 #include "base/wformat.h"
 #include "dispatcher/plugin_state.h"
 #include "dispatcher/post_query_internal.h"
@@ -21,9 +22,10 @@
 #include "source/bak_engine.h"
 #include "source/child_directory.h"
 #include "source/long_path_break.h"
+#include "source/output_folder.h"
+#include "source/output_names.h"
 #include "source/parse_state.h"
 #include "source/parse_texts.h"
-#include "source/output_folder.h"
 #include "source/recovery_account.h"
 #include "source/recovery_paths.h"
 #include "support/xglobal.h"
@@ -119,15 +121,20 @@ uint64_t FileBytesIn(const xTree* node) {
 
 // The directories from the node's volume down to its parent, made where missing; each
 // one made is counted. Nothing when one could not be made (the account has heard why).
-std::optional<WString> AncestorPath(const WString& out, const xTree* node, xTree* root, uint32_t& folders) {
+std::optional<WString> AncestorPath(const WString& base, const xTree* node, xTree* root, OutputNames& names,
+                                    uint32_t& folders) {
   std::vector<const xTree*> chain;
   for (const xTree* p = node->parent(); p != nullptr && p != root; p = p->parent()) chain.push_back(p);
-  WString path = WString(kLongPathPrefix) + out.view();
+  WString path = base;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     // A recovery on another engine may be renaming this folder meanwhile.
-    const ChildDirectoryMade made = MakeChildDirectory(path, WithoutEdgeColons((*it)->NameCopy()), *it, node);
+    const WString component = names.Claim(path, *it, SafeNodeComponent(WithoutEdgeColons((*it)->NameCopy())));
+    const ChildDirectoryMade made = MakeChildDirectory(path, component, *it, node);
     switch (made.outcome) {
-      case FolderOutcome::Made: ++folders; break;
+      case FolderOutcome::Made:
+        ++folders;
+        names.Made(made.path);
+        break;
       case FolderOutcome::Used: break;
       case FolderOutcome::Refused: return std::nullopt;
     }
@@ -136,14 +143,23 @@ std::optional<WString> AncestorPath(const WString& out, const xTree* node, xTree
   return path;
 }
 
+// A run starts with no names claimed and lets go of them at its end, however it ends.
+struct NamesOfThisRun {
+  explicit NamesOfThisRun(OutputNames& names) : names(names) { names.Clear(); }
+  ~NamesOfThisRun() { names.Clear(); }
+  NamesOfThisRun(const NamesOfThisRun&) = delete;
+  NamesOfThisRun& operator=(const NamesOfThisRun&) = delete;
+  OutputNames& names;
+};
+
 }  // namespace
 
 WString DatedOutputFolder(const WString& sourcePath, uint16_t day, uint16_t month, uint16_t year, uint16_t hour,
                           uint16_t minute, uint16_t second) {
   const os::PathParts parts = os::SplitPath(sourcePath.view());
   const char16_t* monthName = month >= 1 && month <= 12 ? kMonths[month - 1] : u"";
-  // The source's name and extension, as one component.
-  const WString name = SafeNodeComponent(WString(std::u16string_view(parts.name + parts.extension)));
+  // The source's name and extension, as part of one component.
+  const WString name = WString(std::u16string_view(SafeNamePart(parts.name + parts.extension, ComponentRules::Windows)));
   return WFormat(u"\\Recovered %s %d-%s-%02d %02d.%02d.%02d\\", name, static_cast<int32_t>(day), monthName, static_cast<int32_t>(year % 100),
                  static_cast<int32_t>(hour), static_cast<int32_t>(minute), static_cast<int32_t>(second));
 }
@@ -183,14 +199,18 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       return;
     }
     // Without the output folder nothing can be written: any refusal stops the recovery.
+    bool outMade = true;
     if (plugin::ExternStatusStrings())
-      static_cast<void>(MakeOutputFolder(out, record.fname, nullptr, nullptr));
+      outMade = MakeOutputFolder(out, record.fname, nullptr, nullptr) == FolderOutcome::Made;
     else
       out = MakeNewOutputFolder(out, record.fname);
     xGlobal::WriteFormat(u"Output directory is -> %s", out);
     uint32_t folders = 0, files = 0;
     xTree* root = engine->TreeRoot();
     if (root == nullptr) throw CommonException(u"no tree");
+    const WString base = WString(kLongPathPrefix) + out.view();
+    const NamesOfThisRun names(engine->outputNames);
+    if (outMade) engine->outputNames.Made(base);
 
     if (SelectsRoot(record.objects)) {
       xGlobal::Write(u"Root was selected for recover");
@@ -200,7 +220,6 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
       account::Totals(total, FileBytesIn(root));
-      const WString base = WString(kLongPathPrefix) + out.view();
       for (xTree* volume : root->children()) engine->RecoverNode(volume, base, folders, files);
     } else {
       xGlobal::Write(u"Not root was selected for recover");
@@ -223,7 +242,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
         xGlobal::WriteFormat(u"Recovering file number -> %u", i);
         xTree* node = nodes[i];
         if (node == nullptr) continue;
-        const std::optional<WString> path = AncestorPath(out, node, root, folders);
+        const std::optional<WString> path = AncestorPath(base, node, root, engine->outputNames, folders);
         xGlobal::Write(u"Start recovering the item");
         if (!path) {
           // Its folder could not be made; the account has heard of it.

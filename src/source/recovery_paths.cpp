@@ -9,13 +9,6 @@ WString SafeNodeComponent(const WString& name) {
   return WString(std::u16string_view(component));
 }
 
-WString ChildDirectory(const WString& parent, const WString& name) {
-  WString directory = parent;
-  directory += SafeNodeComponent(name).view();
-  directory += u'\\';
-  return directory;
-}
-
 WString WithoutEdgeColons(const WString& name) {
   std::u16string_view v = name.view();
   while (!v.empty() && v.front() == u':') v.remove_prefix(1);

@@ -10,9 +10,6 @@ namespace salvor {
 // looks alike wherever it is made).
 WString SafeNodeComponent(const WString& name);
 
-// parent + the name's component + "\".
-WString ChildDirectory(const WString& parent, const WString& name);
-
 // The name without ':' at either end (a volume "C:" is recovered as "C").
 WString WithoutEdgeColons(const WString& name);
 

@@ -41,11 +41,11 @@ void CopyText(char16_t* field, size_t fieldChars, const WString& text) {
   field[n] = 0;
 }
 
-// The element a save receives: what the node holds, attributes, type and ids empty. The
-// buffers live as long as this object.
+// The element a save receives: what the node holds under the name it is written as,
+// attributes, type and ids empty. The buffers live as long as this object.
 struct SaveElement {
-  explicit SaveElement(const xTree& node)
-      : name(SafeNodeComponent(node.name())),
+  SaveElement(const xTree& node, WString written)
+      : name(std::move(written)),
         data(node.engineData() == nullptr ? nullptr : new uint8_t[node.engineDataLength()]) {
     InitUGElement(element);
     element.name = name.c_str();
@@ -123,7 +123,9 @@ int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString
         throw FileErrorException(directory, 0, account::NotEnoughSpaceReason(directory, needed, freeSpace));
       }
     }
-    SaveElement save(*node);
+    // A preview writes one file into a private folder of its own, under the name it reads back.
+    SaveElement save(*node, given != nullptr ? SafeNodeComponent(node->name())
+                                             : outputNames.Claim(outputDirectory, node, SafeNodeComponent(node->name())));
     if (IsCancelled()) throw UserCancelException();
     const uint32_t percent = SavePercent(filesRecovered.load(), filesToRecover.load());
     ReportProgress(WFormat(u"Saving file: %s... (%u%%) ", node->name(), percent), percent);
@@ -188,8 +190,10 @@ int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint
       const WString name = node->NameCopy();
       const WString trimmed = WithoutEdgeColons(name);
       if (!(trimmed == name)) node->SetName(trimmed);
-      const ChildDirectoryMade made = MakeChildDirectory(parent, trimmed, node, node);
+      const WString component = outputNames.Claim(parent, node, SafeNodeComponent(trimmed));
+      const ChildDirectoryMade made = MakeChildDirectory(parent, component, node, node);
       if (made.outcome == FolderOutcome::Refused) return false;
+      if (made.outcome == FolderOutcome::Made) outputNames.Made(made.path);
       Frame frame{node, made.path};
       ++folders;
       CountRecoveredFolder();
@@ -203,6 +207,8 @@ int32_t xBakEngine::RecoverNode(xTree* top, const WString& parentDirectory, uint
       const xTreeChildren& children = frame.node->children();
       if (frame.next >= children.size()) {
         const bool any = frame.recovered != 0;
+        // Nothing else is written into it: a selection never holds a node inside another.
+        outputNames.Forget(frame.directory);
         stack.pop_back();
         if (stack.empty())
           result = any ? 1 : 0;

@@ -36,21 +36,18 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
   bool IsValidFolderName(std::u16string_view name) override {
     if (!IsLexicallyValidFolderName(name)) return false;
     std::lock_guard<std::mutex> hold(lock_);
-    switch (Probe(name)) {
-      case Answer::Valid: return true;
-      case Answer::Refused: return false;
-      case Answer::TooLong: break;
-    }
-    // A name longer than the file system takes (NTFS allows 255 UTF-16 units, Linux 255
-    // bytes) is recovered shortened, as every path component is: that is what to try.
-    const std::u16string shortened = WithinComponentLength(name);
-    return shortened != name && Probe(shortened) == Answer::Valid;
+    if (Probe(name) == Answer::Valid) return true;
+    // A recovery writes the folder in its safe spelling: a name this system refuses
+    // (Windows refuses "dir:with?colon"; NTFS allows 255 UTF-16 units, Linux 255 bytes)
+    // is valid when that spelling, shortened where too long, is.
+    const std::u16string written = SafeComponent(name, ComponentRules::Windows);
+    return written != name && Probe(written) == Answer::Valid;
   }
 
   const std::u16string& directory() const { return dir_; }
 
  private:
-  enum class Answer { Valid, Refused, TooLong };
+  enum class Answer { Valid, Refused };
 
   Answer Probe(std::u16string_view name) {
     // Two attempts: the first may meet something a failed removal left behind, or find
@@ -66,11 +63,7 @@ class PrivateDirectoryProbe final : public FolderNameProbe {
         return Answer::Valid;
       }
       if (!os::PathExists(candidate)) {
-        if (os::IsDirectory(dir_)) {  // the file system refuses the name
-          // Longer than a component may be: too long (ENAMETOOLONG on Linux; Wine says
-          // "not found"), whatever the system's code says.
-          return ComponentBytes(name) > kMaxComponentBytes ? Answer::TooLong : Answer::Refused;
-        }
+        if (os::IsDirectory(dir_)) return Answer::Refused;  // the file system refuses the name
         // Removed under us (with the working directory it sat in): a new one, or the
         // lexical rules, rather than every folder refused from now on.
         dir_.clear();

@@ -4,9 +4,9 @@
 // probe happens only inside one private, empty directory of this process, never
 // beside anything else: a name with a separator of either kind, ".", ".." and the
 // empty name are refused without touching the disk, and whatever is found left in the
-// probe directory is cleared before it could decide an answer. A name longer than a
-// component may be (NTFS allows 255 UTF-16 units, Linux 255 bytes) that the file system
-// refuses is valid when its shortened form, the one a recovery writes, is.
+// probe directory is cleared before it could decide an answer. A name that the file
+// system refuses (one Windows cannot hold, one longer than a component may be) is valid
+// when its safe spelling, the one a recovery writes, is.
 #pragma once
 #include <memory>
 #include <string>

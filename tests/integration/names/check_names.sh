@@ -4,7 +4,9 @@
 #   check_names.sh CASE SALVOR ENGINE WORKDIR [NTFS_HELPER]
 # CASE: linux-names (ext4 names Windows cannot hold), same-name-entries (a damaged
 # folder with two entries of one name), long-ntfs-names (folder and file names of
-# more than 255 UTF-8 bytes), refusing-output (an output that refuses those names: root only).
+# more than 255 UTF-8 bytes), refusing-output (an output that refuses those names: root only),
+# device-names (a FAT image holding names Windows takes for devices), one-name-on-windows
+# (an ext4 image holding names that are one on FAT, exFAT and NTFS).
 set -euo pipefail
 case_name=$1 salvor=$2 engine=$3 work=$4 ntfs_helper=${5:-}
 umount "$work/stick" "$work/stick-fat" 2>/dev/null || true  # left mounted by a run that was killed
@@ -32,6 +34,28 @@ make_linux_names() {
     printf 'content of %s\n' "$name" >"src/$name"
   done
   mkfs.ext4 -q -F -d src names.ext4 4M
+}
+
+# check_report VOLUME: each file row of the report names a file of its own, one name
+# even where case and the characters Windows cannot hold do not count, holding what its
+# hash says and what the source's file holds (src/ mirrors the volume).
+check_report() {
+  python3 - "$(dirname "$1")/salvor-report.csv" <<'PY' || fail "the report does not name the files written"
+import csv, hashlib, os, sys
+rows = [r for r in csv.DictReader(open(sys.argv[1], newline="", encoding="utf-8")) if r["kind"] == "file"]
+paths = [r["output_path"] for r in rows]
+if len(set(paths)) != len(paths):
+    sys.exit(f"two rows name one file: {paths}")
+one = {os.path.join(os.path.dirname(p), os.path.basename(p).replace(":", "_").upper()) for p in paths}
+if len(one) != len(paths):
+    sys.exit(f"two files of one name on Windows: {paths}")
+for r in rows:
+    data = open(r["output_path"], "rb").read()
+    if hashlib.sha256(data).hexdigest() != r["sha256"]:
+        sys.exit(f"{r['output_path']} does not hold what its row says")
+    if data != open(os.path.join("src", r["source_path"].split("/", 1)[1]), "rb").read():
+        sys.exit(f"{r['output_path']} does not hold {r['source_path']}")
+PY
 }
 
 case $case_name in
@@ -159,6 +183,42 @@ NAMES
       iconv -f UTF-16LE -t UTF-8 $stick.log | grep -q 'refuses the name dir:colon: the folder is written as dir_colon' ||
         fail "the log does not say that the folder was renamed in $stick"
     done
+    ;;
+  device-names)
+    # mtools refuses a bare device name: CON is copied as XON and renamed in the image.
+    mkdir src
+    for name in CON nul.txt aux.c com1.log 'Lpt9 .tar.gz'; do printf 'content of %s\n' "$name" >"src/$name"; done
+    truncate -s 4M devices.fat
+    mkfs.vfat devices.fat >/dev/null
+    mcopy -i devices.fat src/CON ::XON
+    for name in nul.txt aux.c com1.log 'Lpt9 .tar.gz'; do mcopy -i devices.fat "src/$name" "::$name"; done
+    python3 - devices.fat <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"XON        ")
+assert at >= 0 and data.find(b"XON        ", at + 1) < 0
+data[at:at + 3] = b"CON"
+open(sys.argv[1], "wb").write(data)
+PY
+    volume=$(recover devices.fat)
+    for name in CON_ nul_.txt aux_.c com1_.log 'Lpt9_ .tar.gz'; do
+      [[ -f $volume/$name ]] || { find "$volume"; fail "no $name"; }
+    done
+    [[ $(find "$volume" -type f | wc -l) -eq 5 ]] || { find "$volume"; fail "expected five files"; }
+    check_report "$volume"
+    ;;
+  one-name-on-windows)
+    mkdir -p src/Docs src/docs
+    for name in 'a:b.txt' 'a_b.txt' 'Case.txt' 'case.txt' 'CASE.TXT' 'Docs/x' 'docs/y'; do
+      printf 'content of %s\n' "$name" >"src/$name"
+    done
+    mkfs.ext4 -q -F -d src one.ext4 4M
+    volume=$(recover one.ext4)
+    # Which name keeps its spelling is the folder's order; the others are numbered.
+    [[ $(find "$volume" -type f | wc -l) -eq 7 ]] || { find "$volume"; fail "expected seven files"; }
+    [[ $(find "$volume" -type f -name '* (2).*' | wc -l) -eq 2 && $(find "$volume" -type f -name '* (3).*' | wc -l) -eq 1 ]] ||
+      { find "$volume"; fail "not numbered as expected"; }
+    check_report "$volume"
     ;;
   *) fail "unknown case" ;;
 esac

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,6 +131,37 @@ TEST(CarveSwitch, CancelStopsTheScan) {
   const ParseLog log = Parse(Image("fat32_reformat.img"), options);
   EXPECT_LT(CarvedFiles(log).size(), kAllSamples.size());
   EXPECT_LE(log.elements.size(), 7u);
+}
+
+// A folder whose path leaves no room for the name below the system's path limit: a
+// carved file is refused there as a walked one is, not made where no tool of the
+// user's could open it by its path.
+TEST(CarvedSave, MeetsThePathLimitAsAWalkedFileDoes) {
+  ParseOptions options;
+  options.carve = true;
+  const std::string image = Image("ext4_clri.img");
+  const ParseLog log = Parse(image, options);
+  const std::vector<Carved> carved = CarvedFiles(log);
+  ASSERT_FALSE(carved.empty());
+  const Recorded* walked = nullptr;
+  for (const Recorded& r : log.elements) {
+    if (!walked && r.type == UGFile && r.size > 0 && r.attributes != u"CARVED") walked = &r;
+  }
+  ASSERT_NE(walked, nullptr);
+
+  const fs::path out = fs::temp_directory_path() / ("tsk_carve_deep_" + std::to_string(getpid()));
+  fs::remove_all(out);
+  fs::path deep = out;
+  while (deep.native().size() + 201 < PATH_MAX - 20) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  for (const Recorded* r : {walked, carved[0].element}) {
+    Recorded longName = *r;
+    longName.name = std::u16string(200, u'\u00e9');  // 400 bytes: cut to one component of 255
+    EXPECT_EQ(SaveInto(image, longName, deep.string()), 0) << U8(r->name) << " past PATH_MAX";
+    EXPECT_TRUE(fs::is_empty(deep)) << U8(r->name);
+    EXPECT_EQ(SaveInto(image, longName, out.string()), 1) << U8(r->name) << " where the path fits";
+  }
+  fs::remove_all(out);
 }
 
 }  // namespace

@@ -96,5 +96,49 @@ TEST(SafeComponent, ACutNeverLeavesAForbiddenEnd) {
   EXPECT_EQ(SafeComponent(colon, ComponentRules::Posix), std::u16string(254, u'x'));
 }
 
+// Windows opens a device for these names in any folder: the file would be nowhere (NUL)
+// or the save would hang on a port (AUX, COM1).
+TEST(SafeComponent, RespellsDeviceNamesWithTheWindowsRules) {
+  struct Device {
+    std::u16string name, windows;
+  };
+  const Device cases[] = {
+      {u"CON", u"CON_"},
+      {u"nul.txt", u"nul_.txt"},
+      {u"aux.c", u"aux_.c"},
+      {u"com1.log", u"com1_.log"},
+      {u"Prn", u"Prn_"},
+      {u"LPT9.tar.gz", u"LPT9_.tar.gz"},  // the part before the first dot decides
+      {u"lpt0", u"lpt0_"},
+      {u"COM\u00B9", u"COM\u00B9_"},  // superscript one
+      {u"Con .txt", u"Con_ .txt"},      // blanks before the dot do not count
+      {u"nul.", u"nul_"},               // nor dots and blanks at the end
+      {u"aux. .", u"aux_"},
+      {u"::con::", u"con_"},
+      {u"nul\uF02E", u"nul_\uF02E"},  // an escaped dot is a dot on the disk of Linux
+      // Not devices.
+      {u"CONSOLE.txt", u"CONSOLE.txt"},
+      {u"com10", u"com10"},
+      {u"comx", u"comx"},
+      {u"xnul.txt", u"xnul.txt"},
+      {u".nul", u".nul"},
+      {u"nul_.txt", u"nul_.txt"},
+      {u"nul:stream", u"nul_stream"},
+  };
+  for (const Device& c : cases) {
+    EXPECT_EQ(SafeComponent(c.name, ComponentRules::Windows), c.windows) << Utf16ToUtf8(c.name);
+  }
+  EXPECT_EQ(SafeComponent(u"nul.txt", ComponentRules::Posix), u"nul.txt") << "the POSIX rules alone keep it";
+  // Part of a longer component ("Recovered aux.img 5-Mar-09 …") a device word is none.
+  EXPECT_EQ(SafeNamePart(u"aux.img", ComponentRules::Windows), u"aux.img");
+  EXPECT_EQ(SafeNamePart(u"CON.", ComponentRules::Windows), u"CON");
+  // The '_' counts toward the length: a long name with a device word is still one component.
+  const std::u16string longName = u"nul." + std::u16string(300, u'x') + u".txt";
+  const std::u16string cut = SafeComponent(longName, ComponentRules::Windows);
+  EXPECT_EQ(cut.size(), kMaxComponentBytes);
+  EXPECT_EQ(cut.substr(0, 5), u"nul_.");
+  EXPECT_EQ(cut.substr(cut.size() - 4), u".txt");
+}
+
 }  // namespace
 }  // namespace salvor::safe_component_cases

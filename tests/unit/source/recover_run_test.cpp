@@ -21,6 +21,8 @@ TEST(DatedOutputFolder, NamesTheSourceAndTheLocalTime) {
   EXPECT_EQ(DatedOutputFolder(u"D:\\b\\Mail.bkf", 1, 12, 2010, 9, 5, 3).ToUtf8(), "\\Recovered Mail.bkf 1-Dec-10 09.05.03\\");
   EXPECT_EQ(DatedOutputFolder(u"D:\\Backups\\Mail.bkf", 5, 3, 2009, 14, 7, 9).ToUtf8(),
             "\\Recovered Mail.bkf 5-Mar-09 14.07.09\\");
+  // Inside the folder's name a device word is no device.
+  EXPECT_EQ(DatedOutputFolder(u"D:\\b\\aux.img", 5, 3, 2009, 14, 7, 9).ToUtf8(), "\\Recovered aux.img 5-Mar-09 14.07.09\\");
 }
 
 TEST(LongPathBreak, BreaksAfterTheFirstBackslashFromTheMiddle) {
@@ -220,6 +222,34 @@ TEST_F(RecoverRun, EachSelectedObjectIsRecoveredOnce) {
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(dated)) written += e.is_regular_file();
   EXPECT_EQ(written, 2u);
   EXPECT_EQ(fs::file_size(dated / "C" / "A" / "B" / "Cc" / "deep.txt"), 3u);
+}
+
+// Objects selected one by one get the names of a whole recovery: files of one name in
+// a folder, its folder made once for both, and a folder of the same name without case,
+// each under a name of its own, with an engine that writes over what is there.
+TEST_F(EngineTest, SelectedObjectsOfOneNameEachGetTheirOwn) {
+  ParseForRecovery(
+      "result 1\n"
+      "element type=1 id=1 name=\"C:\"\n"
+      "element type=2 id=3 parent=0 volume=1 name=\"docs\"\n"
+      "element type=2 id=2 parent=0 volume=1 name=\"Docs\"\n"
+      "element type=4 id=4 parent=2 volume=1 size=1 name=\"Same.txt\"\n"
+      "element type=4 id=5 parent=2 volume=1 size=2 name=\"same.txt\"\n"
+      "element type=4 id=6 parent=3 volume=1 size=3 name=\"same.txt\"\n"
+      "save-default overwrite=1\n");
+  std::vector<sObjID> selected;
+  for (const xTree* folder : Root()->children()[0]->children())
+    for (const xTree* file : folder->children()) selected.push_back(IdOf(file));
+  ASSERT_EQ(selected.size(), 3u);
+  FinishedQuery query;
+  uint32_t folders = 0, files = 0;
+  RunRecovery(query, RecoverRecord(W(Out()) + u"\\", selected), folders, files, engine_.get(), false);
+  EXPECT_EQ(files, 3u);
+  EXPECT_EQ(folders, 3u);  // C, Docs and docs (2)
+  const fs::path volume = DatedFolderIn(Out()) / "C";
+  EXPECT_EQ(fs::file_size(volume / "Docs" / "Same.txt"), 1u);
+  EXPECT_EQ(fs::file_size(volume / "Docs" / "same (2).txt"), 2u);
+  EXPECT_EQ(fs::file_size(volume / "docs (2)" / "same.txt"), 3u);
 }
 
 // A run whose dated folder is taken (another run in the same second) makes its own,

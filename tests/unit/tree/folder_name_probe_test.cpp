@@ -89,8 +89,10 @@ TEST_F(FolderNameProbeTest, ADirectoryRemovedUnderTheProbeIsMadeAgainOrLeavesThe
   ASSERT_FALSE(remade.empty());
   EXPECT_TRUE(fs::is_directory(remade));
   EXPECT_EQ(remade.parent_path(), inner);
-  const bool windows = fs::path::preferred_separator == L'\\';
-  EXPECT_EQ(probe->IsValidFolderName(u"x<y"), !windows);  // still asks the file system
+  // Still asks the file system, in the remade directory (Windows takes the name in its
+  // safe spelling), and leaves nothing there.
+  EXPECT_TRUE(probe->IsValidFolderName(u"x<y"));
+  EXPECT_TRUE(fs::is_empty(remade));
 
   fs::remove_all(inner);  // nowhere left to probe
   EXPECT_TRUE(probe->IsValidFolderName(u"ordinary"));
@@ -100,11 +102,11 @@ TEST_F(FolderNameProbeTest, ADirectoryRemovedUnderTheProbeIsMadeAgainOrLeavesThe
 
 TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
   auto probe = MakeFolderNameProbe(base_.u16string());
-  const bool windows = fs::path::preferred_separator == L'\\';
-  // Linux accepts every character but the separator; Windows refuses these.
+  // Linux accepts every character but the separator; Windows refuses these, and takes
+  // their safe spelling ("a_b"), the one a recovery writes.
   for (const char16_t* name : {u"a*b", u"what?", u"x<y", u"pipe|d"}) {
     SCOPED_TRACE(WString(name).ToUtf8());
-    EXPECT_EQ(probe->IsValidFolderName(name), !windows);
+    EXPECT_TRUE(probe->IsValidFolderName(name));
   }
   EXPECT_TRUE(probe->IsValidFolderName(std::u16string(200, u'n')));
   EXPECT_EQ(EntriesIn(ProbeDirectory(*probe)), 0u);
@@ -112,7 +114,6 @@ TEST_F(FolderNameProbeTest, TheFileSystemDecidesTheRest) {
 
 TEST_F(FolderNameProbeTest, ANameTooLongForTheFileSystemIsValidWhenItsShortenedFormIs) {
   auto probe = MakeFolderNameProbe(base_.u16string());
-  const bool windows = fs::path::preferred_separator == L'\\';
   struct Case {
     const char* what;
     std::u16string name;
@@ -123,7 +124,7 @@ TEST_F(FolderNameProbeTest, ANameTooLongForTheFileSystemIsValidWhenItsShortenedF
       // 255 UTF-16 units, as NTFS allows: 510 UTF-8 bytes, more than Linux takes.
       {"255 two-byte characters", std::u16string(255, u'\u00E9'), true},
       {"a character Windows refuses, beyond the cut", std::u16string(300, u'n') + u"*", true},
-      {"a character Windows refuses, within the cut", u"*" + std::u16string(300, u'n'), !windows},
+      {"a character Windows refuses, within the cut", u"*" + std::u16string(300, u'n'), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,8 +1,6 @@
 // The tree's rules as element streams and the trees they give, for every root variant.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "tree/bkf_tree.h"
 #include "tree/kqx_tree.h"
 #include "tree/tree.h"
@@ -19,9 +17,6 @@ struct RuleCase {
   std::vector<Elem> elements;
   const char* tree;
 };
-
-// Whether the plug-in runs on Windows, where '*' and '?' cannot be in a directory name.
-bool WindowsNames() { return std::filesystem::path::preferred_separator == L'\\'; }
 
 std::vector<RuleCase> Cases() {
   return {
@@ -108,9 +103,9 @@ TEST(TreeRules, FolderNamesTheFileSystemRefuses) {
   auto root = CreateTreeRoot(kKq);
   std::vector<Elem> elems{Vol(1, u"V"), Dir(2, 0, u"a*b"), Dir(3, 0, u"q?"), File(4, 2, u"inside")};
   FeedAll(*root, elems);
-  // On Linux '*' and '?' are valid in names; on Windows both folders are dropped and
-  // the file, whose parent is then unknown, lands in the volume.
-  EXPECT_EQ(Dump(*root), WindowsNames() ? "[V]{inside}" : "[V]{q?/ a*b/{inside}}");
+  // On Linux '*' and '?' are valid in names; Windows refuses them but takes the safe
+  // spelling a recovery writes ("a_b"), so both folders stay, the file inside its own.
+  EXPECT_EQ(Dump(*root), "[V]{q?/ a*b/{inside}}");
 }
 
 TEST(TreeRules, MergesWriteBackTheNodesIdAndParentId) {
