@@ -10,16 +10,11 @@
 
 #include <cstdio>
 #include <map>
-#include <mutex>
 
-#include "dispatcher/dispetcher.h"
-#include "queries/standard_factory.h"
-#include "queries/engine.h"
+#include "test_dispatcher.h"
 
 namespace salvor {
 namespace {
-
-void SALVOR_CDECL SetDone(uint32_t, void* query) { static_cast<xBaseQuery*>(query)->SetState(abi::kDone); }
 
 // A request that answers at once: what is measured is the queue's work, not a handler's.
 struct Request : xBaseQuery {
@@ -28,43 +23,18 @@ struct Request : xBaseQuery {
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }
 };
 
-class RoundDispetcher : public xDispetcher {
- public:
-  static constexpr int32_t kEngines = 5;
-  RoundDispetcher() : xDispetcher(new StandardFactory(), &SetDone, 0) {
-    maxRunning_ = kEngines;
-    InitDispetcher(nullptr, false);
-    initialised_.store(1);
-  }
-  ~RoundDispetcher() override { Close(); }
-  int32_t InitDispetcher(void*, bool) override {
-    std::lock_guard guard(engineLock_);
-    while (static_cast<int32_t>(engines_.size()) < maxRunning_) engines_.push_back(new xEngine());
-    if (mainEngine_.load() == nullptr) mainEngine_.store(new xEngine());
-    return 0;
-  }
-  // The main loop's round, without its pauses.
-  void Round() {
-    DeliverAnswers();
-    PurgeDone();
-    ReleaseOrphans();
-    ReapExecutionThreads();
-    PostFollowUps();
-    StartWaiting();
-    RetryPostponed();
-    CheckRunning();
-  }
-  uint32_t Queued() { return queue_.Size(); }
-};
+constexpr int32_t kEngines = 5;
 
 void BM_RoundWithQueuedRequests(benchmark::State& state) {
   const auto queued = static_cast<uint32_t>(state.range(0));
-  RoundDispetcher dispatcher;
+  testing::TestHost host;  // sets each answer Done
+  testing::TestDispetcher dispatcher(&host, kEngines);
+  dispatcher.Init();
   for (uint32_t i = 0; i < queued; ++i) dispatcher.AddQuery(new Request());
   for (auto _ : state) {
     dispatcher.Round();
     // The requests that left are replaced, so every round sees as many waiting.
-    for (uint32_t n = dispatcher.Queued(); n < queued + RoundDispetcher::kEngines; ++n) dispatcher.AddQuery(new Request());
+    for (size_t n = dispatcher.QueueSize(); n < queued + kEngines; ++n) dispatcher.AddQuery(new Request());
   }
   state.counters["queued"] = static_cast<double>(queued);
 }
