@@ -30,10 +30,10 @@ head -c 4096 /dev/urandom > "$work/filler.bin"  # zeros would be written as a ho
 echo "this file stays" > "$work/kept.txt"
 {
   echo "mkdir fillers"
-  for i in $(seq 1 64); do echo "write $work/filler.bin fillers/$i.bin"; done
-  for f in "${deleted[@]}"; do echo "write $samples/$f $f"; done
-  echo "write $work/kept.txt kept.txt"
-  echo "write $samples/sample.jpg kept.jpg"
+  for i in $(seq 1 64); do echo "write \"$work/filler.bin\" fillers/$i.bin"; done
+  for f in "${deleted[@]}"; do echo "write \"$samples/$f\" $f"; done
+  echo "write \"$work/kept.txt\" kept.txt"
+  echo "write \"$samples/sample.jpg\" kept.jpg"
 } > "$work/ext.cmds"
 debugfs -w -f "$work/ext.cmds" "$img" >/dev/null 2>&1
 for f in "${deleted[@]}"; do

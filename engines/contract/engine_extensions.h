@@ -37,3 +37,16 @@ inline constexpr const char* kExportKqReadsFolders = "KqReadsFolders";
 // file holds (non-zero: on). Off until set; an engine without this export never carves.
 typedef void(SALVOR_CDECL* KqSetCarvingFn)(int32_t on);
 inline constexpr const char* kExportKqSetCarving = "KqSetCarving";
+
+// What the engine reads, for a host to tell its user: three UTF-16 lines joined by '\n',
+// "images: …", "partition tables: …" and "file systems: …", zero-terminated and cut to
+// `chars` characters with the zero. Returns the full length in characters.
+typedef int32_t(SALVOR_CDECL* KqReadableFormatsFn)(char16_t* text, int32_t chars);
+inline constexpr const char* kExportKqReadableFormats = "KqReadableFormats";
+
+// Whether `source` is something the engine reads: 1 when it opens it and finds a
+// partition table or a file system in it, 0 when it finds neither (no disk image of a
+// format it reads), -1 when it cannot tell (the source cannot be opened). A host asks it
+// after a parse that found nothing, to say why.
+typedef int32_t(SALVOR_CDECL* KqRecognisesSourceFn)(const char16_t* source);
+inline constexpr const char* kExportKqRecognisesSource = "KqRecognisesSource";

@@ -263,6 +263,37 @@ bool ParseDrive(LineReader& r, DriveSpec& d) {
   return true;
 }
 
+// The value of `key` that `table` names; false when the key is missing or unknown.
+template <class T, size_t N>
+bool Named(LineReader& r, const char* key, const std::pair<const char*, T> (&table)[N], T& out) {
+  const Token* t = r.Get(key);
+  if (t == nullptr) return false;
+  for (const auto& [name, value] : table) {
+    if (t->value == name) {
+      out = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseFault(LineReader& r, FaultSpec& f) {
+  using salvor::os::FileCall;
+  using salvor::os::InjectedError;
+  static const std::pair<const char*, FileCall> kCalls[] = {
+      {"open", FileCall::Open},   {"read", FileCall::Read},          {"write", FileCall::Write},
+      {"flush", FileCall::Flush}, {"close", FileCall::Close},        {"set-times", FileCall::SetTimes},
+      {"mkdir", FileCall::MakeDirectory}, {"remove", FileCall::Remove}, {"rename", FileCall::Rename}};
+  static const std::pair<const char*, InjectedError> kErrors[] = {
+      {"nospace", InjectedError::NoSpace}, {"io", InjectedError::IoError}, {"access", InjectedError::AccessDenied}};
+  if (!r.OnlyKeys({"call", "n", "error"})) return false;
+  if (!Named(r, "call", kCalls, f.call) || !Named(r, "error", kErrors, f.error) || !r.Num("n", f.n) || f.n == 0) {
+    r.error = "fault needs call=open|read|write|flush|close|set-times|mkdir|remove|rename n=N error=nospace|io|access";
+    return false;
+  }
+  return true;
+}
+
 bool ParseLine(const std::vector<Token>& tokens, Scenario& s, std::string& error) {
   const std::string keyword = tokens[0].value;
   LineReader r(tokens);
@@ -345,6 +376,10 @@ bool ParseLine(const std::vector<Token>& tokens, Scenario& s, std::string& error
   } else if (keyword == "reads-folders") {
     if (!positionalNumber(n)) return false;
     s.readsFolders = static_cast<int32_t>(n);
+  } else if (keyword == "fault") {
+    FaultSpec f;
+    ok = ParseFault(r, f);
+    s.faults.push_back(f);
   } else if (keyword == "calls") {
     const Token* t = r.Positional(0);
     if (t == nullptr) {
@@ -397,15 +432,26 @@ std::optional<Scenario> ParseScenario(const std::string& text, std::string* erro
 }
 
 std::optional<Scenario> ReadScenario(const std::u16string& path, std::string* error) {
-  salvor::os::File in = salvor::os::File::Open(path, salvor::os::FileAccess::Read, salvor::os::FileCreation::OpenExisting);
-  if (!in.IsOpen()) {
+  // The test's own input: no part of the calls a fault test counts.
+  const salvor::os::UncountedCalls apart;
+  salvor::os::Result<salvor::os::File> in =
+      salvor::os::File::Open(path, salvor::os::FileAccess::Read, salvor::os::FileCreation::OpenExisting);
+  if (!in) {
     if (error) *error = "cannot open " + salvor::Utf16ToUtf8(path);
     return std::nullopt;
   }
   std::string all;
   char buffer[1 << 14];
-  uint32_t got = 0;
-  while (in.Read(buffer, sizeof buffer, &got) && got > 0) all.append(buffer, got);
+  for (;;) {
+    const salvor::os::Result<uint32_t> got = in->Read(buffer, sizeof buffer);
+    if (!got) {
+      // Half a scenario would run as a different one.
+      if (error) *error = "cannot read " + salvor::Utf16ToUtf8(path);
+      return std::nullopt;
+    }
+    if (*got == 0) break;
+    all.append(buffer, *got);
+  }
   return ParseScenario(all, error);
 }
 

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/fault_injection.h"
+
 namespace scripted {
 
 struct ElementStep {
@@ -62,6 +64,13 @@ struct SaveRule {
   bool overwrite = false;
 };
 
+// A failure the engine's own file calls meet: the n-th call of a kind, from the parse on.
+struct FaultSpec {
+  salvor::os::FileCall call = salvor::os::FileCall::Write;
+  uint32_t n = 1;
+  salvor::os::InjectedError error = salvor::os::InjectedError::IoError;
+};
+
 struct DriveSpec {
   char letter = 0;
   std::string type, device, fileSystem;
@@ -79,6 +88,7 @@ struct Scenario {
   uint8_t associated = 0;
   int32_t readsFolders = 0;  // what KqReadsFolders answers
   std::u16string callLog;  // where every call is written down; empty: nowhere
+  std::vector<FaultSpec> faults;
 
   // The first rule for the name, else the first default rule, else null. Found through
   // an index that ParseScenario builds: a scenario may hold a rule for each of many files.

@@ -16,6 +16,7 @@
 #include "contract/engine_exports.h"
 #include "contract/engine_extensions.h"
 #include "engine_paths.h"
+#include "platform/fault_injection.h"
 #include "platform/path.h"
 #include "platform/utf8.h"
 #include "save_timing.h"
@@ -58,6 +59,25 @@ LastSave LastSaveOfThisThread() {
 
 std::atomic<KqProblemFn> g_problemSink{nullptr};
 
+// The scenario's faults, armed each time the scenario is read (at a parse, at the first
+// save from a source not parsed); a test learns from the call log that the first of them
+// struck (a fault that strikes unseen is what it looks for).
+std::atomic<int> g_faultCall{-1};
+std::atomic<bool> g_faultTold{false};
+
+void ArmFaults(const Scenario& scenario) {
+  salvor::os::ClearInjectedFaults();
+  g_faultTold = false;
+  g_faultCall = scenario.faults.empty() ? -1 : static_cast<int>(scenario.faults.front().call);
+  for (const FaultSpec& f : scenario.faults) salvor::os::FailNthCall(f.call, f.n, f.error);
+}
+
+void TellStruckFault(const std::u16string& log) {
+  const int call = g_faultCall.load();
+  if (call >= 0 && salvor::os::InjectedFaultFired(static_cast<salvor::os::FileCall>(call)) && !g_faultTold.exchange(true))
+    LogCall(log, "fault struck");
+}
+
 std::string Utf8(const char16_t* text) { return text ? salvor::Utf16ToUtf8(text) : std::string("(null)"); }
 
 std::string HexOf(const uint8_t* data, uint32_t length) {
@@ -80,6 +100,7 @@ std::shared_ptr<const Scenario> ScenarioFor(const std::u16string& path, bool rer
     g_cached = read ? std::make_shared<const Scenario>(std::move(*read)) : nullptr;
     g_cachedPath = path;
     if (!g_cached) std::fprintf(stderr, "scripted engine: %s\n", error.c_str());
+    if (g_cached) ArmFaults(*g_cached);
   }
   return g_cached;
 }
@@ -220,6 +241,10 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
   const std::shared_ptr<const Scenario> scenario = ScenarioFor(sourcePath ? sourcePath : u"", false);
   const std::u16string log = scenario ? CallLogOf(*scenario) : EnvironmentScenario().callLog;
   const std::u16string name = element->name ? element->name : u"";
+  struct Told {
+    const std::u16string& log;
+    ~Told() { TellStruckFault(log); }
+  } told{log};
   if (!log.empty())
     LogCall(log, "SaveUGFile name=" + Utf8(element->name) + " dir=" + Utf8(outputDirectory) +
                    " size=" + std::to_string(element->size) + " created=" + Utf8(element->created) +
@@ -238,19 +263,21 @@ int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, 
       SetLastSave(last);
       return 0;
     }
-    std::u16string path;
-    const WriteResult written =
-        WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel, path);
-    if (written == WriteResult::Failed) {
+    const WriteOutcome written = WriteContents(outputDirectory, name, rule, rule.size.value_or(element->size), cancel);
+    // A part that stays is named, so that what lies there is said.
+    const std::u16string left = written.leftBehind.empty() ? u"" : salvor::os::DisplayPath(written.leftBehind);
+    if (written.result == WriteResult::Failed) {
+      if (last.reason.empty()) last.reason = written.why;
+      last.path = left;
       SetLastSave(last);
       return kSaveCannotWrite;
     }
-    if (written == WriteResult::Cancelled) {
-      SetLastSave(LastSave{{}, u"cancelled"});
+    if (written.result == WriteResult::Cancelled) {
+      SetLastSave(LastSave{left, written.why.empty() ? u"cancelled" : u"cancelled; " + written.why});
       return 0;
     }
     // The file made, which a name already taken has made another.
-    last.path = salvor::os::DisplayPath(path);
+    last.path = salvor::os::DisplayPath(written.written);
   }
   if (rule.reportedPath) last.path = *rule.reportedPath;
   SetLastSave(std::move(last));

@@ -1,5 +1,6 @@
 // The seven exports of the Sleuth Kit engine and its extensions (README). No
 // exception leaves them.
+#include <algorithm>
 #include <atomic>
 
 #include "associated_files.h"
@@ -9,6 +10,7 @@
 #include "file_saver.h"
 #include "parse_run.h"
 #include "problem_sink.h"
+#include "readable_formats.h"
 #include "save_account.h"
 #include "source_path.h"
 
@@ -66,6 +68,28 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::tsk::SetProblemSink(sink); }
 
 void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
+
+int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {
+  try {
+    const std::u16string formats = salvor::tsk::ReadableFormats();
+    if (text != nullptr && chars > 0) {
+      const size_t copied = std::min(formats.size(), static_cast<size_t>(chars - 1));
+      std::copy_n(formats.begin(), copied, text);
+      text[copied] = u'\0';
+    }
+    return static_cast<int32_t>(formats.size());
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t SALVOR_CDECL KqRecognisesSource(const char16_t* source) {
+  try {
+    return source != nullptr ? salvor::tsk::RecognisesSource(salvor::tsk::SourceFilePath(source)) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
 
 uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* /*hostData*/) {
   try {

@@ -137,6 +137,8 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset) {
   return fs;
 }
 
+bool SourceSession::HoldsTableOrFileSystem() { return !PartitionCandidates().empty() || FileSystemAt(0) != nullptr; }
+
 std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
   std::vector<Candidate> candidates;
   TSK_VS_INFO* vs = tsk_vs_open(image_, 0, TSK_VS_TYPE_DETECT);

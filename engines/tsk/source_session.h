@@ -39,6 +39,10 @@ class SourceSession {
   // as a problem of the parse; one that reaches past the end is read as far as it goes.
   std::vector<FoundVolume> FindVolumes();
 
+  // Whether the image holds a partition table or a file system at its start: whether it
+  // is a disk image at all. Tells no problem.
+  bool HoldsTableOrFileSystem();
+
   // The file system at a byte offset, opened once (null when none is there).
   TSK_FS_INFO* FileSystemAt(uint64_t offset);
 

@@ -38,7 +38,8 @@ constexpr const char* kDescription =
 
 constexpr int kNothingToRecover = kSourceFailure;
 constexpr int kCannotWrite = kOutputFailure;
-constexpr int kInterrupted = kCancelled;
+// The exit status of a run the user (or the system) interrupted.
+int Interrupted() { return InterruptEscalation::Cause().exitStatus; }
 
 std::atomic<bool> interrupted{false};
 void OnInterrupt() { interrupted.store(true); }
@@ -147,7 +148,7 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   const BrowseNode* node = word == "root" ? nullptr : tree.Find(id.own.id);
   const bool volume = node == nullptr || node->kind == kVolume;
   const auto answer = client.Describe(volume ? query_type::kDataNode : query_type::kDataItem, id, &error);
-  if (!answer) return Fail(client.interrupted() ? kInterrupted : kPluginError, "no properties: " + error);
+  if (!answer) return Fail(client.interrupted() ? Interrupted() : kPluginError, "no properties: " + error);
   std::vector<uint8_t> first;
   std::string noCopy;
   // The copy is the whole file: a large one is not copied for a look at its start.
@@ -155,11 +156,13 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
     noCopy = "the file is larger than " + HumanSize(kLargestCopied) + "; recover it to look inside";
   else if (node != nullptr && node->kind == kFile)
     first = FirstBytes(client, id, privateFolder, &noCopy);
-  if (client.interrupted()) return Fail(kInterrupted, "interrupted");
+  if (client.interrupted()) return Fail(Interrupted(), "interrupted");
+  // The plug-in's text preview is its reading of the file as text: none for binary bytes.
+  const bool binary = first.empty() ? TextPreviewLooksBinary(*answer) : LooksBinary(first);
   if (json) {
     Json out = {{"id", id.own.id}};
     if (node != nullptr) out["name"] = JsonText(node->name);
-    const Json description = DescriptionJson(*answer);
+    const Json description = DescriptionJson(*answer, binary);
     for (const auto& [key, value] : description.items()) out[key] = value;
     if (!first.empty()) {
       std::string hex;
@@ -173,7 +176,7 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
     std::fputs(JsonDump(out).c_str(), stdout);
     return 0;
   }
-  std::fputs(DescriptionListing(*answer).c_str(), stdout);
+  std::fputs(DescriptionListing(*answer, binary).c_str(), stdout);
   if (!first.empty() && LooksBinary(first))
     std::printf("first %zu bytes:\n%s", first.size(), HexDump(first).c_str());
   else if (first.empty() && !noCopy.empty() && node != nullptr && node->size != 0)
@@ -196,7 +199,7 @@ int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& prog
   const bool cannotWrite = texts.find("cannot be written") != std::string::npos;
   if (!account.accounted()) {
     // A plug-in without an account: its own words.
-    if (!form) return Fail(kInterrupted, "interrupted");
+    if (!form) return Fail(Interrupted(), "interrupted");
     std::fputs(texts.c_str(), stdout);
     return finished ? kComplete : cannotWrite ? kCannotWrite : kPluginError;
   }
@@ -248,12 +251,18 @@ int RunBrowse(const BrowseOptions& options) {
   if (!drive) {
     source = AbsolutePath(*options.source);
     std::error_code ec;
-    if (!fs::exists(fs::path(source), ec)) return Fail(kUsageError, "the source " + Utf8(source) + " does not exist");
+    if (!fs::exists(fs::path(source), ec)) return Fail(kSourceFailure, "the source " + Utf8(source) + " does not exist");
   }
 
   // Made before the session: the plug-in may call into the account until it is unloaded.
   std::optional<RunAccount> account;
   const fs::path outDir = options.out ? fs::path(AbsolutePath(*options.out)) : fs::path();
+  if (options.allowSameDisk && !recovering) return Fail(kUsageError, "--allow-same-disk goes with --recover");
+  if (recovering && !drive) {
+    // Before anything is written: the output folder is not even made on the source.
+    const std::string refusal = OutputOnSource(outDir, fs::path(source), options.allowSameDisk);
+    if (!refusal.empty()) return Fail(kUsageError, refusal);
+  }
   if (recovering) {
     std::string why;
     account.emplace(outDir, !options.noHash);
@@ -262,9 +271,11 @@ int RunBrowse(const BrowseOptions& options) {
 
   PluginSession session;
   if (!OpenSession(session, options.engine, &status)) return status;
+  // Without one the plug-in would only say that the source could not be opened.
+  if (!session.LoadEngineBesidePlugin()) return Fail(kPluginError, kNoEngine);
   if (!drive) {
     const std::string refusal = SourceRefusal(fs::path(source), [&] { return session.EngineReadsFolders(); });
-    if (!refusal.empty()) return Fail(kUsageError, refusal);
+    if (!refusal.empty()) return Fail(kSourceFailure, refusal);
   }
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
@@ -277,7 +288,11 @@ int RunBrowse(const BrowseOptions& options) {
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
   InterruptEscalation interrupts(&OnInterrupt, options.out ? Utf8(outDir.u16string()) : "");
-  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement()](const std::string&) { settle(); });
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(),
+                          report = account ? account->ForcedEndSettlement() : nullptr](const std::string& file) {
+    settle();
+    if (report) report(InterruptEscalation::StoppedAtOnceWords(file));
+  });
   if (account) account->Attach(session);  // before the parse: it tells what the parse left out
 
   // Off a terminal, standard output carries only the answer (the listing, the JSON), unless
@@ -291,7 +306,7 @@ int RunBrowse(const BrowseOptions& options) {
     progress.Finish();
     if (client.interrupted()) {
       host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
-      return Fail(kInterrupted, "interrupted");
+      return Fail(Interrupted(), "interrupted");
     }
     return Fail(code, why);
   };
@@ -314,7 +329,10 @@ int RunBrowse(const BrowseOptions& options) {
   if (!opened) return stop(kPluginError, "the source was not opened: " + error);
   progress.Finish();
   if (*opened != OpenOutcome::Parsed) {
-    const int failed = OpenFailure(*opened);
+    const std::string notAnImage = *opened == OpenOutcome::NothingToRecover && !drive && !options.carve
+                                       ? NotAnImage(session, fs::path(source))
+                                       : std::string();
+    const int failed = notAnImage.empty() ? OpenFailure(*opened) : Fail(kSourceFailure, notAnImage);
     if (account) std::fputs(SkippedLines(account->Tally()).c_str(), stderr);
     return failed;
   }
@@ -350,15 +368,19 @@ void DeclareBrowse(CLI::App& command, CommandRun& run) {
       ->type_name("yes|no");
   command.add_flag("--json", options->json, "the answer as JSON (sizes in bytes, dates also in ISO 8601 UTC)");
   command.add_flag("-l,--long", options->longListing, "the listing with exact sizes and attributes");
-  command.add_option("--info", options->info, "the properties and preview of the object with that id (\"root\": the source itself)")
-      ->type_name("ID");
-  command.add_option("--recover", options->recover, "recover these objects (\"root\": everything) into a new folder of --out")
-      ->type_name("ID")
+  command.add_option("--info", options->info,
+                     "the properties and preview of the object with that id or path (\"root\": the source itself)")
+      ->type_name("ID|PATH");
+  command.add_option("--recover", options->recover,
+                     "recover these objects, by id or path (\"root\": everything), into a new folder of --out")
+      ->type_name("ID|PATH")
       ->expected(1, CLI::detail::expected_max_vector_size);
   command.add_option("--out", options->out, "the folder for --recover; the run ends with what it recovered whole, "
                                             "partial and not at all, and writes salvor-report.csv into the new folder")
       ->type_name("DIR");
   command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty");
+  command.add_flag("--allow-same-disk", options->allowSameDisk,
+                   "recover even into a folder on the source itself (it may overwrite what is to be recovered)");
   command.add_flag("--carve", options->carve,
                    "also look for files by their content in the space no file holds (\"Carved files\" in "
                    "each volume; reads all that space)");

@@ -15,6 +15,7 @@ struct BrowseOptions {
   std::optional<std::string> partition;  // recover this volume: its number (1 for the first) or its name
   bool json = false, drive = false, noHash = false, longListing = false, carve = false;
   bool progressLines = false;  // progress off a terminal too, in lines
+  bool allowSameDisk = false;  // recover onto the source itself
   Chattiness chattiness = Chattiness::Normal;
 };
 

@@ -103,6 +103,11 @@ std::string HexOf(const std::vector<uint8_t>& bytes) {
   return hex;
 }
 
+// The rows of the property tables that hold a size or a count.
+bool IsNumberRow(const std::string& label) {
+  return label == "Size, bytes" || label == "Size, Mb" || label == "Files" || label == "Folders";
+}
+
 std::string Preview(const kit::Data& view) {
   const std::vector<uint8_t>& bytes = view.file.data;
   if (view.m_type == kTextView) {
@@ -141,11 +146,20 @@ std::string TreeJson(const BrowseTree& tree, const std::u16string& source) {
   return JsonDump({{"source", JsonText(source)}, {"volumes", std::move(volumes)}});
 }
 
-std::string DescriptionListing(const kit::DataInfo& answer) {
+bool TextPreviewLooksBinary(const kit::DataInfo& answer) {
+  for (const kit::Data& view : answer.views) {
+    if (!view.table.header.empty() || !view.table.rows.empty() || view.m_type != kTextView) continue;
+    for (char16_t c : PreviewText(view.file.data))
+      if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f') || c == 0xFFFD) return true;
+  }
+  return false;
+}
+
+std::string DescriptionListing(const kit::DataInfo& answer, bool binary) {
   std::string out;
   for (const kit::Data& view : answer.views) {
     if (view.table.header.empty() && view.table.rows.empty()) {
-      out += Preview(view);
+      if (!(binary && view.m_type == kTextView)) out += Preview(view);
       continue;
     }
     out += Shown(PlainCaption(view.file.name)) + ":\n";
@@ -161,11 +175,12 @@ std::string DescriptionListing(const kit::DataInfo& answer) {
   return out;
 }
 
-Json DescriptionJson(const kit::DataInfo& answer) {
+Json DescriptionJson(const kit::DataInfo& answer, bool binary) {
   Json tables = Json::array();
   Json preview;
   for (const kit::Data& view : answer.views) {
     if (view.table.header.empty() && view.table.rows.empty()) {
+      if (view.m_type == kTextView && binary) continue;
       if (view.m_type == kTextView)
         preview = {{"kind", "text"}, {"text", JsonText(PreviewText(view.file.data))}};
       else
@@ -177,7 +192,8 @@ Json DescriptionJson(const kit::DataInfo& answer) {
       if (row.empty()) continue;
       std::string label = JsonText(row[0]);
       if (!label.empty() && label.back() == ':') label.pop_back();
-      rows[label] = row.size() > 1 ? JsonText(row[1]) : "";
+      const std::u16string_view value = row.size() > 1 ? std::u16string_view(row[1]) : std::u16string_view();
+      rows[label] = IsNumberRow(label) ? JsonNumber(value) : Json(JsonText(value));
     }
     tables.push_back({{"name", JsonText(PlainCaption(view.file.name))}, {"rows", rows}});
   }

@@ -17,9 +17,15 @@ struct ListingStyle {
 
 std::string TreeListing(const BrowseTree& tree, const std::u16string& source, const ListingStyle& style = {});
 std::string TreeJson(const BrowseTree& tree, const std::u16string& source);
-std::string DescriptionListing(const kit::DataInfo& answer);
-// The same as JSON: {"tables": [{"name", "rows": {label: value}}], "preview": ...}.
-Json DescriptionJson(const kit::DataInfo& answer);
+// `binary`: the object's first bytes are no text, so its text preview (the plug-in's
+// reading of those bytes as text) is left out.
+std::string DescriptionListing(const kit::DataInfo& answer, bool binary = false);
+// The same as JSON: {"tables": [{"name", "rows": {label: value}}], "preview": ...}; sizes
+// and counts are numbers (null where the plug-in says none).
+Json DescriptionJson(const kit::DataInfo& answer, bool binary = false);
+// Whether a text preview holds characters no text does (the plug-in read binary bytes as
+// text).
+bool TextPreviewLooksBinary(const kit::DataInfo& answer);
 // "  00000000  48 65 6c 6c 6f 00 ...  |Hello.|" lines, 16 bytes each.
 std::string HexDump(const std::vector<uint8_t>& bytes);
 // Whether the bytes hold a zero or a control character that text does not.

@@ -1,5 +1,6 @@
 // salvor drives: the machine's drives as the parse engine lists them through GetDrives.
 #include <cstdio>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -45,8 +46,15 @@ int RunDrives(const DrivesOptions& options) {
   int status = 0;
   PluginSession session;
   if (!OpenSession(session, options.engine, &status)) return status;
+  if (!session.LoadEngineBesidePlugin()) return Fail(kPluginError, kNoEngine);
   const auto getDrives = session.Export<abi::GetDrivesFn>(abi::kExportGetDrives);
   if (getDrives == nullptr) return Fail(kPluginError, "this salvor plug-in cannot list drives (it lacks GetDrives)");
+  // The plug-in names its logs after the handle its start-up finds: a registration first,
+  // so that the drive list's log is named as every other.
+  std::string error;
+  const std::filesystem::path runDir = session.runDirectory().Make(&error);
+  if (runDir.empty()) return Fail(kPluginError, error);
+  if (session.host().DllInitialize(runDir.u16string()) && session.host().Register() == 0) (void)session.host().Unregister();
 
   DriveRecord records[kDriveRoom];
   for (DriveRecord& r : records) r = DriveRecord{-1, WString().Detach(), WString().Detach(), WString().Detach()};
@@ -61,8 +69,12 @@ int RunDrives(const DrivesOptions& options) {
       const std::u16string name = kit::ReadSharedString(r.name), fileSystem = kit::ReadSharedString(r.fileSystem),
                            size = kit::ReadSharedString(r.size);
       if (options.json) {
-        list.push_back({{"name", JsonText(name)}, {"kind", KindName(r.kind)}, {"file_system", JsonText(fileSystem)},
-                        {"size", JsonText(size)}});
+        // "N/A" is the plug-in's word for what the drive does not say.
+        const bool knownFileSystem = !fileSystem.empty() && fileSystem != u"N/A";
+        list.push_back({{"name", JsonText(name)},
+                        {"kind", KindName(r.kind)},
+                        {"file_system", knownFileSystem ? Json(JsonText(fileSystem)) : Json(nullptr)},
+                        {"size", JsonNumber(size)}});
       } else {
         // A drive's name and file system come from the drive itself: shown escaped.
         std::printf("%-24s %-8s %-12s %s\n", Shown(name).c_str(), KindName(r.kind), Shown(fileSystem).c_str(),

@@ -22,11 +22,14 @@ inline constexpr ExitStatusMeaning kExitStatuses[] = {
     {kComplete, "done: a recovery recovered every object whole"},
     {kIncomplete, "a recovery ended, but some objects are partial or not recovered, or parts of the source "
                   "were skipped (the summary and the report say which)"},
-    {kUsageError, "the command line is wrong"},
-    {kSourceFailure, "the source cannot be opened or read, or holds nothing to recover"},
+    {kUsageError, "the command line is wrong, or OUTDIR lies on the source (without --allow-same-disk), or "
+                  "'salvor log' was given a file that is no log"},
+    {kSourceFailure, "the source does not exist, cannot be opened or read (no access, a pipe, a folder), is no "
+                     "disk image the engine reads, or holds nothing to recover"},
     {kOutputFailure, "the output folder or the log cannot be written (no access, read-only, full)"},
     {kPluginError, "the plug-in or the parse engine cannot be loaded, or failed"},
     {kCancelled, "cancelled with Ctrl-C; what was written so far is kept"},
+    {143, "the same, ended by SIGTERM (129: SIGHUP)"},
 };
 
 // "exit status:" and one line per status, for --help.

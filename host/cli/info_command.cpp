@@ -1,6 +1,7 @@
 // salvor info: first what a user asks (the versions, where the plug-in and its engine are,
 // what salvor reads); with --host, what the plug-in tells a host's user interface (its
 // texts, feature flags, icons, file patterns, and the product code of a registration).
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,11 +20,6 @@ constexpr const char* kDescription =
     "tables and file systems it reads. With --host, also what the plug-in tells a host's user "
     "interface: its menu and status texts, feature flags, icon identifiers, file patterns and "
     "the product code that a registration finds with the parse engine.";
-
-// What the Sleuth Kit engine, the one installed beside the plug-in, reads through libtsk.
-constexpr const char* kImages = "raw and split raw images (.dd, .img, .dmp, .001 ...), E01, AFF, VMDK, VHD; drives";
-constexpr const char* kPartitionTables = "MBR (DOS), GPT, BSD, Sun, Mac";
-constexpr const char* kFileSystems = "NTFS, FAT12/16/32, exFAT, ext2/3/4, HFS+, ISO 9660, UFS, YAFFS2";
 
 constexpr const char16_t* kProductKeys[] = {
     u"S_FILE_OPEN",
@@ -126,12 +122,21 @@ int RunInfo(const InfoOptions& options) {
     std::printf("plug-in: %s (version %d)\n", session.pluginPath().c_str(), version());
   else
     std::printf("plug-in: %s\n", session.pluginPath().c_str());
-  std::printf("parse engine: %s\n", options.engine ? Utf8(AbsolutePath(*options.engine)).c_str()
-                                                     : "the Sleuth Kit engine installed beside the plug-in");
-  if (!options.engine) {
-    std::printf("reads:\n  images            %s\n  partition tables  %s\n  file systems      %s\n", kImages,
-                kPartitionTables, kFileSystems);
-    std::printf("  deleted and orphaned files included\n");
+  // The engine the plug-in will load, and what it says it reads: nothing assumed.
+  if (session.LoadEngineBesidePlugin()) {
+    std::printf("parse engine: %s\n", Utf8(session.host().EnginePath()).c_str());
+    const std::string formats = session.EngineFormats();
+    if (!formats.empty()) {
+      std::string lines;
+      for (size_t at = 0; at < formats.size();) {
+        const size_t end = std::min(formats.find('\n', at), formats.size());
+        lines += "  " + formats.substr(at, end - at) + "\n";
+        at = end + 1;
+      }
+      std::printf("reads:\n%s  deleted and orphaned files included\n", lines.c_str());
+    }
+  } else {
+    std::printf("parse engine: none (%s)\n", kNoEngine);
   }
   if (!options.host) return 0;
   PrintProductStrings(session);

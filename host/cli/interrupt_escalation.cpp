@@ -18,11 +18,12 @@ using Clock = std::chrono::steady_clock;
 
 // What the signal handler touches: lock-free atomics only.
 std::atomic<uint32_t> g_interrupts{0};
+std::atomic<int> g_firstCause{static_cast<int>(os::Interrupt::CtrlC)};
 std::atomic<void (*)()> g_askToStop{nullptr};
-static_assert(std::atomic<uint32_t>::is_always_lock_free);
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-void OnInterruptSignal() {
-  g_interrupts.fetch_add(1);
+void OnInterruptSignal(os::Interrupt kind) {
+  if (g_interrupts.fetch_add(1) == 0) g_firstCause.store(static_cast<int>(kind));
   if (auto ask = g_askToStop.load()) ask();
 }
 
@@ -68,8 +69,9 @@ constexpr std::chrono::milliseconds kLookForFile{400};
     else if (complete) file.clear();
   }
   // Standard error only: the run's own threads may hold standard output.
+  const InterruptCause cause = InterruptEscalation::Cause();
   std::string words = "\nsalvor: ";
-  words += secondInterrupt ? "interrupted again: " : "the run did not stop within 5 s of Ctrl-C: ";
+  words += secondInterrupt ? "interrupted again: " : std::string("the run did not stop within 5 s of ") + cause.word + ": ";
   words += "stopped at once";
   if (!file.empty()) {
     words += "; the file being written may be incomplete: " + file;
@@ -78,7 +80,7 @@ constexpr std::chrono::milliseconds kLookForFile{400};
   std::fputs(words.c_str(), stderr);
   for (const InterruptEscalation::ForcedEndHook& hook : hooks) hook(file);
   std::fflush(stderr);
-  os::EndProcessNow(kStoppedAtOnce);
+  os::EndProcessNow(cause.exitStatus);
 }
 
 void Watch() {
@@ -109,6 +111,7 @@ InterruptEscalation::InterruptEscalation(void (*askToStop)(), std::string output
     s.watching = true;
   }
   g_interrupts.store(0);
+  g_firstCause.store(static_cast<int>(os::Interrupt::CtrlC));
   g_askToStop.store(askToStop);
   os::OnInterrupt(&OnInterruptSignal);
   // Detached: it sleeps between looks and the process may end under it at any time.
@@ -120,6 +123,20 @@ InterruptEscalation::~InterruptEscalation() {
   std::lock_guard hold(s.lock);
   s.running = false;
   s.fileBeingSaved.clear();
+}
+
+InterruptCause InterruptEscalation::Cause() {
+  switch (static_cast<os::Interrupt>(g_firstCause.load())) {
+    case os::Interrupt::Terminate: return {"SIGTERM", 143};
+    case os::Interrupt::HangUp: return {"SIGHUP", 129};
+    case os::Interrupt::CtrlC: break;
+  }
+  return {"Ctrl-C", 130};
+}
+
+std::string InterruptEscalation::StoppedAtOnceWords(const std::string& possiblyIncomplete) {
+  return std::string("stopped at once after ") + Cause().word + ": the objects after this row were not recovered" +
+         (possiblyIncomplete.empty() ? std::string() : "; the file being written may be incomplete: " + possiblyIncomplete);
 }
 
 std::string InterruptEscalation::FileBeingSaved(std::string_view text) {

@@ -1,5 +1,5 @@
-// Ctrl-C during a run. The first asks the run to stop, the command's own way, and the run
-// ends as it does when cancelled. A second one, or the first when the run has not ended
+// Ctrl-C during a run (SIGTERM and SIGHUP alike). The first asks the run to stop, the
+// command's own way, and the run ends as it does when cancelled. A second one, or the first when the run has not ended
 // 5 s later (an engine busy inside a library call looks at no cancel byte), ends the
 // process at once with status 130 and says so, naming the file that was being written:
 // it may be incomplete. That is the newest file the run wrote below its output folder (a
@@ -16,8 +16,14 @@
 
 namespace salvor::cli {
 
-inline constexpr int kStoppedAtOnce = 130;
 inline constexpr std::chrono::seconds kStopGrace{5};
+
+// What ended a run, as its summary and its exit status tell it: Ctrl-C (130), SIGTERM
+// (143) and SIGHUP (129) alike ask the run to stop and keep what it wrote.
+struct InterruptCause {
+  const char* word;
+  int exitStatus;
+};
 
 class InterruptEscalation {
  public:
@@ -28,6 +34,9 @@ class InterruptEscalation {
   ~InterruptEscalation();  // the run ended by itself: no file is being written any more
   InterruptEscalation(const InterruptEscalation&) = delete;
   InterruptEscalation& operator=(const InterruptEscalation&) = delete;
+
+  // The first interrupt of the run (Ctrl-C when there was none).
+  static InterruptCause Cause();
 
   // A progress or status text of the run; "Saving file: NAME... (P%)" names the file being
   // written from then on. Any thread; nothing happens without a run.
@@ -40,6 +49,10 @@ class InterruptEscalation {
   // the plug-in): it holds copies, not references.
   using ForcedEndHook = std::function<void(const std::string& possiblyIncomplete)>;
   void OnForcedEnd(ForcedEndHook hook);
+
+  // The report's words for a run ended at once: what ended it, and the file that may be
+  // incomplete.
+  static std::string StoppedAtOnceWords(const std::string& possiblyIncomplete);
 
   // The name in a progress text, or empty when the text names no file being saved.
   static std::string FileBeingSaved(std::string_view progressText);

@@ -13,6 +13,9 @@ namespace salvor::cli {
 using Json = nlohmann::ordered_json;
 
 std::string JsonText(std::u16string_view text);
+// A number as the plug-in writes it ("1 234 567", blanks between groups of digits; "7.5")
+// as a JSON number; null for anything else ("N/A", empty).
+Json JsonNumber(std::u16string_view grouped);
 // Indented, with a final line feed.
 std::string JsonDump(const Json& value);
 

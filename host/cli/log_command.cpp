@@ -1,6 +1,7 @@
 // salvor log FILE: a log the plug-in wrote (UTF-16 with its byte-order mark) as UTF-8
 // lines on standard output; --errors keeps only its error and exception lines. Log
 // lines may quote names from a source: they are shown escaped.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,20 @@ std::u16string LogText(const std::string& bytes) {
   return Utf16(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes);
 }
 
+// A log starts with a stamped line, "[hh:mm:ss]" (or is empty): a look at its first bytes
+// tells one from any other file before the whole of it is read.
+bool LooksLikeLog(const std::string& start) {
+  const std::u16string text = LogText(start);
+  if (text.empty()) return true;
+  constexpr std::u16string_view kStamp = u"[00:00:00]";
+  if (text.size() < kStamp.size()) return false;
+  for (size_t i = 0; i < kStamp.size(); ++i) {
+    const bool digit = kStamp[i] == u'0';
+    if (digit ? (text[i] < u'0' || text[i] > u'9') : text[i] != kStamp[i]) return false;
+  }
+  return true;
+}
+
 bool IsErrorLine(std::u16string_view line) {
   return line.find(u"[ERROR]") != std::u16string_view::npos || line.find(u"<<<Exception>>>") != std::u16string_view::npos;
 }
@@ -52,6 +67,14 @@ int RunLog(const LogOptions& options) {
     return Fail(kSourceFailure, "cannot read the log " + shownPath + ": " + (ec ? ErrorWords(ec) : "not a file"));
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(kSourceFailure, "cannot read the log " + shownPath);
+  std::string head(32, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  // An odd UTF-16 tail of the look is no reason to refuse.
+  if (head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF && head.size() % 2 != 0) head.pop_back();
+  if (!LooksLikeLog(head)) return Fail(kUsageError, shownPath + " is not a salvor log");
+  in.clear();
+  in.seekg(0);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return Fail(kSourceFailure, "cannot read the log " + shownPath);
   const std::u16string text = LogText(bytes);

@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "platform/error.h"
-
 namespace salvor::cli {
 
 std::string ErrorWords(const std::error_code& error) {
@@ -28,8 +26,8 @@ std::string ErrorWords(const std::error_code& error) {
   return words.empty() ? "error " + std::to_string(error.value()) : words;
 }
 
-std::string LastErrorWords() {
-  return ErrorWords(std::error_code(static_cast<int>(os::LastSystemError()), std::system_category()));
+std::string ErrorWords(const os::FsError& error) {
+  return ErrorWords(std::error_code(static_cast<int>(error.systemCode), std::system_category()));
 }
 
 }  // namespace salvor::cli

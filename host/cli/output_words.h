@@ -5,10 +5,12 @@
 #include <string>
 #include <system_error>
 
+#include "platform/fs_result.h"
+
 namespace salvor::cli {
 
 std::string ErrorWords(const std::error_code& error);
-// The same for the system's last error after a failed platform call.
-std::string LastErrorWords();
+// The same for a failed platform call.
+std::string ErrorWords(const os::FsError& error);
 
 }  // namespace salvor::cli

@@ -1,5 +1,6 @@
 #include "plugin_session.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "base/wstring.h"
@@ -44,7 +45,7 @@ bool PluginSession::Open(const std::optional<std::string>& enginePath, std::stri
   return false;
 }
 
-void PluginSession::LoadEngineBesidePlugin() {
+bool PluginSession::LoadEngineBesidePlugin() {
   if (!host_.HasEngine() && !pluginPath_.empty()) {
     std::u16string directory = Utf16(pluginPath_);
     directory.erase(directory.find_last_of(u"/\\") + 1);
@@ -52,14 +53,36 @@ void PluginSession::LoadEngineBesidePlugin() {
       const std::u16string path = directory + std::u16string(name);
       if (std::filesystem::exists(std::filesystem::path(path)) && host_.LoadEngine(path)) break;
     }
+    if (!host_.HasEngine()) (void)host_.LoadEngineByName(u"kqdemo.dll");
   }
+  return host_.HasEngine();
+}
+
+std::string PluginSession::EngineFormats() {
+  if (!LoadEngineBesidePlugin()) return std::string();
+  // The engines' extension: int32_t KqReadableFormats(char16_t* text, int32_t chars), cdecl.
+  using ReadableFormatsFn = int32_t(SALVOR_CDECL*)(char16_t*, int32_t);
+  const auto formats = reinterpret_cast<ReadableFormatsFn>(host_.EngineExport("KqReadableFormats"));
+  if (formats == nullptr) return std::string();
+  std::u16string text(1024, u'\0');
+  const int32_t length = formats(text.data(), static_cast<int32_t>(text.size()));
+  text.resize(static_cast<size_t>(std::clamp<int32_t>(length, 0, static_cast<int32_t>(text.size()) - 1)));
+  return Utf8(text);
+}
+
+std::optional<bool> PluginSession::EngineRecognises(const std::u16string& source) {
+  if (!LoadEngineBesidePlugin()) return std::nullopt;
+  // The engines' extension: int32_t KqRecognisesSource(const char16_t* source), cdecl.
+  using RecognisesSourceFn = int32_t(SALVOR_CDECL*)(const char16_t*);
+  const auto recognises = reinterpret_cast<RecognisesSourceFn>(host_.EngineExport("KqRecognisesSource"));
+  if (recognises == nullptr) return std::nullopt;
+  const int32_t answer = recognises(source.c_str());
+  if (answer < 0) return std::nullopt;
+  return answer != 0;
 }
 
 std::optional<PluginSession::Refusal> PluginSession::AskEngineToCarve() {
-  LoadEngineBesidePlugin();
-  if (!host_.HasEngine()) {
-    return Refusal{kPluginError, "there is no parse engine beside the plug-in to carve with: name one with --engine PATH"};
-  }
+  if (!LoadEngineBesidePlugin()) return Refusal{kPluginError, kNoEngine};
   // void KqSetCarving(int32_t on), cdecl; the engine keeps it for its parses.
   using SetCarvingFn = void(SALVOR_CDECL*)(int32_t);
   const auto setCarving = reinterpret_cast<SetCarvingFn>(host_.EngineExport("KqSetCarving"));

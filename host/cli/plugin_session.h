@@ -31,9 +31,15 @@ class PluginSession {
     std::string why;
   };
   std::optional<Refusal> AskEngineToCarve();
-  // Loads the engine installed beside the plug-in, unless --engine gave one: the module
-  // the plug-in's own lookup by bare name then finds, and whose extensions a host may ask.
-  void LoadEngineBesidePlugin();
+  // Loads the engine installed beside the plug-in, unless --engine gave one, else the one
+  // the system's search finds by its bare name: the module the plug-in's own lookup by
+  // bare name then finds, and whose extensions a host may ask. False when there is none.
+  bool LoadEngineBesidePlugin();
+  // What the engine says it reads (its KqReadableFormats lines), or empty.
+  std::string EngineFormats();
+  // Whether the engine reads `source` at all (KqRecognisesSource); nullopt when it cannot
+  // tell or has no such extension.
+  std::optional<bool> EngineRecognises(const std::u16string& source);
 
   template <typename Fn>
   Fn Export(const char* name) const {
@@ -45,6 +51,8 @@ class PluginSession {
   kit::PluginHost host_;
   std::string pluginPath_;
 };
+
+inline constexpr const char* kNoEngine = "there is no parse engine beside the plug-in: name one with --engine PATH";
 
 // An absolute form of a path the user typed (relative to the current directory).
 std::u16string AbsolutePath(const std::string& path);

@@ -39,7 +39,7 @@ constexpr const char* kDescription =
 struct RecoverOptions {
   std::string source, outDir;
   std::optional<std::string> log, engine, partition;
-  bool noHash = false, carve = false;
+  bool noHash = false, carve = false, allowSameDisk = false;
   Chattiness chattiness = Chattiness::Normal;
 };
 
@@ -90,8 +90,9 @@ std::optional<std::string> CannotWriteLog(const fs::path& log, const fs::path& o
   if (!fs::is_directory(log.parent_path(), ec))
     return "cannot write the log " + PathText(log) + ": " + (ec ? ErrorWords(ec) : "no such folder");
   const bool existed = fs::exists(log, ec);
-  os::File file = os::File::Open(log.u16string(), os::FileAccess::Write, os::FileCreation::OpenAlways);
-  if (!file.IsOpen() || !file.Close()) return "cannot write the log " + PathText(log) + ": " + LastErrorWords();
+  os::Result<os::File> file = os::File::Open(log.u16string(), os::FileAccess::Write, os::FileCreation::OpenAlways);
+  const os::Result<> closed = file ? file->Close() : os::Result<>(file.error());
+  if (!closed) return "cannot write the log " + PathText(log) + ": " + ErrorWords(closed.error());
   if (!existed) fs::remove(log, ec);  // the plug-in makes it
   return std::nullopt;
 }
@@ -126,6 +127,7 @@ int RunRecover(const RecoverOptions& options) {
     browse.engine = options.engine;
     browse.noHash = options.noHash;
     browse.carve = options.carve;
+    browse.allowSameDisk = options.allowSameDisk;
     browse.chattiness = options.chattiness;
     browse.progressLines = true;
     return RunBrowse(browse);
@@ -136,7 +138,10 @@ int RunRecover(const RecoverOptions& options) {
   const fs::path logPath = options.log ? fs::path(AbsolutePath(*options.log)) : NewRunLog(outDir);
   if (const auto why = CannotWriteLog(logPath, outDir)) return Fail(kOutputFailure, *why);
   std::error_code ec;
-  if (!fs::exists(source, ec)) return Fail(kUsageError, "the source " + PathText(source) + " does not exist");
+  if (!fs::exists(source, ec)) return Fail(kSourceFailure, "the source " + PathText(source) + " does not exist");
+  // Before anything is written: the output folder is not even made on the source.
+  const std::string onSource = OutputOnSource(outDir, source, options.allowSameDisk);
+  if (!onSource.empty()) return Fail(kUsageError, onSource);
   // Before the session: the plug-in may call into the account until it is unloaded.
   RunAccount account(outDir, !options.noHash);
   std::string error;
@@ -144,8 +149,10 @@ int RunRecover(const RecoverOptions& options) {
 
   PluginSession session;
   if (!OpenSession(session, options.engine, &status)) return status;
+  // Without one the plug-in would only say that the source could not be opened.
+  if (!session.LoadEngineBesidePlugin()) return Fail(kPluginError, kNoEngine);
   const std::string refusal = SourceRefusal(source, [&] { return session.EngineReadsFolders(); });
-  if (!refusal.empty()) return Fail(kUsageError, refusal);
+  if (!refusal.empty()) return Fail(kSourceFailure, refusal);
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
   }
@@ -167,9 +174,10 @@ int RunRecover(const RecoverOptions& options) {
   setLogPath(logPath.u16string().c_str());
   if (setBreakFlag != nullptr) setBreakFlag(reinterpret_cast<const uint8_t*>(&breakByte));
   InterruptEscalation interrupts(&OnInterrupt, PathText(outDir));
-  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(), log = PathText(logPath)](
-                             const std::string&) {
+  interrupts.OnForcedEnd([settle = session.runDirectory().ForcedEndSettlement(), log = PathText(logPath),
+                          report = account.ForcedEndSettlement()](const std::string& file) {
     settle();
+    report(InterruptEscalation::StoppedAtOnceWords(file));
     std::fprintf(stderr, "log: %s\n", log.c_str());
   });
   const bool accounted = account.Attach(session);
@@ -192,7 +200,8 @@ int RunRecover(const RecoverOptions& options) {
     std::printf("done: recovered %s folders and %s files (this plug-in gives no account of its run: no report)\n",
                 counts.folders.c_str(), counts.files.c_str());
   } else {
-    std::fprintf(stderr, "salvor: %s\n", outcome.words.c_str());
+    const std::string notAnImage = code == -3 && !options.carve ? NotAnImage(session, source) : std::string();
+    std::fprintf(stderr, "salvor: %s\n", notAnImage.empty() ? outcome.words.c_str() : notAnImage.c_str());
     // What the parse left out says why it found nothing, or less than expected.
     std::fputs(SkippedLines(account.Tally()).c_str(), stderr);
   }
@@ -212,6 +221,8 @@ void DeclareRecover(CLI::App& command, CommandRun& run) {
                      "only this partition: its number (1 for the first) or its name, as 'salvor browse' lists them")
       ->type_name("NAME|N");
   command.add_flag("--no-hash", options->noHash, "the report leaves the SHA-256 column empty (a faster run)");
+  command.add_flag("--allow-same-disk", options->allowSameDisk,
+                   "recover even into a folder on the source itself (it may overwrite what is to be recovered)");
   command.add_flag("--carve", options->carve,
                    "also look for files by their content in the space no file holds (\"Carved files\" in "
                    "each volume; reads all that space)");

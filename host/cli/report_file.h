@@ -7,6 +7,7 @@
 // recovery would otherwise pay one more system call for its row.
 #pragma once
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,18 +34,34 @@ class ReportFile {
   // may show only at a later row or at Place, when the block holding the row is written.
   [[nodiscard]] bool Append(const std::vector<std::string>& fields);
   // Moves the report into `folder` under the first free name; its path, or nullopt with
-  // the reason in `why`.
-  [[nodiscard]] std::optional<std::filesystem::path> Place(const std::filesystem::path& folder, std::string* why);
+  // the reason in `why`. `lastRow`, when given, is written first: how a run that did not
+  // end by itself ended.
+  [[nodiscard]] std::optional<std::filesystem::path> Place(const std::filesystem::path& folder, std::string* why,
+                                                           const std::vector<std::string>* lastRow = nullptr);
+  // The folder the report goes to when the process is ended at once (the run's dated
+  // folder, once known; until then OUTDIR).
+  void SetFolder(const std::filesystem::path& folder);
+  // The process ends at once, another thread perhaps in the middle of a row: what is in
+  // goes into place with `lastRow` after it, as far as a short wait for that thread allows.
+  void PlaceAtOnce(const std::vector<std::string>& lastRow);
   // Leaves no report (the plug-in gave no account to write).
   void Discard();
+  // Removes the working files in `outDir` that runs whose process is gone left (a run
+  // killed outright): regular files named as Open names them, never a link.
+  static void RemoveAbandoned(const std::filesystem::path& outDir);
 
  private:
+  // Taken by every call: PlaceAtOnce comes from another thread.
+  std::timed_mutex lock_;
   os::File file_;
-  std::filesystem::path working_;
+  std::filesystem::path working_, folder_;
   std::string failure_;  // why a write failed; empty while all went in
   std::string pending_;  // rows not yet written
 
   bool WritePending();
+  std::optional<std::filesystem::path> PlaceLocked(const std::filesystem::path& folder, std::string* why,
+                                                   const std::vector<std::string>* lastRow);
+  void DiscardLocked();
 };
 
 }  // namespace salvor::cli

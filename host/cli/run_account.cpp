@@ -92,6 +92,9 @@ RunAccount::RunAccount(fs::path outDir, bool hash) : outDir_(std::move(outDir)),
 RunAccount::~RunAccount() {
   Detach();
   StopHashing();
+  // A forced-end hook may hold the report past the account: a working file never placed
+  // goes now, as it would with the account.
+  report_->Discard();
 }
 
 bool RunAccount::Prepare(std::string* why) {
@@ -100,19 +103,27 @@ bool RunAccount::Prepare(std::string* why) {
   std::error_code looked;
   if (!fs::is_directory(outDir_, looked)) {
     // The reason is the refused creation's, not the missing folder's that follows from it.
-    const bool taken = fs::exists(fs::symlink_status(outDir_, looked));
+    const fs::file_status own = fs::symlink_status(outDir_, looked);
     const std::error_code& ec = made ? made : looked;
-    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " +
-           (taken || !ec ? "a file has its name" : ErrorWords(ec));
+    std::string reason = ErrorWords(ec);
+    if (fs::is_symlink(own)) {
+      std::error_code unread;
+      const fs::path target = fs::read_symlink(outDir_, unread);
+      reason = "it is a symbolic link to " + (unread ? std::string("a path that cannot be read") : Utf8(target.u16string())) +
+               (fs::exists(outDir_, looked) ? ", which is not a folder" : ", which does not exist");
+    } else if (fs::exists(own) || !ec) {
+      reason = "a file has its name";
+    }
+    *why = "cannot make the output folder " + Utf8(outDir_.u16string()) + ": " + reason;
     return false;
   }
-  return report_.Open(outDir_, ReportHeader(), why);
+  return report_->Open(outDir_, ReportHeader(), why);
 }
 
 bool RunAccount::Attach(const PluginSession& session) {
   setAccount_ = session.Export<abi::SetRecoveryAccountFn>(abi::kExportSetRecoveryAccount);
   if (setAccount_ == nullptr) {
-    report_.Discard();
+    report_->Discard();
     return false;
   }
   setAccount_(&RunAccount::OnEvent, this);
@@ -161,6 +172,7 @@ void SALVOR_CDECL RunAccount::OnEvent(void* cookie, const abi::AccountEvent* eve
 void RunAccount::NoteOutputFolder(std::u16string_view outputPath) {
   if (!tally_.outputFolder.empty() || outputPath.empty()) return;
   tally_.outputFolder = FolderBelow(outDir_, outputPath);
+  if (!tally_.outputFolder.empty()) report_->SetFolder(tally_.outputFolder);
 }
 
 std::string RunAccount::HashOf(std::u16string_view outputPath, std::vector<char>& buffer) {
@@ -284,8 +296,8 @@ void RunAccount::Apply(const Event& event, const std::string& digest, bool hashF
     tally_.lastFailureReason = shownReason;
     tally_.lastFailureWasFolder = event.kind == abi::kAccountFolder;
   }
-  if (report_.IsOpen() &&
-      !report_.Append({KindWord(event.kind), Utf8(os::UnescapeText(source)), Utf8(OnDisk(output)),
+  if (report_->IsOpen() &&
+      !report_->Append({KindWord(event.kind), Utf8(os::UnescapeText(source)), Utf8(OnDisk(output)),
                        std::to_string(event.size), event.deleted != 0 ? "yes" : "no", StatusWord(event.status),
                        Utf8(os::UnescapeText(reason)), digest}) &&
       tally_.reportFailure.empty())
@@ -300,16 +312,26 @@ AccountTally RunAccount::Tally() {
   return tally;
 }
 
-std::optional<fs::path> RunAccount::FinishReport(std::string* why) {
+std::vector<std::string> RunAccount::IncompleteRow(const std::string& why) {
+  return {"run", "", "", "", "", "incomplete", why, ""};
+}
+
+std::optional<fs::path> RunAccount::FinishReport(std::string* why, const std::string& ending) {
   WaitHashed();
   std::lock_guard lock(mutex_);
-  return report_.Place(tally_.outputFolder.empty() ? outDir_ : tally_.outputFolder, why);
+  const std::vector<std::string> last = IncompleteRow(ending);
+  return report_->Place(tally_.outputFolder.empty() ? outDir_ : tally_.outputFolder, why,
+                        ending.empty() ? nullptr : &last);
+}
+
+std::function<void(const std::string&)> RunAccount::ForcedEndSettlement() const {
+  return [report = report_](const std::string& why) { report->PlaceAtOnce(IncompleteRow(why)); };
 }
 
 void RunAccount::DiscardReport() {
   WaitHashed();
   std::lock_guard lock(mutex_);
-  report_.Discard();
+  report_->Discard();
 }
 
 }  // namespace salvor::cli

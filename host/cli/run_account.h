@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -74,7 +75,14 @@ class RunAccount {
   // Every event taken so far is in (the hashes waited for).
   AccountTally Tally();
   // Moves the report into the run's dated folder (the output folder when none was told).
-  [[nodiscard]] std::optional<std::filesystem::path> FinishReport(std::string* why);
+  // `ending`, when given, is the last row's reason: how a run that did not end by itself
+  // ended (a row of kind "run", status "incomplete").
+  [[nodiscard]] std::optional<std::filesystem::path> FinishReport(std::string* why, const std::string& ending = {});
+  // For a process ended at once: places the report as far as it was written, marked
+  // incomplete with `why`. Holds what it needs: it may run after the account has gone.
+  std::function<void(const std::string& why)> ForcedEndSettlement() const;
+  // The last row of a report whose run did not end by itself.
+  static std::vector<std::string> IncompleteRow(const std::string& why);
   void DiscardReport();
 
  private:
@@ -102,7 +110,7 @@ class RunAccount {
   bool accounted_ = false;
   mutable std::mutex mutex_;
   AccountTally tally_;
-  ReportFile report_;
+  std::shared_ptr<ReportFile> report_ = std::make_shared<ReportFile>();
   std::atomic<uint64_t> lost_{0};
 
   // Events waiting for the hashing thread, which alone reads files back.

@@ -13,6 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPrefix = "salvor-run-";
+constexpr std::string_view kServePrefix = "salvor-serve-";
 constexpr const char* kMarker = "running.pid";
 
 // "salvor-run-<pid>-<stamp>" -> pid; nullopt for any other name.
@@ -61,14 +62,24 @@ void RunDirectory::RemoveAbandoned(const fs::path& temp) {
   std::error_code ec;
   for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::path folder = it->path();
-    const std::optional<uint32_t> named = PidOfName(folder.filename().string());
-    if (!named || *named == os::CurrentProcessId()) continue;
+    const std::string name = folder.filename().string();
+    // A serve's preview folder carries a token in its name; its marker alone names its process.
+    const bool preview = name.compare(0, kServePrefix.size(), kServePrefix) == 0;
+    const std::optional<uint32_t> named = PidOfName(name);
+    if ((!named && !preview) || (named && *named == os::CurrentProcessId())) continue;
     if (!os::IsOwnDirectory(folder.u16string())) continue;
     const std::optional<uint32_t> marked = PidOfMarker(folder);
-    if (!marked || *marked != *named || os::ProcessExists(*marked)) continue;
+    if (!marked || (named && *marked != *named) || *marked == os::CurrentProcessId() || os::ProcessExists(*marked))
+      continue;
     std::error_code ignored;
     fs::remove_all(folder, ignored);
   }
+}
+
+bool RunDirectory::MarkRunning(const fs::path& folder) {
+  std::ofstream marker(folder / kMarker);
+  marker << os::CurrentProcessId() << '\n';
+  return static_cast<bool>(marker.flush());
 }
 
 const fs::path& RunDirectory::Make(std::string* error) {
@@ -79,11 +90,7 @@ const fs::path& RunDirectory::Make(std::string* error) {
   if (!ec) RemoveAbandoned(temp);
   const fs::path dir = temp / (std::string(kPrefix) + pid + "-" + std::to_string(stamp));
   if (!ec) fs::create_directories(dir, ec);
-  if (!ec) {
-    std::ofstream marker(dir / kMarker);
-    marker << pid << '\n';
-    if (!marker.flush()) ec = std::make_error_code(std::errc::io_error);
-  }
+  if (!ec && !MarkRunning(dir)) ec = std::make_error_code(std::errc::io_error);
   if (ec) {
     *error = "cannot make a working folder: " + ec.message();
     std::error_code ignored;

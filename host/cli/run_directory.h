@@ -26,10 +26,13 @@ class RunDirectory {
   // to remove. The action holds copies: it may run after this object has gone.
   std::function<void()> ForcedEndSettlement() const;
 
-  // Removes the folders "salvor-run-*" in `temp` that are this user's own, hold a marker
-  // naming their process, and whose process is gone. Never a folder without a marker (a
-  // kept one), of a live process, of another user, or a link.
+  // Removes the folders "salvor-run-*" and "salvor-serve-*" (a serve's previews) in `temp`
+  // that are this user's own, hold a marker naming their process, and whose process is
+  // gone. Never a folder without a marker (a kept one), of a live process, of another
+  // user, or a link.
   static void RemoveAbandoned(const std::filesystem::path& temp);
+  // Puts the marker naming this process into `folder`; false when it cannot be written.
+  static bool MarkRunning(const std::filesystem::path& folder);
 
  private:
   std::filesystem::path path_;

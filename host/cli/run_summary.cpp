@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "exit_status.h"
+#include "interrupt_escalation.h"
 #include "plugin_session.h"
 
 namespace salvor::cli {
@@ -34,7 +35,8 @@ std::string Counted(uint64_t count, const char* one, const char* many) {
 }
 
 RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::string& outDir,
-                        const std::string& reportFailure, const std::string& pluginWords) {
+                        const std::string& reportFailure, const std::string& pluginWords,
+                        const CancelledBy& cancelledBy) {
   const std::string into = tally.outputFolder.empty() ? outDir : Utf8(tally.outputFolder.u16string());
   const uint64_t total = tally.FilesTold() + tally.Unaccounted();
   const std::string ofTotal = std::to_string(tally.recovered) + " of " + Counted(total, "file", "files");
@@ -49,7 +51,8 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
     outcome = {"stopped: the recovery did not start: " + why + "\n", kOutputFailure};
     stopLine = !tally.lastFailureReason.empty();
   } else if (ending == RunEnding::Cancelled) {
-    outcome = {"cancelled: recovered " + ofTotal + " whole before Ctrl-C; what was written is kept\n", kCancelled};
+    outcome = {"cancelled: recovered " + ofTotal + " whole before " + cancelledBy.word + "; what was written is kept\n",
+               cancelledBy.exitStatus};
   } else if (ending == RunEnding::OutputFailed) {
     // The plug-in's reason names the folder and the cause ("cannot write into /out:
     // permission denied", "not enough free space in /out: …").
@@ -96,10 +99,15 @@ namespace salvor::cli {
 int EndRecovery(RunAccount& account, RunEnding ending, const std::string& outDir, const std::string& pluginWords) {
   std::string reportFailure;
   std::optional<std::filesystem::path> report;
-  // A recovery that never started writing has nothing to report.
-  if (account.Tally().filesToRecover) report = account.FinishReport(&reportFailure);
+  const InterruptCause cause = InterruptEscalation::Cause();
+  const CancelledBy cancelledBy{cause.word, cause.exitStatus};
+  // A recovery that never started writing has nothing to report; a cancelled one says so
+  // in its last row.
+  const std::string incomplete =
+      ending == RunEnding::Cancelled ? "cancelled with " + cancelledBy.word + ": the objects after this row were not recovered" : "";
+  if (account.Tally().filesToRecover) report = account.FinishReport(&reportFailure, incomplete);
   else account.DiscardReport();
-  const RunOutcome outcome = SummarizeRun(account.Tally(), ending, outDir, reportFailure, pluginWords);
+  const RunOutcome outcome = SummarizeRun(account.Tally(), ending, outDir, reportFailure, pluginWords, cancelledBy);
   std::fputs(outcome.text.c_str(), stdout);
   if (report) std::printf("report: %s\n", Utf8(report->u16string()).c_str());
   return outcome.exitStatus;

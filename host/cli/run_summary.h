@@ -19,8 +19,15 @@ struct RunOutcome {
 // `reportFailure` says why the report could not be written, or is empty. A run that ended
 // without telling its totals never started writing: `pluginWords` are what the plug-in
 // said instead, if it said anything.
+// `cancelledBy` names what cancelled a run that was ("Ctrl-C", "SIGTERM") and its exit
+// status.
+struct CancelledBy {
+  std::string word = "Ctrl-C";
+  int exitStatus = 130;
+};
 RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::string& outDir,
-                        const std::string& reportFailure, const std::string& pluginWords = {});
+                        const std::string& reportFailure, const std::string& pluginWords = {},
+                        const CancelledBy& cancelledBy = {});
 
 // "  skipped WHERE: WHY" for each part of the source the parse left out.
 std::string SkippedLines(const AccountTally& tally);

@@ -58,6 +58,18 @@ bool PluginHost::LoadEngine(std::u16string_view path) {
   return engine_ != nullptr;
 }
 
+bool PluginHost::LoadEngineByName(std::u16string_view bareName) {
+  engine_ = os::LoadModuleByName(bareName);
+  if (engine_ == nullptr) lastError_ = os::LastModuleError();
+  return engine_ != nullptr;
+}
+
+std::u16string PluginHost::EnginePath() const {
+  // Every engine has RunUGParse: the module that holds it is the engine's file.
+  const void* symbol = os::FindSymbol(engine_, "RunUGParse");
+  return symbol != nullptr ? os::ModulePathOf(symbol) : std::u16string();
+}
+
 bool PluginHost::LoadPlugin(std::u16string_view path) {
   plugin_ = os::LoadModuleFromPath(path);
   if (plugin_ == nullptr) lastError_ = os::LastModuleError();

@@ -48,6 +48,8 @@ class PluginHost {
 
   // Full paths. The engine is loaded first so the plug-in's own lookup finds it.
   bool LoadEngine(std::u16string_view path);
+  // By bare Windows name ("kqdemo.dll"), searched as the plug-in's own lookup searches.
+  bool LoadEngineByName(std::u16string_view bareName);
   bool LoadPlugin(std::u16string_view path);
   const std::u16string& lastError() const { return lastError_; }
 
@@ -56,6 +58,8 @@ class PluginHost {
   // An export of the engine loaded with LoadEngine; null without one, or when it lacks it.
   void* EngineExport(const char* name) const;
   bool HasEngine() const { return engine_ != nullptr; }
+  // Where the loaded engine lies; empty without one.
+  std::u16string EnginePath() const;
   bool HasExport(const char* name) const { return Export(name) != nullptr; }
   template <typename Fn>
   Fn ExportAs(const char* name) const {

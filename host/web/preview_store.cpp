@@ -7,6 +7,7 @@
 #include "access_guard.h"
 #include "platform/path.h"
 #include "run_account.h"
+#include "run_directory.h"
 
 namespace salvor::web {
 namespace {
@@ -41,6 +42,8 @@ bool PreviewStore::Make(std::string* why) {
   }
   fs::permissions(root, fs::perms::owner_all, fs::perm_options::replace, ec);
   root_ = root;
+  // A server killed outright leaves it: the marker lets the next run of salvor remove it.
+  if (!ec && !cli::RunDirectory::MarkRunning(root)) ec = std::make_error_code(std::errc::io_error);
   if (ec) {
     *why = "cannot make the preview folder private: " + ec.message();
     return false;

@@ -29,9 +29,9 @@ std::string FormWords(const kit::UserForm& form) {
 
 bool CanWriteIn(const fs::path& folder) {
   const fs::path probe = folder / (".salvor-write-probe-" + std::to_string(Clock::now().time_since_epoch().count()));
-  os::File file = os::File::Open(probe.u16string(), os::FileAccess::Write, os::FileCreation::CreateAlways);
-  if (!file.IsOpen()) return false;
-  file = os::File();
+  os::Result<os::File> file = os::File::Open(probe.u16string(), os::FileAccess::Write, os::FileCreation::CreateAlways);
+  if (!file) return false;
+  (void)file->Close();  // a probe: that it could be made is the answer
   std::error_code ec;
   fs::remove(probe, ec);
   return true;

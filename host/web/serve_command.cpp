@@ -47,7 +47,7 @@ int RunServe(const ServeOptions& options) {
     sourcePath = cli::AbsolutePath(source);
     std::error_code ec;
     if (!fs::exists(fs::path(sourcePath), ec))
-      return cli::Fail(cli::kUsageError, "the source " + cli::Utf8(sourcePath) + " does not exist");
+      return cli::Fail(cli::kSourceFailure, "the source " + cli::Utf8(sourcePath) + " does not exist");
   }
 
   cli::PluginSession plugin;
@@ -56,7 +56,7 @@ int RunServe(const ServeOptions& options) {
     return cli::Fail(cli::kPluginError, why);
   if (!sourcePath.empty()) {
     const std::string refusal = cli::SourceRefusal(fs::path(sourcePath), [&] { return plugin.EngineReadsFolders(); });
-    if (!refusal.empty()) return cli::Fail(cli::kUsageError, refusal);
+    if (!refusal.empty()) return cli::Fail(cli::kSourceFailure, refusal);
   }
   kit::PluginHost& host = plugin.host();
   // The engine the plug-in will use, loaded first, says whether it can carve.

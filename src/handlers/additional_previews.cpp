@@ -24,22 +24,23 @@ void RemoveUsedPreview(const WString& path) { (void)os::RemoveFile(path.view());
 
 // No file at the path any more: a save writes a fresh one there, not a variant beside an
 // old one whose content would be shown for this file.
-bool ClearedForSave(const WString& path) { return os::RemoveFile(path.view()) || !os::PathExists(path.view()); }
+bool ClearedForSave(const WString& path) { return os::RemoveFile(path.view()).ok() || !os::PathExists(path.view()); }
 
-os::File OpenForReading(const WString& path) {
+os::Result<os::File> OpenForReading(const WString& path) {
   return os::File::Open(path.view(), os::FileAccess::Read, os::FileCreation::OpenExisting);
 }
 
 // Reads the written file into the views; false when it could not be opened.
 bool ReadPreviewFile(const xTree& node, const WString& directory, const WString& name, std::vector<sData>& views) {
   WString path = preview::PathFor(directory, name);
-  os::File file = OpenForReading(path);
-  if (!file.IsOpen()) {
+  os::Result<os::File> opened = OpenForReading(path);
+  if (!opened) {
     // The parse engine may have written the name as the ANSI code page spells it.
     path = preview::PathFor(directory, WString(os::AnsiToUtf16(os::Utf16ToAnsi(name.view()))));
-    file = OpenForReading(path);
+    opened = OpenForReading(path);
   }
-  if (!file.IsOpen()) return false;
+  if (!opened) return false;
+  os::File& file = *opened;
   const uint32_t length = static_cast<uint32_t>(file.Size().value_or(0));
   if (length == 0) {
     (void)file.Close();  // read only: a close has nothing to lose
@@ -48,9 +49,9 @@ bool ReadPreviewFile(const xTree& node, const WString& directory, const WString&
     return true;
   }
   std::vector<uint8_t> bytes(length);
-  uint32_t read = 0;
-  if (!file.Read(bytes.data(), length, &read)) return false;
-  bytes.resize(read);
+  const os::Result<uint32_t> read = file.Read(bytes.data(), length);
+  if (!read) return false;
+  bytes.resize(*read);
   (void)file.Close();  // read only: a close has nothing to lose
   views.push_back(TextPreview(PreviewText(bytes)));
   return true;

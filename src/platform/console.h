@@ -8,9 +8,12 @@ bool StandardOutputIsTerminal();
 // The width in columns of the terminal standard output goes to; 0 when it is none or
 // the system does not say.
 int TerminalColumns();
+// What asked the command to end: the user's Ctrl-C (Ctrl-Break on Windows), the system or
+// a supervisor (SIGTERM), or the terminal that went away (SIGHUP).
+enum class Interrupt { CtrlC, Terminate, HangUp };
 // `handler` runs on every interrupt instead of the default ending of the process. It
 // runs in a signal handler (POSIX) or on a thread of the system (Windows): it may only
 // store to lock-free atomics.
-void OnInterrupt(void (*handler)());
+void OnInterrupt(void (*handler)(Interrupt));
 
 }  // namespace salvor::os

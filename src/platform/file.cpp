@@ -26,27 +26,27 @@ std::atomic<FreeSpaceAnswer> freeSpaceAnswer{nullptr};
 std::atomic<CreateDirectoryAnswer> createDirectoryAnswer{nullptr};
 }  // namespace
 
-FsResult CreateDirectory(std::u16string_view path) {
+Result<> CreateDirectory(std::u16string_view path) {
   if (const CreateDirectoryAnswer answer = createDirectoryAnswer.load()) {
-    FsResult refused = answer(path);
-    if (!refused.ok()) return refused;
+    Result<> refused = answer(path);
+    if (!refused) return refused;
   }
   return MakeDirectory(path, false);
 }
 
-FsResult CreatePrivateDirectory(std::u16string_view path) { return MakeDirectory(path, true); }
+Result<> CreatePrivateDirectory(std::u16string_view path) { return MakeDirectory(path, true); }
 
 void OverrideCreateDirectory(CreateDirectoryAnswer answer) { createDirectoryAnswer.store(answer); }
 
-DirectoryUse UseOrCreateDirectory(std::u16string_view path) {
-  FsResult made = CreateDirectory(path);
-  if (made.ok()) return {std::move(made), true};
-  if (made.error != FsErrorKind::Exists) return {std::move(made), false};
-  if (IsPlainDirectory(path)) return {FsResult{}, false};
-  return {FsResult{FsErrorKind::InTheWay, made.systemCode, u"a file or link of that name is in the way"}, false};
+Result<bool> UseOrCreateDirectory(std::u16string_view path) {
+  Result<> made = CreateDirectory(path);
+  if (made) return true;
+  if (made.error().kind != FsErrorKind::Exists) return made.error();
+  if (IsPlainDirectory(path)) return false;
+  return FsError{FsErrorKind::InTheWay, made.error().systemCode, u"a file or link of that name is in the way"};
 }
 
-std::optional<uint64_t> FreeSpace(std::u16string_view directory) {
+Result<uint64_t> FreeSpace(std::u16string_view directory) {
   if (const FreeSpaceAnswer answer = freeSpaceAnswer.load()) return answer(directory);
   return MeasuredFreeSpace(directory);
 }
@@ -60,9 +60,8 @@ bool IsDirectory(std::u16string_view path) {
   return attributes != kInvalidAttributes && (attributes & kAttributeDirectory) != 0;
 }
 
-bool CreateDirectories(std::u16string_view path) {
+Result<> CreateDirectories(std::u16string_view path) {
   while (!path.empty() && IsPathSeparator(path.back())) path.remove_suffix(1);
-  if (path.empty()) return false;
   // Each ancestor in turn, after a "\\?\" prefix (which is no directory); those that
   // cannot be made (a drive, a share) simply fail, and only the result counts.
   const size_t first = path.size() - WithoutLongPathPrefix(path).size() + 1;
@@ -70,11 +69,13 @@ bool CreateDirectories(std::u16string_view path) {
     if (IsPathSeparator(path[i]) && !IsPathSeparator(path[i - 1])) {
       const std::u16string_view ancestor = path.substr(0, i);
       // A drive or a share cannot be made and need not be: the end decides.
-      if (!IsDirectory(ancestor) && !CreateDirectory(ancestor)) continue;
+      if (!IsDirectory(ancestor)) (void)CreateDirectory(ancestor);
     }
   }
-  if (IsDirectory(path)) return true;
-  return CreateDirectory(path).ok() || IsDirectory(path);
+  if (IsDirectory(path)) return {};  // an empty path fails below, in the system's own words
+  Result<> made = CreateDirectory(path);
+  if (made || IsDirectory(path)) return {};
+  return made;
 }
 
 }  // namespace salvor::os

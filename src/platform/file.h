@@ -2,7 +2,6 @@
 // backend maps them where they meet the file system (see path.h).
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -40,29 +39,28 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // A closed File when the open fails (LastSystemError tells why).
-  [[nodiscard]] static File Open(std::u16string_view path, FileAccess access, FileCreation creation,
-                   uint32_t share = kShareRead | kShareWrite);
+  [[nodiscard]] static Result<File> Open(std::u16string_view path, FileAccess access, FileCreation creation,
+                                         uint32_t share = kShareRead | kShareWrite);
 
   bool IsOpen() const { return handle_ != kClosed; }
-  // Reads up to `size` bytes; fewer only at the end of the file. False on an error.
-  [[nodiscard]] bool Read(void* buffer, uint32_t size, uint32_t* bytesRead);
+  // Reads up to `size` bytes; the count read, fewer only at the end of the file.
+  [[nodiscard]] Result<uint32_t> Read(void* buffer, uint32_t size);
   // Writes all `size` bytes or fails (a full disk, for one).
-  [[nodiscard]] bool Write(const void* data, uint32_t size);
-  [[nodiscard]] bool Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition = nullptr);
-  [[nodiscard]] std::optional<uint64_t> Size();
-  [[nodiscard]] bool Flush();
+  [[nodiscard]] Result<> Write(const void* data, uint32_t size);
+  // The new position.
+  [[nodiscard]] Result<uint64_t> Seek(int64_t offset, SeekOrigin origin);
+  [[nodiscard]] Result<uint64_t> Size();
+  [[nodiscard]] Result<> Flush();
   // Null leaves a time as it is. POSIX keeps no creation time: it is ignored there.
-  // False for a time at or above 2^63.
-  [[nodiscard]] bool SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
-  [[nodiscard]] std::optional<FileTime> LastWriteTime();
+  // Fails for a time at or above 2^63.
+  [[nodiscard]] Result<> SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite);
   // POSIX: the creation time is the birth time where the file system keeps one
   // (statx); elsewhere the status-change time stands in for it, the nearest the
   // system records.
-  [[nodiscard]] std::optional<FileTimes> Times();
-  // False when the system reports an error at the close (a write it had deferred
+  [[nodiscard]] Result<FileTimes> Times();
+  // Fails when the system reports an error at the close (a write it had deferred
   // failed): what was written may be lost. Closed either way.
-  [[nodiscard]] bool Close();
+  [[nodiscard]] Result<> Close();
 
  private:
   static constexpr intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE and the invalid descriptor alike
@@ -86,38 +84,33 @@ inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
 // One level, as CreateDirectoryW: fails (Exists) when something of that name is there,
 // and when the parent is missing.
-[[nodiscard]] FsResult CreateDirectory(std::u16string_view path);
+[[nodiscard]] Result<> CreateDirectory(std::u16string_view path);
 // The same for a directory of this process's own (previews, probes): only this user may
 // read or enter it (mode 0700 on POSIX; on Windows the user's temporary directory
 // already gives that to what is made in it).
-[[nodiscard]] FsResult CreatePrivateDirectory(std::u16string_view path);
+[[nodiscard]] Result<> CreatePrivateDirectory(std::u16string_view path);
 
-// A directory to write into, made when missing: `made` tells whether this call made it.
-// One already there is used only when it is a directory itself, not a link to one (a
-// link below an output folder could lead out of it) nor a file: those are InTheWay.
-struct [[nodiscard]] DirectoryUse {
-  FsResult result;
-  bool made = false;
-  bool ok() const { return result.ok(); }
-};
-[[nodiscard]] DirectoryUse UseOrCreateDirectory(std::u16string_view path);
+// A directory to write into, made when missing: true when this call made it. One
+// already there is used only when it is a directory itself, not a link to one (a link
+// below an output folder could lead out of it) nor a file: those are InTheWay.
+[[nodiscard]] Result<bool> UseOrCreateDirectory(std::u16string_view path);
 // Whether the path is a directory itself, not reached through a link at its last part.
 [[nodiscard]] bool IsPlainDirectory(std::u16string_view path);
-// Tests answer directory creation themselves (a result other than None refuses);
-// null makes directories again.
-using CreateDirectoryAnswer = FsResult (*)(std::u16string_view path);
+// Tests answer directory creation themselves (a failure refuses); null makes
+// directories again.
+using CreateDirectoryAnswer = Result<> (*)(std::u16string_view path);
 void OverrideCreateDirectory(CreateDirectoryAnswer answer);
-// Every missing level; true when the path is a directory at the end.
-[[nodiscard]] bool CreateDirectories(std::u16string_view path);
-[[nodiscard]] bool RemoveDirectory(std::u16string_view path);  // an empty one
-[[nodiscard]] bool RemoveFile(std::u16string_view path);
+// Every missing level; succeeds when the path is a directory at the end.
+[[nodiscard]] Result<> CreateDirectories(std::u16string_view path);
+[[nodiscard]] Result<> RemoveDirectory(std::u16string_view path);  // an empty one
+[[nodiscard]] Result<> RemoveFile(std::u16string_view path);
 // Renames a file, replacing a file of the new name (MoveFileExW with MOVEFILE_REPLACE_EXISTING).
-[[nodiscard]] bool MoveFileReplacing(std::u16string_view from, std::u16string_view to);
+[[nodiscard]] Result<> MoveFileReplacing(std::u16string_view from, std::u16string_view to);
 
 // Bytes available to this user on the volume holding `directory`.
-[[nodiscard]] std::optional<uint64_t> FreeSpace(std::u16string_view directory);
-// Tests answer FreeSpace themselves (nullopt for a failed call); null measures again.
-using FreeSpaceAnswer = std::optional<uint64_t> (*)(std::u16string_view directory);
+[[nodiscard]] Result<uint64_t> FreeSpace(std::u16string_view directory);
+// Tests answer FreeSpace themselves; null measures again.
+using FreeSpaceAnswer = Result<uint64_t> (*)(std::u16string_view directory);
 void OverrideFreeSpace(FreeSpaceAnswer answer);
 
 }  // namespace salvor::os

@@ -11,12 +11,12 @@ namespace salvor {
 ChildDirectoryMade MakeChildDirectory(const WString& parent, const WString& component, const xTree* folder,
                                       const xTree* filesBelow) {
   ChildDirectoryMade result{parent + component.view() + u"\\"};
-  const os::DirectoryUse use = os::UseOrCreateDirectory(result.path.view());
-  if (use.ok()) {
-    result.outcome = use.made ? FolderOutcome::Made : FolderOutcome::Used;
+  const os::Result<bool> use = os::UseOrCreateDirectory(result.path.view());
+  if (use) {
+    result.outcome = *use ? FolderOutcome::Made : FolderOutcome::Used;
     return result;
   }
-  if (os::IsNameRefusedError(use.result.systemCode)) {
+  if (os::IsNameRefusedError(use.error().systemCode)) {
     const std::u16string spelled = os::UnescapeText(component.view());
     const std::u16string safe = SafeComponent(spelled, ComponentRules::Windows);
     if (safe != spelled) {

@@ -32,8 +32,8 @@ std::optional<uint64_t> FreeSpaceGauge::BeforeSave(std::u16string_view directory
   // Unsigned and without wrap-around, whatever size the source claims.
   const bool mayNotFit = size > UINT64_MAX - reserve_ || left < size + reserve_;
   if (!known_ || mayNotFit || static_cast<uint32_t>(now - readTick_) >= kMaxAgeMs || !Covers(directory)) {
-    const std::optional<uint64_t> measured = os::FreeSpace(directory);
-    known_ = measured.has_value();
+    const os::Result<uint64_t> measured = os::FreeSpace(directory);
+    known_ = measured.ok();
     if (!known_) return std::nullopt;
     readAt_ = WithoutTrailingSeparators(directory);
     readTick_ = now;

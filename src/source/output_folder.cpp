@@ -20,8 +20,8 @@ bool StopsTheRecovery(os::FsErrorKind kind) {
 namespace {
 
 [[noreturn]] void StopRecovery(const WString& directory, const WString& parent, const xTree* folder,
-                               const os::FsResult& refused) {
-  const WString reason = StopsTheRecovery(refused.error)
+                               const os::FsError& refused) {
+  const WString reason = StopsTheRecovery(refused.kind)
                              ? account::CannotWriteReason(parent, refused.systemText)
                              : account::CannotMakeFolderReason(directory, refused.systemText);
   xGlobal::WriteFormat(u"Unable to create the directory %s: %s", directory, reason);
@@ -46,10 +46,10 @@ constexpr uint32_t kMostRunsInOneSecond = 10000;
 
 FolderOutcome MakeOutputFolder(const WString& directory, const WString& parent, const xTree* folder,
                                const xTree* filesBelow) {
-  const os::DirectoryUse use = os::UseOrCreateDirectory(directory.view());
-  if (use.ok()) return use.made ? FolderOutcome::Made : FolderOutcome::Used;
-  const os::FsResult& refused = use.result;
-  if (folder == nullptr || StopsTheRecovery(refused.error)) StopRecovery(directory, parent, folder, refused);
+  const os::Result<bool> use = os::UseOrCreateDirectory(directory.view());
+  if (use) return *use ? FolderOutcome::Made : FolderOutcome::Used;
+  const os::FsError& refused = use.error();
+  if (folder == nullptr || StopsTheRecovery(refused.kind)) StopRecovery(directory, parent, folder, refused);
   const WString reason = account::CannotMakeFolderReason(directory, refused.systemText);
   xGlobal::WriteFormat(u"Unable to create the directory %s: %s", directory, reason);
   account::FolderNotMade(folder, directory.view(), reason.view());
@@ -58,14 +58,16 @@ FolderOutcome MakeOutputFolder(const WString& directory, const WString& parent, 
 }
 
 WString MakeNewOutputFolder(const WString& directory, const WString& parent) {
+  uint32_t taken = 0;  // the system's code for "exists"
   for (uint32_t k = 1; k <= kMostRunsInOneSecond; ++k) {
     const WString candidate = k == 1 ? directory : Numbered(directory, k);
     // Made, not looked for first: two runs at once never share a folder.
-    const os::FsResult made = os::CreateDirectory(candidate.view());
-    if (made.ok()) return candidate;
-    if (made.error != os::FsErrorKind::Exists) StopRecovery(candidate, parent, nullptr, made);
+    const os::Result<> made = os::CreateDirectory(candidate.view());
+    if (made) return candidate;
+    if (made.error().kind != os::FsErrorKind::Exists) StopRecovery(candidate, parent, nullptr, made.error());
+    taken = made.error().systemCode;
   }
-  StopRecovery(directory, parent, nullptr, os::FsResult{os::FsErrorKind::Exists, 0, u"too many folders of that name"});
+  StopRecovery(directory, parent, nullptr, os::FsError{os::FsErrorKind::Exists, taken, u"too many folders of that name"});
 }
 
 }  // namespace salvor

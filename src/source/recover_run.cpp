@@ -176,7 +176,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
     const os::SystemTime now = os::LocalNow();
     engine->ResetCancel();
     WString out = record.fname;
-    if (const std::optional<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace) {
+    if (const os::Result<uint64_t> space = os::FreeSpace(out.view()); space && *space < kMinimumFreeSpace) {
       const WString reason = account::NotEnoughSpaceReason(out, kMinimumFreeSpace, *space);
       xGlobal::WriteError(reason);
       account::FolderNotMade(nullptr, out.view(), reason.view());

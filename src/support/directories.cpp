@@ -10,7 +10,7 @@ namespace salvor {
 
 bool IsExistingDirectory(std::u16string_view path) { return !path.empty() && os::IsDirectory(path); }
 
-bool CreateDirectories(std::u16string_view path) { return !path.empty() && os::CreateDirectories(path); }
+bool CreateDirectories(std::u16string_view path) { return !path.empty() && os::CreateDirectories(path).ok(); }
 
 bool IsWritableDirectory(std::u16string_view path) {
   if (!IsExistingDirectory(path)) return false;
@@ -21,10 +21,7 @@ bool IsWritableDirectory(std::u16string_view path) {
   probe += u"~salvor-write-probe-";
   for (uint32_t n = sequence.fetch_add(1); n != 0; n /= 16) probe += u"0123456789abcdef"[n % 16];
   probe += u".tmp";
-  {
-    os::File file = os::File::Open(probe, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareNone);
-    if (!file.IsOpen()) return false;
-  }
+  if (!os::File::Open(probe, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareNone)) return false;
   (void)os::RemoveFile(probe);  // writable either way; a probe that stays is named as ours
   return true;
 }

@@ -70,11 +70,10 @@ void SetAsideLargeLog(const WString& path, uint64_t limit) {
   const std::u16string_view text = path.view();
   if (own.empty() || text.size() <= own.size() || text.substr(0, own.size()) != own) return;
   if (text.substr(own.size()).find_first_of(u"\\/") != std::u16string_view::npos) return;
-  std::optional<uint64_t> size;
-  {
-    os::File file = os::File::Open(text, os::FileAccess::Read, os::FileCreation::OpenExisting);
-    if (file.IsOpen()) size = file.Size();
-  }
+  os::Result<os::File> file = os::File::Open(text, os::FileAccess::Read, os::FileCreation::OpenExisting);
+  if (!file) return;
+  const os::Result<uint64_t> size = file->Size();
+  (void)file->Close();  // read only: nothing to lose
   if (!size || *size <= limit) return;
   // A log that cannot be set aside is appended to as before.
   (void)os::MoveFileReplacing(text, std::u16string(text) + u".old");

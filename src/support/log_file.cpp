@@ -3,7 +3,6 @@
 #include <atomic>
 #include <utility>
 
-#include "platform/error.h"
 #include "platform/file.h"
 
 namespace salvor {
@@ -18,9 +17,9 @@ class SystemLogFile final : public LogFile {
   uint32_t LastError() const override { return error_.load(std::memory_order_relaxed); }
 
  private:
-  bool Check(bool ok) {
-    if (!ok) error_ = os::LastSystemError();
-    return ok;
+  bool Check(const os::Result<>& done) {
+    if (!done) error_ = done.error().systemCode;
+    return done.ok();
   }
   os::File file_;
   std::atomic<uint32_t> error_{0};  // the committer's thread flushes while writers write
@@ -41,12 +40,13 @@ std::atomic<LogFileOpener> g_opener{nullptr};
 
 std::unique_ptr<LogFile> OpenSystemLogFile(const WString& path, LogOpenMode mode, uint32_t* error) {
   // Shared with every other reader and writer: a user may read the log while it grows.
-  os::File file = os::File::Open(path.view(), os::FileAccess::Write, CreationOf(mode), os::kShareRead | os::kShareWrite);
-  if (!file.IsOpen() || !file.Seek(0, os::SeekOrigin::End)) {
-    if (error != nullptr) *error = os::LastSystemError();
+  os::Result<os::File> file = os::File::Open(path.view(), os::FileAccess::Write, CreationOf(mode), os::kShareRead | os::kShareWrite);
+  const os::Result<uint64_t> end = file ? file->Seek(0, os::SeekOrigin::End) : os::Result<uint64_t>(file.error());
+  if (!end) {
+    if (error != nullptr) *error = end.error().systemCode;
     return nullptr;
   }
-  return std::make_unique<SystemLogFile>(std::move(file));
+  return std::make_unique<SystemLogFile>(*std::move(file));
 }
 
 std::unique_ptr<LogFile> OpenLogFile(const WString& path, LogOpenMode mode, uint32_t* error) {

@@ -31,21 +31,22 @@ ProxyHandle WinApiReadProxy::Open(const char16_t* path, uint32_t access, uint32_
   uint32_t share = 0;
   if (shareMode & kFileShareRead) share |= os::kShareRead;
   if (shareMode & kFileShareWrite) share |= os::kShareWrite;
-  file_ = os::File::Open(path, write ? os::FileAccess::ReadWrite : os::FileAccess::Read, creation, share);
-  return file_.IsOpen() ? kOwnHandle : kInvalidProxyHandle;
+  os::Result<os::File> opened = os::File::Open(path, write ? os::FileAccess::ReadWrite : os::FileAccess::Read, creation, share);
+  if (!opened) return kInvalidProxyHandle;
+  file_ = *std::move(opened);
+  return kOwnHandle;
 }
 
 int32_t WinApiReadProxy::Close(ProxyHandle handle) {
   if (!Owns(handle)) return 0;
-  return file_.Close() ? 1 : 0;
+  return file_.Close().ok() ? 1 : 0;
 }
 
 int32_t WinApiReadProxy::Read(ProxyHandle handle, void* buffer, uint32_t toRead, uint32_t* bytesRead, void*) {
   if (!Owns(handle)) return 0;
-  uint32_t n = 0;
-  const bool ok = file_.Read(buffer, toRead, &n);
-  if (bytesRead != nullptr) *bytesRead = n;
-  return ok ? 1 : 0;
+  const os::Result<uint32_t> n = file_.Read(buffer, toRead);
+  if (bytesRead != nullptr) *bytesRead = n.value_or(0);
+  return n ? 1 : 0;
 }
 
 uint32_t WinApiReadProxy::Seek(ProxyHandle handle, int32_t distanceLow, int32_t* distanceHigh, uint32_t method) {
@@ -57,15 +58,15 @@ uint32_t WinApiReadProxy::Seek(ProxyHandle handle, int32_t distanceLow, int32_t*
   const os::SeekOrigin origin = method == kFileBegin     ? os::SeekOrigin::Begin
                                 : method == kFileCurrent ? os::SeekOrigin::Current
                                                          : os::SeekOrigin::End;
-  uint64_t position = 0;
-  if (!file_.Seek(distance, origin, &position)) return kInvalidSetFilePointer;
-  if (distanceHigh != nullptr) *distanceHigh = static_cast<int32_t>(position >> 32);
-  return static_cast<uint32_t>(position);
+  const os::Result<uint64_t> position = file_.Seek(distance, origin);
+  if (!position) return kInvalidSetFilePointer;
+  if (distanceHigh != nullptr) *distanceHigh = static_cast<int32_t>(*position >> 32);
+  return static_cast<uint32_t>(*position);
 }
 
 uint32_t WinApiReadProxy::GetSize(ProxyHandle handle, uint32_t* sizeHigh) {
   if (!Owns(handle)) return kInvalidFileSize;
-  const std::optional<uint64_t> size = file_.Size();
+  const os::Result<uint64_t> size = file_.Size();
   if (!size) return kInvalidFileSize;
   if (sizeHigh != nullptr) *sizeHigh = static_cast<uint32_t>(*size >> 32);
   return static_cast<uint32_t>(*size);

@@ -8,10 +8,11 @@
 
 namespace salvor::os {
 namespace {
-std::atomic<void (*)()> interruptHandler{nullptr};
+std::atomic<void (*)(Interrupt)> interruptHandler{nullptr};
 
-void OnSigint(int) {
-  if (auto handler = interruptHandler.load()) handler();
+void OnSignal(int number) {
+  const Interrupt kind = number == SIGTERM ? Interrupt::Terminate : number == SIGHUP ? Interrupt::HangUp : Interrupt::CtrlC;
+  if (auto handler = interruptHandler.load()) handler(kind);
 }
 }  // namespace
 
@@ -23,13 +24,13 @@ int TerminalColumns() {
   return size.ws_col;
 }
 
-void OnInterrupt(void (*handler)()) {
+void OnInterrupt(void (*handler)(Interrupt)) {
   interruptHandler.store(handler);
   struct sigaction action{};
-  action.sa_handler = &OnSigint;
+  action.sa_handler = &OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
 }  // namespace salvor::os

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/file_backend.h"
 #include "platform/fs_result.h"
 #include "platform/utf8.h"
 
@@ -18,11 +19,11 @@ std::u16string SystemErrorMessage(uint32_t code) {
   return text != nullptr ? Utf8ToUtf16(text) : std::u16string();
 }
 
-FsResult LastFsError() {
-  const int code = errno;
+FsError FsErrorOf(uint32_t systemCode) {
+  // A failure that set no code is still one.
+  const int code = systemCode != 0 ? static_cast<int>(systemCode) : EIO;
   FsErrorKind kind = FsErrorKind::Other;
   switch (code) {
-    case 0: kind = FsErrorKind::None; break;
     case EEXIST: kind = FsErrorKind::Exists; break;
     case ENOENT: kind = FsErrorKind::NotFound; break;
     case EACCES:
@@ -35,6 +36,17 @@ FsResult LastFsError() {
     default: break;
   }
   return {kind, static_cast<uint32_t>(code), SystemErrorMessage(static_cast<uint32_t>(code))};
+}
+
+FsError LastFsError() { return FsErrorOf(static_cast<uint32_t>(errno)); }
+
+uint32_t InjectedSystemCode(InjectedError error) {
+  switch (error) {
+    case InjectedError::NoSpace: return ENOSPC;
+    case InjectedError::AccessDenied: return EACCES;
+    case InjectedError::IoError: break;
+  }
+  return EIO;
 }
 
 // fusefat answers EPERM where the kernel's FAT driver says EINVAL; a folder the output

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
+#include <optional>
 
 #include "platform/path.h"
 #include "platform/posix/native_path.h"
@@ -42,7 +43,8 @@ bool ToTimespec(const FileTime* ft, timespec* out) {
 
 }  // namespace
 
-File File::Open(std::u16string_view path, FileAccess access, FileCreation creation, uint32_t /*share*/) {
+Result<File> File::Open(std::u16string_view path, FileAccess access, FileCreation creation, uint32_t /*share*/) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Open)) return *std::move(fault);
   int flags = O_CLOEXEC;
   switch (access) {
     case FileAccess::Read: flags |= O_RDONLY; break;
@@ -55,89 +57,79 @@ File File::Open(std::u16string_view path, FileAccess access, FileCreation creati
     case FileCreation::OpenAlways: flags |= O_CREAT; break;
     case FileCreation::CreateNew: flags |= O_CREAT | O_EXCL; break;
   }
-  File file;
   const std::string native = posix::NativePath(path);
   int fd;
   do {
     fd = ::open(native.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    struct stat st{};
-    // A directory opens for reading on POSIX but is no file here, as on Windows.
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      errno = EISDIR;
-      return file;
-    }
-    file.handle_ = fd;
+  if (fd < 0) return LastFsError();
+  struct stat st{};
+  // A directory opens for reading on POSIX but is no file here, as on Windows.
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return FsErrorOf(EISDIR);
   }
+  File file;
+  file.handle_ = fd;
   return file;
 }
 
-bool File::Read(void* buffer, uint32_t size, uint32_t* bytesRead) {
+Result<uint32_t> File::Read(void* buffer, uint32_t size) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Read)) return *std::move(fault);
   uint32_t done = 0;
   while (done < size) {
     const ssize_t n = ::read(static_cast<int>(handle_), static_cast<char*>(buffer) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (bytesRead != nullptr) *bytesRead = done;
-      return false;
-    }
+    if (n < 0) return LastFsError();
     if (n == 0) break;
     done += static_cast<uint32_t>(n);
   }
-  if (bytesRead != nullptr) *bytesRead = done;
-  return true;
+  return done;
 }
 
-bool File::Write(const void* data, uint32_t size) {
+Result<> File::Write(const void* data, uint32_t size) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Write)) return *std::move(fault);
   uint32_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(static_cast<int>(handle_), static_cast<const char*>(data) + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
+    if (n < 0) return LastFsError();
+    if (n == 0) return FsErrorOf(ENOSPC);
     done += static_cast<uint32_t>(n);
   }
-  return true;
+  return {};
 }
 
-bool File::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition) {
+Result<uint64_t> File::Seek(int64_t offset, SeekOrigin origin) {
   const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   const off_t at = ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), whence);
-  if (at < 0) return false;
-  if (newPosition != nullptr) *newPosition = static_cast<uint64_t>(at);
-  return true;
+  if (at < 0) return LastFsError();
+  return static_cast<uint64_t>(at);
 }
 
-std::optional<uint64_t> File::Size() {
+Result<uint64_t> File::Size() {
   struct stat st{};
-  if (fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  if (fstat(static_cast<int>(handle_), &st) != 0) return LastFsError();
   return static_cast<uint64_t>(st.st_size);
 }
 
 // Commits the file's data and what reading it back needs (its size); its times need no
 // commit, and leaving them out makes the log's flush every 20th line about 15% cheaper.
-bool File::Flush() { return ::fdatasync(static_cast<int>(handle_)) == 0; }
+Result<> File::Flush() {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Flush)) return *std::move(fault);
+  if (::fdatasync(static_cast<int>(handle_)) != 0) return LastFsError();
+  return {};
+}
 
-bool File::SetTimes(const FileTime* /*creation*/, const FileTime* lastAccess, const FileTime* lastWrite) {
+Result<> File::SetTimes(const FileTime* /*creation*/, const FileTime* lastAccess, const FileTime* lastWrite) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::SetTimes)) return *std::move(fault);
   timespec times[2];
-  if (!ToTimespec(lastAccess, &times[0]) || !ToTimespec(lastWrite, &times[1])) {
-    errno = EINVAL;
-    return false;
-  }
-  return ::futimens(static_cast<int>(handle_), times) == 0;
+  if (!ToTimespec(lastAccess, &times[0]) || !ToTimespec(lastWrite, &times[1])) return FsErrorOf(EINVAL);
+  if (::futimens(static_cast<int>(handle_), times) != 0) return LastFsError();
+  return {};
 }
 
-std::optional<FileTime> File::LastWriteTime() {
-  const std::optional<FileTimes> times = Times();
-  if (!times || times->lastWrite == 0) return std::nullopt;
-  return times->lastWrite;
-}
-
-std::optional<FileTimes> File::Times() {
+Result<FileTimes> File::Times() {
   const int fd = static_cast<int>(handle_);
   const auto At = [](const auto& t) { return posix::FileTimeFromUnix(t.tv_sec, t.tv_nsec); };
   struct statx sx{};
@@ -147,16 +139,20 @@ std::optional<FileTimes> File::Times() {
     return FileTimes{At(born), At(sx.stx_atime), At(sx.stx_mtime)};
   }
   struct stat st{};
-  if (fstat(fd, &st) != 0) return std::nullopt;
+  if (fstat(fd, &st) != 0) return LastFsError();
   return FileTimes{At(st.st_ctim), At(st.st_atim), At(st.st_mtim)};
 }
 
-bool File::Close() {
-  if (handle_ == kClosed) return true;
+Result<> File::Close() {
+  if (handle_ == kClosed) return {};
   // After EINTR the descriptor is gone on Linux: closing again could close another's.
   const bool closed = ::close(static_cast<int>(handle_)) == 0 || errno == EINTR;
+  const FsError error = closed ? FsError{} : LastFsError();
   handle_ = kClosed;
-  return closed;
+  // An injected failure closes too, as a real one does.
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Close)) return *std::move(fault);
+  if (!closed) return error;
+  return {};
 }
 
 uint32_t FileAttributes(std::u16string_view path) {
@@ -174,9 +170,10 @@ bool IsOwnDirectory(std::u16string_view path) {
   return ::lstat(posix::NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-FsResult MakeDirectory(std::u16string_view path, bool ownerOnly) {
-  if (::mkdir(posix::NativePath(path).c_str(), ownerOnly ? 0700 : 0777) == 0) return {};
-  return LastFsError();
+Result<> MakeDirectory(std::u16string_view path, bool ownerOnly) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::MakeDirectory)) return *std::move(fault);
+  if (::mkdir(posix::NativePath(path).c_str(), ownerOnly ? 0700 : 0777) != 0) return LastFsError();
+  return {};
 }
 
 bool IsPlainDirectory(std::u16string_view path) {
@@ -187,17 +184,27 @@ bool IsPlainDirectory(std::u16string_view path) {
   return ::lstat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool RemoveDirectory(std::u16string_view path) { return ::rmdir(posix::NativePath(path).c_str()) == 0; }
-
-bool RemoveFile(std::u16string_view path) { return ::unlink(posix::NativePath(path).c_str()) == 0; }
-
-bool MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
-  return ::rename(posix::NativePath(from).c_str(), posix::NativePath(to).c_str()) == 0;
+Result<> RemoveDirectory(std::u16string_view path) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Remove)) return *std::move(fault);
+  if (::rmdir(posix::NativePath(path).c_str()) != 0) return LastFsError();
+  return {};
 }
 
-std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
+Result<> RemoveFile(std::u16string_view path) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Remove)) return *std::move(fault);
+  if (::unlink(posix::NativePath(path).c_str()) != 0) return LastFsError();
+  return {};
+}
+
+Result<> MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Rename)) return *std::move(fault);
+  if (::rename(posix::NativePath(from).c_str(), posix::NativePath(to).c_str()) != 0) return LastFsError();
+  return {};
+}
+
+Result<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   struct statvfs vfs{};
-  if (::statvfs(posix::NativePath(directory).c_str(), &vfs) != 0) return std::nullopt;
+  if (::statvfs(posix::NativePath(directory).c_str(), &vfs) != 0) return LastFsError();
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 

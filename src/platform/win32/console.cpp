@@ -8,11 +8,12 @@
 
 namespace salvor::os {
 namespace {
-std::atomic<void (*)()> interruptHandler{nullptr};
+std::atomic<void (*)(Interrupt)> interruptHandler{nullptr};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
+  // Closing the console ends the process as soon as a handler returns: only the keys.
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (auto handler = interruptHandler.load()) handler();
+  if (auto handler = interruptHandler.load()) handler(Interrupt::CtrlC);
   return TRUE;
 }
 }  // namespace
@@ -25,7 +26,7 @@ int TerminalColumns() {
   return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
-void OnInterrupt(void (*handler)()) {
+void OnInterrupt(void (*handler)(Interrupt)) {
   interruptHandler.store(handler);
   SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
 }

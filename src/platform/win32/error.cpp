@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/file_backend.h"
 #include "platform/fs_result.h"
 #include "platform/win32/wide.h"
 
@@ -23,11 +24,11 @@ namespace {
 constexpr DWORD kDiskQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED, missing from mingw's headers
 }  // namespace
 
-FsResult LastFsError() {
-  const DWORD code = GetLastError();
+FsError FsErrorOf(uint32_t systemCode) {
+  // A failure that set no code is still one.
+  const DWORD code = systemCode != 0 ? systemCode : ERROR_GEN_FAILURE;
   FsErrorKind kind = FsErrorKind::Other;
   switch (code) {
-    case ERROR_SUCCESS: kind = FsErrorKind::None; break;
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS: kind = FsErrorKind::Exists; break;
     case ERROR_FILE_NOT_FOUND:
@@ -42,6 +43,17 @@ FsResult LastFsError() {
     default: break;
   }
   return {kind, code, SystemErrorMessage(code)};
+}
+
+FsError LastFsError() { return FsErrorOf(GetLastError()); }
+
+uint32_t InjectedSystemCode(InjectedError error) {
+  switch (error) {
+    case InjectedError::NoSpace: return ERROR_DISK_FULL;
+    case InjectedError::AccessDenied: return ERROR_ACCESS_DENIED;
+    case InjectedError::IoError: break;
+  }
+  return ERROR_IO_DEVICE;
 }
 
 bool IsNameRefusedError(uint32_t code) { return code == ERROR_INVALID_NAME; }

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "platform/path.h"
 #include "platform/win32/filetime.h"
 #include "platform/win32/wide.h"
@@ -17,10 +19,10 @@ namespace {
 
 HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-
 }  // namespace
 
-File File::Open(std::u16string_view path, FileAccess access, FileCreation creation, uint32_t share) {
+Result<File> File::Open(std::u16string_view path, FileAccess access, FileCreation creation, uint32_t share) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Open)) return *std::move(fault);
   DWORD desired = 0;
   switch (access) {
     case FileAccess::Read: desired = GENERIC_READ; break;
@@ -36,70 +38,73 @@ File File::Open(std::u16string_view path, FileAccess access, FileCreation creati
   }
   const std::wstring wide = win32::ToWide(path);
   HANDLE h = CreateFileW(wide.c_str(), desired, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastFsError();
   File file;
-  if (h != INVALID_HANDLE_VALUE) file.handle_ = reinterpret_cast<intptr_t>(h);
+  file.handle_ = reinterpret_cast<intptr_t>(h);
   return file;
 }
 
-bool File::Read(void* buffer, uint32_t size, uint32_t* bytesRead) {
+Result<uint32_t> File::Read(void* buffer, uint32_t size) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Read)) return *std::move(fault);
   DWORD done = 0;
-  const BOOL ok = ReadFile(H(handle_), buffer, size, &done, nullptr);
-  if (bytesRead != nullptr) *bytesRead = done;
-  return ok != FALSE;
+  if (!ReadFile(H(handle_), buffer, size, &done, nullptr)) return LastFsError();
+  return static_cast<uint32_t>(done);
 }
 
-bool File::Write(const void* data, uint32_t size) {
+Result<> File::Write(const void* data, uint32_t size) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Write)) return *std::move(fault);
   DWORD done = 0;
-  if (!WriteFile(H(handle_), data, size, &done, nullptr)) return false;
-  if (done != size) {
-    SetLastError(ERROR_DISK_FULL);
-    return false;
-  }
-  return true;
+  if (!WriteFile(H(handle_), data, size, &done, nullptr)) return LastFsError();
+  if (done != size) return FsErrorOf(ERROR_DISK_FULL);
+  return {};
 }
 
-bool File::Seek(int64_t offset, SeekOrigin origin, uint64_t* newPosition) {
+Result<uint64_t> File::Seek(int64_t offset, SeekOrigin origin) {
   const DWORD method = origin == SeekOrigin::Begin ? FILE_BEGIN : origin == SeekOrigin::Current ? FILE_CURRENT : FILE_END;
   LARGE_INTEGER distance, at;
   distance.QuadPart = offset;
-  if (!SetFilePointerEx(H(handle_), distance, &at, method)) return false;
-  if (newPosition != nullptr) *newPosition = static_cast<uint64_t>(at.QuadPart);
-  return true;
+  if (!SetFilePointerEx(H(handle_), distance, &at, method)) return LastFsError();
+  return static_cast<uint64_t>(at.QuadPart);
 }
 
-std::optional<uint64_t> File::Size() {
+Result<uint64_t> File::Size() {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(H(handle_), &size)) return std::nullopt;
+  if (!GetFileSizeEx(H(handle_), &size)) return LastFsError();
   return static_cast<uint64_t>(size.QuadPart);
 }
 
-bool File::Flush() { return FlushFileBuffers(H(handle_)) != FALSE; }
+Result<> File::Flush() {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Flush)) return *std::move(fault);
+  if (!FlushFileBuffers(H(handle_))) return LastFsError();
+  return {};
+}
 
-bool File::SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite) {
+Result<> File::SetTimes(const FileTime* creation, const FileTime* lastAccess, const FileTime* lastWrite) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::SetTimes)) return *std::move(fault);
   FILETIME c, a, w;
   if (creation != nullptr) c = win32::ToFILETIME(*creation);
   if (lastAccess != nullptr) a = win32::ToFILETIME(*lastAccess);
   if (lastWrite != nullptr) w = win32::ToFILETIME(*lastWrite);
-  return SetFileTime(H(handle_), creation ? &c : nullptr, lastAccess ? &a : nullptr, lastWrite ? &w : nullptr) != FALSE;
+  if (!SetFileTime(H(handle_), creation ? &c : nullptr, lastAccess ? &a : nullptr, lastWrite ? &w : nullptr))
+    return LastFsError();
+  return {};
 }
 
-std::optional<FileTime> File::LastWriteTime() {
-  FILETIME w;
-  if (!GetFileTime(H(handle_), nullptr, nullptr, &w)) return std::nullopt;
-  return win32::FromFILETIME(w);
-}
-
-std::optional<FileTimes> File::Times() {
+Result<FileTimes> File::Times() {
   FILETIME c, a, w;
-  if (!GetFileTime(H(handle_), &c, &a, &w)) return std::nullopt;
+  if (!GetFileTime(H(handle_), &c, &a, &w)) return LastFsError();
   return FileTimes{win32::FromFILETIME(c), win32::FromFILETIME(a), win32::FromFILETIME(w)};
 }
 
-bool File::Close() {
-  if (handle_ == kClosed) return true;
+Result<> File::Close() {
+  if (handle_ == kClosed) return {};
   const bool closed = CloseHandle(H(handle_)) != 0;
+  const FsError error = closed ? FsError{} : LastFsError();
   handle_ = kClosed;
-  return closed;
+  // An injected failure closes too, as a real one does.
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Close)) return *std::move(fault);
+  if (!closed) return error;
+  return {};
 }
 
 uint32_t FileAttributes(std::u16string_view path) {
@@ -115,10 +120,11 @@ bool IsOwnDirectory(std::u16string_view path) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-FsResult MakeDirectory(std::u16string_view path, bool /*ownerOnly*/) {
+Result<> MakeDirectory(std::u16string_view path, bool /*ownerOnly*/) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::MakeDirectory)) return *std::move(fault);
   const std::wstring wide = win32::ToWide(path);
-  if (CreateDirectoryW(wide.c_str(), nullptr) != FALSE) return {};
-  return LastFsError();
+  if (!CreateDirectoryW(wide.c_str(), nullptr)) return LastFsError();
+  return {};
 }
 
 bool IsPlainDirectory(std::u16string_view path) {
@@ -128,26 +134,32 @@ bool IsPlainDirectory(std::u16string_view path) {
          (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-bool RemoveDirectory(std::u16string_view path) {
+Result<> RemoveDirectory(std::u16string_view path) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Remove)) return *std::move(fault);
   const std::wstring wide = win32::ToWide(path);
-  return RemoveDirectoryW(wide.c_str()) != FALSE;
+  if (!RemoveDirectoryW(wide.c_str())) return LastFsError();
+  return {};
 }
 
-bool RemoveFile(std::u16string_view path) {
+Result<> RemoveFile(std::u16string_view path) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Remove)) return *std::move(fault);
   const std::wstring wide = win32::ToWide(path);
-  return DeleteFileW(wide.c_str()) != FALSE;
+  if (!DeleteFileW(wide.c_str())) return LastFsError();
+  return {};
 }
 
-bool MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
+Result<> MoveFileReplacing(std::u16string_view from, std::u16string_view to) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Rename)) return *std::move(fault);
   const std::wstring source = win32::ToWide(from), target = win32::ToWide(to);
-  return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
+  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return LastFsError();
+  return {};
 }
 
-std::optional<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
+Result<uint64_t> MeasuredFreeSpace(std::u16string_view directory) {
   const std::wstring wide = win32::ToWide(directory);
   ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) return std::nullopt;
-  return available.QuadPart;
+  if (!GetDiskFreeSpaceExW(wide.c_str(), &available, nullptr, nullptr)) return LastFsError();
+  return static_cast<uint64_t>(available.QuadPart);
 }
 
 }  // namespace salvor::os

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ctrl-C during `salvor recover` and `salvor browse --recover`: once the first file is
-# written, SIGINT; the run must end by itself with status 130, say it was cancelled, and
-# keep what it wrote.
+# written, SIGINT (or SIGTERM, SIGHUP); the run must end by itself with status 130 (143,
+# 129), say it was cancelled and by what, keep what it wrote, and keep its report under
+# its own name, its last row saying the run is incomplete.
 #   check_interrupt.sh SALVOR ENGINE WORKDIR [SLOWNESS]
 # SLOWNESS multiplies the time a forced end may take (a sanitizer build runs slower).
 set -euo pipefail
@@ -15,28 +16,44 @@ mkdir -p "$work"
   echo 'save-default pattern=counter delay=400'
 } >"$work/slow.scn"
 
-check() {  # check NAME EXPECTED-TEXT COMMAND...
-  local name=$1 expected=$2 out=$work/$1
-  shift 2
+check() {  # check NAME SIGNAL STATUS EXPECTED-TEXT COMMAND...
+  local name=$1 signal=$2 want=$3 expected=$4 out=$work/$1
+  shift 4
   "$@" >"$out.txt" 2>&1 &
   local pid=$!
   for _ in $(seq 300); do
     [[ -n $(find "$work/$name-out" -name 'f*.txt' 2>/dev/null) ]] && break
     sleep 0.05
   done
-  kill -INT "$pid"
+  kill "-$signal" "$pid"
   local status=0
   wait "$pid" || status=$?
-  [[ $status -eq 130 ]] || { echo "$name: status $status, expected 130"; cat "$out.txt"; exit 1; }
+  [[ $status -eq $want ]] || { echo "$name: status $status, expected $want"; cat "$out.txt"; exit 1; }
   grep -Eq "$expected" "$out.txt" || { echo "$name: no '$expected' in:"; cat "$out.txt"; exit 1; }
   local kept
   kept=$(find "$work/$name-out" -name 'f*.txt' | wc -l)
   ((kept >= 1 && kept < 6)) || { echo "$name: $kept files kept, expected some but not all"; exit 1; }
+  incomplete_report "$name" "$work/$name-out" "cancelled with ${expected##* before }"
 }
-check recover "^cancelled: recovered [1-5] of 6 files whole before Ctrl-C" \
+# incomplete_report NAME OUTDIR WORDS: one report (in the dated folder, or in OUTDIR when
+# the run named no file below it yet), none left working, its last row
+# "run,…,incomplete,WORDS…".
+incomplete_report() {
+  local reports
+  reports=$(find "$2" -maxdepth 2 -name 'salvor-report.csv')
+  [[ $(wc -l <<<"$reports") -eq 1 && -n $reports ]] || { echo "$1: no one report: $reports"; exit 1; }
+  [[ -z $(find "$2" -name '.salvor-report-*') ]] || { echo "$1: the report's working file was left"; exit 1; }
+  tail -n 1 "$reports" | tr -d '\r' | grep -q "^run,,,,,incomplete,$3" ||
+    { echo "$1: the report's last row does not say '$3':"; tail -n 2 "$reports"; exit 1; }
+}
+check recover INT 130 "^cancelled: recovered [1-5] of 6 files whole before Ctrl-C" \
   "$salvor" recover "$work/slow.scn" "$work/recover-out" --engine "$engine" --log "$work/recover.log"
-check browse "^cancelled: recovered [1-5] of 6 files whole before Ctrl-C" \
+check browse INT 130 "^cancelled: recovered [1-5] of 6 files whole before Ctrl-C" \
   "$salvor" browse "$work/slow.scn" --recover root --out "$work/browse-out" --engine "$engine"
+check recover_term TERM 143 "^cancelled: recovered [1-5] of 6 files whole before SIGTERM" \
+  "$salvor" recover "$work/slow.scn" "$work/recover_term-out" --engine "$engine"
+check browse_hup HUP 129 "^cancelled: recovered [1-5] of 6 files whole before SIGHUP" \
+  "$salvor" browse "$work/slow.scn" --recover root --out "$work/browse_hup-out" --engine "$engine"
 
 # A run that does not stop: the parse sleeps without looking at the cancel byte, as an
 # engine inside a long library call does. A second SIGINT ends it at once; a single one
@@ -94,6 +111,7 @@ stuck recover_once 1 6500 "did not stop within 5 s of Ctrl-C: stopped at once" "
 # During a save: the file being written is named, with its path.
 stuck recover_saving 2 1500 "may be incomplete: $work/save-out/Recovered stuck_save.scn [^/]*/.*stuck file.txt" "SaveUGFile name" \
   "$salvor" recover "$work/stuck_save.scn" "$work/save-out" --engine "$engine"
+incomplete_report recover_saving "$work/save-out" "stopped at once after Ctrl-C: .*may be incomplete: .*stuck file.txt"
 # The log it names stays, in a folder no later run removes (it has lost its marker).
 log=$(sed -n 's/^log: //p' "$work/recover_saving.txt")
 [[ -n $log && -f $log && ! -e $(dirname "$log")/running.pid ]] ||

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A run killed with SIGKILL leaves its working folder; the next run removes the working
-# folders whose process is gone, and no other: not a folder of a live process, not a kept
+# A run killed with SIGKILL leaves its working folder (a serve its preview folder, a
+# recovery its report's working file in OUTDIR); the next run removes those whose process
+# is gone, and no other: not a folder of a live process, not a kept
 # one (no marker: it holds a log the user was told about), not another user's, not a link.
 #   check_run_folders.sh SALVOR ENGINE WORKDIR
 set -euo pipefail
@@ -42,10 +43,12 @@ make "salvor-run-$gone-2" ""                  # kept (its marker gone): stays
 make "salvor-run-$gone-3" "$$"                # marker and name disagree: stays
 make "salvor-run-$gone-4" "x$gone"            # not a process id: stays
 make "other-$gone" "$gone"                    # not a working folder: stays
+make "salvor-serve-0123456789abcdef" "$gone"  # a serve's previews, abandoned: goes
+make "salvor-serve-fedcba9876543210" "$$"     # a live serve's: stays
 echo "$gone" >"$work/elsewhere/running.pid"
 ln -s "$work/elsewhere" "$TMPDIR/salvor-run-$gone-5"  # a link: stays, and so does what it names
 stays=("salvor-run-$$-1" "salvor-run-$gone-2" "salvor-run-$gone-3" "salvor-run-$gone-4" "other-$gone"
-       "salvor-run-$gone-5")
+       "salvor-run-$gone-5" "salvor-serve-fedcba9876543210")
 if [[ $(id -u) == 0 ]] && id nobody >/dev/null 2>&1; then
   make "salvor-run-$gone-6" "$gone"
   chown -R nobody "$TMPDIR/salvor-run-$gone-6"      # another user's: stays
@@ -55,6 +58,18 @@ fi
 "$salvor" browse "$work/quick.scn" --engine "$engine" >/dev/null || fail "the next run failed"
 [[ ! -e $left ]] || fail "the killed run's folder $left is still there"
 [[ ! -e $TMPDIR/salvor-run-$gone-1 ]] || fail "an abandoned folder is still there"
+[[ ! -e $TMPDIR/salvor-serve-0123456789abcdef ]] || fail "an abandoned preview folder is still there"
+
+# The report's working files in OUTDIR: a dead run's goes when the next recovery there
+# starts; a live one's, and a link of that name, stay.
+mkdir -p "$work/out"
+: >"$work/out/.salvor-report-$gone-17.csv.part"
+: >"$work/out/.salvor-report-$$-18.csv.part"
+ln -s "$work/elsewhere/running.pid" "$work/out/.salvor-report-$gone-19.csv.part"
+"$salvor" recover "$work/quick.scn" "$work/out" --engine "$engine" >/dev/null || fail "the recovery failed"
+[[ ! -e $work/out/.salvor-report-$gone-17.csv.part ]] || fail "a dead run's report working file is still there"
+[[ -e $work/out/.salvor-report-$$-18.csv.part && -L $work/out/.salvor-report-$gone-19.csv.part ]] ||
+  fail "a live run's report working file or a link was removed: $(ls -A "$work/out")"
 for name in "${stays[@]}"; do
   [[ -e $TMPDIR/$name || -L $TMPDIR/$name ]] || fail "$name was removed"
 done

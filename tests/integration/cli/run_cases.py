@@ -15,6 +15,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 
 REPEATABLE = {"row", "hashed", "json", "absent", "needs"}
 FLAGS = {"no-report", "no-raw-escape"}
@@ -56,10 +57,17 @@ def output_regex(pattern):
     return re.compile(pattern, re.DOTALL)
 
 
+JSON_TYPES = ((bool, "BOOLEAN"), (int, "NUMBER"), (float, "NUMBER"), (str, "STRING"), (list, "ARRAY"),
+              (dict, "OBJECT"))
+
+
 def json_member(document, path):
+    want_type = path.endswith("@type")
     value = document
-    for member in path.split("."):
+    for member in path.removesuffix("@type").split("."):
         value = value[int(member)] if isinstance(value, list) else value[member]
+    if want_type:
+        return "NULL" if value is None else next(name for kind, name in JSON_TYPES if isinstance(value, kind))
     if value is True or value is False:
         return "ON" if value else "OFF"
     if value is None:
@@ -107,10 +115,13 @@ def run_case(case, places, emulator):
         shutil.rmtree(temp, ignore_errors=True)
         os.makedirs(temp)
         env["TMPDIR"] = temp
+    mirror = None
     if "unwritable" in case:
         # Root writes anywhere, so as root the command runs as nobody, with a temporary and
         # a state folder of its own.
         unwritable = fill(case["unwritable"])
+        if os.getuid() == 0:
+            mirror, command, unwritable, clean = as_nobody(command, unwritable, clean)
         os.makedirs(unwritable, exist_ok=True)
         os.chmod(unwritable, 0o555)
         if os.getuid() == 0:
@@ -171,7 +182,40 @@ def run_case(case, places, emulator):
             problems.append(f"a report was written: {path}")
     if "report" in case:
         problems += report_problems(case, clean, fill, fill_regex)
+    if mirror:
+        shutil.rmtree(mirror, ignore_errors=True)
     return problems, text
+
+
+def as_nobody(command, unwritable, clean):
+    """nobody may not reach a build inside a home of mode 0700 (a clone in /root): the
+    command, its libraries and the files it is given are copied into a fresh folder of /tmp
+    open to every user, and every path below the case's folder names its copy there."""
+    case_dir = os.path.dirname(unwritable)
+    mirror = tempfile.mkdtemp(prefix="salvor-as-nobody-", dir="/tmp")
+    os.chmod(mirror, 0o755)
+    os.makedirs(os.path.join(mirror, "bin"))
+    program = command[0]
+    for library in [program] + glob.glob(os.path.join(glob.escape(os.path.dirname(program)), "*.so")):
+        shutil.copy2(library, os.path.join(mirror, "bin"))
+    mapped = [os.path.join(mirror, "bin", os.path.basename(program))]
+    for n, arg in enumerate(command[1:], 1):
+        if arg.startswith(case_dir + "/"):
+            copy = os.path.join(mirror, "case", arg[len(case_dir) + 1:])
+        elif os.path.isabs(arg) and os.path.isfile(arg):
+            copy = os.path.join(mirror, "files", str(n), os.path.basename(arg))
+        else:
+            copy = arg
+        if copy != arg and os.path.isfile(arg):
+            os.makedirs(os.path.dirname(copy), exist_ok=True)
+            shutil.copy2(arg, copy)
+        mapped.append(copy)
+    os.makedirs(os.path.join(mirror, "case"), exist_ok=True)
+
+    def below_mirror(path):
+        return os.path.join(mirror, "case", path[len(case_dir) + 1:]) if path.startswith(case_dir + "/") else path
+
+    return mirror, mapped, below_mirror(unwritable), below_mirror(clean)
 
 
 def report_problems(case, clean, fill, fill_regex):

@@ -50,16 +50,16 @@ ext=$out/extents_ext4.img
 rm -f "$ext"; truncate -s 48M "$ext"
 mkfs.ext4 -q -b 4096 -O ^has_journal -L extents "$ext"
 {
-  echo "write $work/dirty dirty.bin"
-  echo "write $work/whole whole.bin"
+  echo "write \"$work/dirty\" dirty.bin"
+  echo "write \"$work/whole\" whole.bin"
   echo "mkdir fill"
-  for i in $(seq 1 400); do echo "write $work/fill fill/f$i"; done
+  for i in $(seq 1 400); do echo "write \"$work/fill\" fill/f$i"; done
   for i in $(seq 1 2 400); do echo "rm fill/f$i"; done
   echo "rm dirty.bin"
-  echo "write $work/holey sparse.bin"
-  echo "write $work/holey unwritten.bin"
+  echo "write \"$work/holey\" sparse.bin"
+  echo "write \"$work/holey\" unwritten.bin"
   echo "fallocate unwritten.bin 256 767"
-  echo "write $work/frag frag.bin"
+  echo "write \"$work/frag\" frag.bin"
 } > "$work/ext.cmds"
 debugfs -w -f "$work/ext.cmds" "$ext" >/dev/null 2>&1
 

@@ -308,6 +308,8 @@ TEST_F(TskSave, MinusFourWhenTheSourceCannotBeRead) {
   fs::copy_file(ImagePath("sample.img"), secret);
   fs::permissions(secret, fs::perms::none);
   fs::permissions(out_, fs::perms::all);
+  // Loaded while still root: nobody may not reach a build in a home of its own.
+  (void)LoadEngine();
   const pid_t child = fork();
   if (child == 0) _exit(DropRootRights() ? Parse(secret.string()).result == kParseNoAccess ? 0 : 1 : kChildCannotRefuse);
   int status = 0;

@@ -178,12 +178,13 @@ class Browse(unittest.TestCase):
             expected = f.read()
         self.assertEqual(hexed["length"], len(expected))
         self.assertEqual(bytes.fromhex(hexed["hex"]), expected[: hexed["shown"]])
-        # The private folder: 0700 while the server runs, empty between previews.
+        # The private folder: 0700 while the server runs, empty between previews but for its marker.
         folders = [d for d in os.listdir(s.temp.name) if d.startswith("salvor-serve-")]
         self.assertEqual(len(folders), 1)
         private = os.path.join(s.temp.name, folders[0])
         self.assertEqual(stat.S_IMODE(os.stat(private).st_mode), 0o700)
-        self.assertEqual(os.listdir(private), [])
+        # Nothing but the marker that lets a later run remove it, should the server be killed.
+        self.assertEqual(os.listdir(private), ["running.pid"])
 
     def test_recover_a_selection(self):
         s = self.serve

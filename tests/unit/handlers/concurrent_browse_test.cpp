@@ -33,8 +33,8 @@ TEST_F(ConcurrentBrowseTest, FiveWorkersBrowseWhileVolumesAreRenamed) {
     engine->tree = tree_.get();
     engine->save = [](const xTree& node, const WString& directory) -> std::optional<int32_t> {
       const WString path = directory + SafeComponent(node.NameCopy().view(), ComponentRules::Windows);
-      os::File file = os::File::Open(path.view(), os::FileAccess::Write, os::FileCreation::CreateAlways);
-      return file.IsOpen() && file.Write("preview", 7) ? 1 : 0;
+      os::Result<os::File> file = os::File::Open(path.view(), os::FileAccess::Write, os::FileCreation::CreateAlways);
+      return file && file->Write("preview", 7) && file->Close() ? 1 : 0;
     };
     engines.push_back(std::move(engine));
   }

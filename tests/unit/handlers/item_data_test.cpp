@@ -41,8 +41,8 @@ std::u16string TextOf(const sData& view) {
 }
 
 bool WriteFile(const WString& path, const std::vector<uint8_t>& bytes) {
-  os::File file = os::File::Open(path.view(), os::FileAccess::Write, os::FileCreation::CreateAlways);
-  return file.IsOpen() && (bytes.empty() || file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  os::Result<os::File> file = os::File::Open(path.view(), os::FileAccess::Write, os::FileCreation::CreateAlways);
+  return file && (bytes.empty() || file->Write(bytes.data(), static_cast<uint32_t>(bytes.size()))) && file->Close();
 }
 
 std::vector<uint8_t> Bytes(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }

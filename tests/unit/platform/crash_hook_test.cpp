@@ -53,12 +53,12 @@ void WriteReport(const CrashInfo& info) {
 }
 
 std::string ReadReport() {
-  File file = File::Open(reportPath, FileAccess::Read, FileCreation::OpenExisting);
-  if (!file.IsOpen()) return "<none>";
+  Result<File> file = File::Open(reportPath, FileAccess::Read, FileCreation::OpenExisting);
+  if (!file) return "<none>";
   char buffer[256];
-  uint32_t n = 0;
-  if (!file.Read(buffer, sizeof buffer, &n)) return "<unreadable>";
-  return std::string(buffer, n);
+  const Result<uint32_t> n = file->Read(buffer, sizeof buffer);
+  if (!n) return "<unreadable>";
+  return std::string(buffer, *n);
 }
 
 class CrashHookTest : public ::testing::Test {
@@ -147,9 +147,10 @@ TEST(CrashIo, FilesDirectoriesAndLocalTime) {
     EXPECT_TRUE(CrashWriteFile(f, text, std::char_traits<char>::length(text)));
     CrashCloseFile(f);
   }
-  File check = File::Open(file, FileAccess::Read, FileCreation::OpenExisting);
-  EXPECT_EQ(check.Size(), 6u) << "created anew each time";
-  EXPECT_TRUE(check.Close());
+  Result<File> check = File::Open(file, FileAccess::Read, FileCreation::OpenExisting);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->Size().value_or(0), 6u) << "created anew each time";
+  EXPECT_TRUE(check->Close());
   EXPECT_TRUE(RemoveFile(file));
   EXPECT_TRUE(RemoveDirectory(dir));
 

@@ -13,9 +13,10 @@ class FileApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = testing_paths::ScratchDirectory("fileapi") + u".bin";
-    File file = File::Open(path_, FileAccess::Write, FileCreation::CreateAlways);
-    ASSERT_TRUE(file.IsOpen());
-    ASSERT_TRUE(file.Write("0123456789", 10));
+    Result<File> file = File::Open(path_, FileAccess::Write, FileCreation::CreateAlways);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->Write("0123456789", 10));
+    ASSERT_TRUE(file->Close());
   }
   void TearDown() override { EXPECT_TRUE(RemoveFile(path_)); }
   std::u16string path_;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/utf8.h"
 #include "test_paths.h"
 
 namespace salvor::os {
@@ -33,40 +34,44 @@ class FileTest : public ::testing::Test {
   std::vector<std::u16string> created_, dirs_;
 };
 
+// The file opened, or a closed one with the failure reported.
+File Opened(const std::u16string& path, FileAccess access, FileCreation creation) {
+  Result<File> opened = File::Open(path, access, creation);
+  EXPECT_TRUE(opened) << (opened ? "" : Utf16ToUtf8(opened.error().systemText));
+  return opened ? *std::move(opened) : File();
+}
+
 std::string ReadAll(File& file) {
   std::string out(4096, '\0');
-  uint32_t n = 0;
   EXPECT_TRUE(file.Seek(0, SeekOrigin::Begin));
-  EXPECT_TRUE(file.Read(out.data(), static_cast<uint32_t>(out.size()), &n));
-  out.resize(n);
+  const Result<uint32_t> n = file.Read(out.data(), static_cast<uint32_t>(out.size()));
+  EXPECT_TRUE(n);
+  out.resize(n.value_or(0));
   return out;
 }
 
 TEST_F(FileTest, WriteReadSeekSizeAndTimes) {
   const std::u16string path = FilePath(u"data.bin");
-  File file = File::Open(path, FileAccess::ReadWrite, FileCreation::CreateAlways);
+  File file = Opened(path, FileAccess::ReadWrite, FileCreation::CreateAlways);
   ASSERT_TRUE(file.IsOpen());
   ASSERT_TRUE(file.Write("hello, world", 12));
   ASSERT_TRUE(file.Flush());
-  EXPECT_EQ(file.Size(), 12u);
-  uint64_t at = 0;
-  ASSERT_TRUE(file.Seek(-5, SeekOrigin::End, &at));
-  EXPECT_EQ(at, 7u);
+  EXPECT_EQ(file.Size().value_or(0), 12u);
+  EXPECT_EQ(file.Seek(-5, SeekOrigin::End).value_or(0), 7u);
   char tail[16] = {};
-  uint32_t n = 0;
-  ASSERT_TRUE(file.Read(tail, sizeof tail, &n));
-  EXPECT_EQ(n, 5u) << "a short read only at the end";
-  EXPECT_EQ(std::string(tail, n), "world");
+  const Result<uint32_t> n = file.Read(tail, sizeof tail);
+  ASSERT_TRUE(n);
+  EXPECT_EQ(*n, 5u) << "a short read only at the end";
+  EXPECT_EQ(std::string(tail, *n), "world");
   ASSERT_TRUE(file.Seek(0, SeekOrigin::Begin));
-  ASSERT_TRUE(file.Seek(5, SeekOrigin::Current, &at));
-  EXPECT_EQ(at, 5u);
+  EXPECT_EQ(file.Seek(5, SeekOrigin::Current).value_or(0), 5u);
   ASSERT_TRUE(file.Write("!", 1));
   EXPECT_EQ(ReadAll(file), "hello! world");
 
   // Recovered files carry their images' dates, before 1970 too (within what ext4 keeps).
   for (FileTime written : {131589966420000000ull, 113288544000000000ull, 116444736000000000ull - 1234567}) {
     ASSERT_TRUE(file.SetTimes(&written, nullptr, &written));
-    EXPECT_EQ(file.LastWriteTime(), written);
+    EXPECT_EQ(file.Times().value_or(FileTimes{}).lastWrite, written);
   }
   EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.IsOpen());
@@ -76,10 +81,10 @@ TEST_F(FileTest, WriteReadSeekSizeAndTimes) {
 TEST_F(FileTest, TellsItsThreeTimes) {
   constexpr FileTime kSecond = 10000000;
   const FileTime before = UtcNowFileTime();
-  File file = File::Open(FilePath(u"times.bin"), FileAccess::ReadWrite, FileCreation::CreateAlways);
+  File file = Opened(FilePath(u"times.bin"), FileAccess::ReadWrite, FileCreation::CreateAlways);
   ASSERT_TRUE(file.IsOpen());
   ASSERT_TRUE(file.Write("x", 1));
-  const std::optional<FileTimes> made = file.Times();
+  const Result<FileTimes> made = file.Times();
   ASSERT_TRUE(made);
   // Made just now: its creation time (or what stands in for it) is now.
   EXPECT_GE(made->creation, before - 2 * kSecond);
@@ -87,40 +92,43 @@ TEST_F(FileTest, TellsItsThreeTimes) {
 
   const FileTime written = 131589966420000000ull, accessed = written + 3600 * kSecond;
   ASSERT_TRUE(file.SetTimes(nullptr, &accessed, &written));
-  const std::optional<FileTimes> set = file.Times();
+  const Result<FileTimes> set = file.Times();
   ASSERT_TRUE(set);
   EXPECT_EQ(set->lastAccess, accessed);
   EXPECT_EQ(set->lastWrite, written);
-  EXPECT_EQ(file.LastWriteTime(), written);
   EXPECT_TRUE(file.Close());
   EXPECT_FALSE(file.Times());
 }
 
 TEST_F(FileTest, CreationModes) {
   const std::u16string path = FilePath(u"modes.txt");
-  EXPECT_FALSE(File::Open(path, FileAccess::Read, FileCreation::OpenExisting).IsOpen());
+  const Result<File> missing = File::Open(path, FileAccess::Read, FileCreation::OpenExisting);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, FsErrorKind::NotFound);
   {
-    File created = File::Open(path, FileAccess::Write, FileCreation::CreateNew);
+    File created = Opened(path, FileAccess::Write, FileCreation::CreateNew);
     ASSERT_TRUE(created.IsOpen());
     ASSERT_TRUE(created.Write("abcdef", 6));
   }
-  EXPECT_FALSE(File::Open(path, FileAccess::Write, FileCreation::CreateNew).IsOpen());
+  const Result<File> taken = File::Open(path, FileAccess::Write, FileCreation::CreateNew);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().kind, FsErrorKind::Exists);
   {
-    File kept = File::Open(path, FileAccess::ReadWrite, FileCreation::OpenAlways);
+    File kept = Opened(path, FileAccess::ReadWrite, FileCreation::OpenAlways);
     ASSERT_TRUE(kept.IsOpen());
     EXPECT_EQ(ReadAll(kept), "abcdef");
   }
   {
-    File truncated = File::Open(path, FileAccess::ReadWrite, FileCreation::CreateAlways);
+    File truncated = Opened(path, FileAccess::ReadWrite, FileCreation::CreateAlways);
     ASSERT_TRUE(truncated.IsOpen());
-    EXPECT_EQ(truncated.Size(), 0u);
+    EXPECT_EQ(truncated.Size().value_or(1), 0u);
   }
   // Moving hands the handle over; the moved-from File is closed.
-  File a = File::Open(path, FileAccess::Read, FileCreation::OpenExisting);
+  File a = Opened(path, FileAccess::Read, FileCreation::OpenExisting);
   File b = std::move(a);
   EXPECT_FALSE(a.IsOpen());
   EXPECT_TRUE(b.IsOpen());
-  EXPECT_FALSE(File::Open(root_, FileAccess::Read, FileCreation::OpenExisting).IsOpen()) << "a directory is no file";
+  EXPECT_FALSE(File::Open(root_, FileAccess::Read, FileCreation::OpenExisting)) << "a directory is no file";
 }
 
 TEST_F(FileTest, DirectoriesAttributesAndRemoval) {
@@ -129,14 +137,16 @@ TEST_F(FileTest, DirectoriesAttributesAndRemoval) {
   EXPECT_FALSE(CreateDirectory(root_ + u"\\one\\two")) << "one level only";
   ASSERT_TRUE(CreateDirectories(nested));
   EXPECT_TRUE(CreateDirectories(nested)) << "existing is fine";
-  EXPECT_FALSE(CreateDirectory(root_ + u"\\one")) << "exists already";
+  const Result<> again = CreateDirectory(root_ + u"\\one");
+  ASSERT_FALSE(again) << "exists already";
+  EXPECT_EQ(again.error().kind, FsErrorKind::Exists);
   EXPECT_TRUE(IsDirectory(root_ + u"\\one\\two\\three"));
   EXPECT_NE(FileAttributes(nested) & kAttributeDirectory, 0u);
 
   const std::u16string file = root_ + u"\\one\\two\\three\\f.txt";
   EXPECT_EQ(FileAttributes(file), kInvalidAttributes);
   EXPECT_FALSE(PathExists(file));
-  { ASSERT_TRUE(File::Open(file, FileAccess::Write, FileCreation::CreateAlways).IsOpen()); }
+  ASSERT_TRUE(File::Open(file, FileAccess::Write, FileCreation::CreateAlways));
   EXPECT_TRUE(PathExists(file));
   EXPECT_FALSE(IsDirectory(file));
   EXPECT_EQ(FileAttributes(file) & kAttributeDirectory, 0u);
@@ -163,13 +173,13 @@ TEST_F(FileTest, APrivateDirectoryIsOpenToThisUserAlone) {
 TEST_F(FileTest, LongPathPrefixReachesTheSameFile) {
   const std::u16string path = FilePath(u"prefixed.txt");
   {
-    File file = File::Open(u"\\\\?\\" + path, FileAccess::Write, FileCreation::CreateAlways);
+    File file = Opened(u"\\\\?\\" + path, FileAccess::Write, FileCreation::CreateAlways);
     ASSERT_TRUE(file.IsOpen());
     ASSERT_TRUE(file.Write("x", 1));
   }
-  File plain = File::Open(path, FileAccess::Read, FileCreation::OpenExisting);
+  File plain = Opened(path, FileAccess::Read, FileCreation::OpenExisting);
   ASSERT_TRUE(plain.IsOpen());
-  EXPECT_EQ(plain.Size(), 1u);
+  EXPECT_EQ(plain.Size().value_or(0), 1u);
   const std::u16string deep = u"\\\\?\\" + root_ + u"\\p\\q";
   dirs_ = {root_ + u"\\p", root_ + u"\\p\\q"};
   EXPECT_TRUE(CreateDirectories(deep));
@@ -177,10 +187,12 @@ TEST_F(FileTest, LongPathPrefixReachesTheSameFile) {
 }
 
 TEST_F(FileTest, FreeSpaceOfADirectory) {
-  const auto free = FreeSpace(root_);
-  ASSERT_TRUE(free.has_value());
+  const Result<uint64_t> free = FreeSpace(root_);
+  ASSERT_TRUE(free);
   EXPECT_GT(*free, 0u);
-  EXPECT_FALSE(FreeSpace(root_ + u"\\missing\\folder").has_value());
+  const Result<uint64_t> missing = FreeSpace(root_ + u"\\missing\\folder");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().systemCode, 0u);
 }
 
 }  // namespace

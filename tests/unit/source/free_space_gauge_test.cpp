@@ -14,9 +14,10 @@ struct System {
   static inline std::optional<uint64_t> free;
   static inline int readings = 0;
   static inline uint32_t tick = 0;
-  static std::optional<uint64_t> Answer(std::u16string_view) {
+  static os::Result<uint64_t> Answer(std::u16string_view) {
     ++readings;
-    return free;
+    if (!free) return os::FsErrorOf(0);  // a call that fails
+    return *free;
   }
   static uint32_t Tick() { return tick; }
 };

@@ -85,7 +85,10 @@ class FreeSpaceAnswered {
  public:
   explicit FreeSpaceAnswered(std::optional<uint64_t> answer) {
     Set(answer);
-    os::OverrideFreeSpace([](std::u16string_view) { return Value(); });
+    os::OverrideFreeSpace([](std::u16string_view) -> os::Result<uint64_t> {
+      if (!Value()) return os::FsErrorOf(0);  // a call that fails
+      return *Value();
+    });
   }
   ~FreeSpaceAnswered() { os::OverrideFreeSpace(nullptr); }
   void Set(std::optional<uint64_t> answer) { Value() = answer; }
@@ -148,8 +151,8 @@ class CreateDirectoryAnswered {
       std::u16string_view p = path;
       while (!p.empty() && (p.back() == u'\\' || p.back() == u'/')) p.remove_suffix(1);
       const size_t sep = p.find_last_of(u"\\/");
-      if (!p.substr(sep == std::u16string_view::npos ? 0 : sep + 1).starts_with(a.where)) return os::FsResult{};
-      return os::FsResult{a.kind, 1, a.text};
+      if (!p.substr(sep == std::u16string_view::npos ? 0 : sep + 1).starts_with(a.where)) return os::Result<>();
+      return os::Result<>(os::FsError{a.kind, 1, a.text});
     });
   }
   ~CreateDirectoryAnswered() {
@@ -159,7 +162,7 @@ class CreateDirectoryAnswered {
 
  private:
   struct Answer {
-    os::FsErrorKind kind = os::FsErrorKind::None;
+    os::FsErrorKind kind = os::FsErrorKind::Other;
     std::u16string text, where;
   };
   static Answer& Current() {

@@ -52,8 +52,8 @@ class SourceState : public ::testing::Test {
   // A file standing for the last preview, registered as such.
   WString PlantPreviewFile(const char16_t* name) {
     const WString path = preview::PathFor(preview::Directory(), WString(name));
-    os::File file = os::File::Open(path.view(), os::FileAccess::Write, os::FileCreation::CreateAlways);
-    EXPECT_TRUE(file.IsOpen() && file.Write("preview", 7));
+    os::Result<os::File> file = os::File::Open(path.view(), os::FileAccess::Write, os::FileCreation::CreateAlways);
+    EXPECT_TRUE(file && file->Write("preview", 7) && file->Close());
     preview::SetCurrentPath(path);
     return path;
   }

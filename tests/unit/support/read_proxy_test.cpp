@@ -87,9 +87,10 @@ TEST(CMyFile, TellsSizeSizeTextAndTimesInLocalTime) {
   const os::FileTime written = 131589966420000000ull, accessed = written + 36000000000ull;
   os::FileTimes utc;
   {
-    os::File setter = os::File::Open(path.u16string(), os::FileAccess::ReadWrite, os::FileCreation::OpenExisting);
-    ASSERT_TRUE(setter.SetTimes(nullptr, &accessed, &written));
-    utc = setter.Times().value_or(os::FileTimes{});
+    os::Result<os::File> setter = os::File::Open(path.u16string(), os::FileAccess::ReadWrite, os::FileCreation::OpenExisting);
+    ASSERT_TRUE(setter);
+    ASSERT_TRUE(setter->SetTimes(nullptr, &accessed, &written));
+    utc = setter->Times().value_or(os::FileTimes{});
   }
   ASSERT_NE(utc.creation, 0u);
   {
