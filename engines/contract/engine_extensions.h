@@ -21,12 +21,19 @@ typedef void(SALVOR_CDECL* KqProblemFn)(const char16_t* where, const char16_t* r
 // Set before RunUGParse (null stops the calls).
 typedef void(SALVOR_CDECL* KqSetProblemSinkFn)(KqProblemFn sink);
 
+// A part of the source the parse read only as far as the image goes (a partition that
+// the image's end cuts): what it lists is reported as usual, and a file cut short is a
+// partial save, so the host tells it without counting the run incomplete. Called on the
+// parsing thread, like KqProblemFn; set before RunUGParse (null stops the calls).
+typedef void(SALVOR_CDECL* KqSetCutSinkFn)(KqProblemFn sink);
+
 // SaveUGFile's result for a file written only in part (its content stops short). Above 0,
 // so a host that only knows "> 0 is recovered" still counts it.
 inline constexpr int32_t kSavePartial = 2;
 
 inline constexpr const char* kExportKqLastSave = "KqLastSave";
 inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
+inline constexpr const char* kExportKqSetCutSink = "KqSetCutSink";
 
 // Whether a folder given as the source is something the engine reads (non-zero), so that
 // a host may hand one over; an engine without this export reads files and drives only.

@@ -67,6 +67,8 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
 
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::tsk::SetProblemSink(sink); }
 
+void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::tsk::SetCutSink(sink); }
+
 void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
 
 int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {

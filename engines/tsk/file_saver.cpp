@@ -15,6 +15,7 @@
 #include "base/safe_component.h"
 #include "engine_data.h"
 #include "extent_copy.h"
+#include "failed_sectors.h"
 #include "link_saver.h"
 #include "output_entry.h"
 #include "output_folder.h"
@@ -88,7 +89,7 @@ int Close(int fd) { return close(fd) == 0 || errno == EINTR ? 0 : errno; }
 std::u16string Number(uint64_t n) { return Utf8ToUtf16(std::to_string(n)); }
 
 int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
-                     const std::u16string& component, const uint8_t* cancel) {
+                     const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
     if (!folder.Holds(n)) return TooLong();
     return openat(folder.fd(), n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -100,7 +101,14 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   const int out = entry.fd;
   const std::string& name = entry.name;
 
-  const uint64_t size = static_cast<uint64_t>(file->meta->size);  // bounded by the caller
+  // Bounded by the caller; a named stream has a size of its own.
+  uint64_t size = static_cast<uint64_t>(file->meta->size);
+  if (where.attributeType != 0) {
+    const TSK_FS_ATTR* saved =
+        tsk_fs_file_attr_get_type(file, static_cast<TSK_FS_ATTR_TYPE_ENUM>(where.attributeType), where.attributeId, 1);
+    if (saved != nullptr) size = HoldableSize(fs, saved->size);
+    tsk_error_reset();
+  }
   uint64_t done = 0;
   if ((file->meta->flags & TSK_FS_META_FLAG_ALLOC) != 0) {
     // Plain runs of a raw image go straight from the image file.
@@ -168,14 +176,18 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
       return 0;
     }
   }
-  if (done == size) NoteRenaming();
+  // Read whole, but from chunks the image itself says are damaged.
+  const std::optional<std::u16string> failed =
+      done == size ? FailedSectorsOf(ewf, fs, file, where.attributeType, where.attributeId, size) : std::nullopt;
+  if (failed) NoteSaveReason(*failed);
+  if (done == size && !failed) NoteRenaming();
   NoteSavedPath(folder.path() + name);
-  return done == size ? 1 : kSavePartial;
+  return done == size && !failed ? 1 : kSavePartial;
 }
 
 // A carved file: its bytes straight from the image, where the carving found them.
 int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const OutputFolder& folder,
-                    const std::u16string& component, const uint8_t* cancel) {
+                    const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
   const uint64_t imageSize = image->size > 0 ? static_cast<uint64_t>(image->size) : 0;
   if (where.imageOffset >= imageSize || where.length == 0) {
     NoteSaveReason(u"the carved file lies outside the source");
@@ -229,11 +241,15 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
       Remove(folder, entry.name);
       return 0;
     }
-  } else {
-    NoteRenaming();
   }
+  const std::optional<std::u16string> failed =
+      done == size && ewf != nullptr
+          ? FailedSectorsReason({{0, where.imageOffset, size}}, ewf->FailedSectors(), ewf->sectorBytes(), true)
+          : std::nullopt;
+  if (failed) NoteSaveReason(*failed);
+  if (done == size && !failed) NoteRenaming();
   NoteSavedPath(folder.path() + entry.name);
-  return done == size ? 1 : kSavePartial;
+  return done == size && !failed ? 1 : kSavePartial;
 }
 
 // A link keeps its original target: untrusted text, stored as the link's content and
@@ -317,7 +333,7 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
       NoteSaveReason(u"cannot open the output folder: " + ErrorWords(folder.error()));
       return folder.error() == ELOOP || folder.error() == ENOTDIR ? 0 : ResultOfWriteError(folder.error());
     }
-    return WriteCarved(session->image(), *carved, folder, component, cancel);
+    return WriteCarved(session->image(), *carved, folder, component, cancel, session->ewf());
   }
   TSK_FS_INFO* fs = session->FileSystemAt(where->fsOffset);
   if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType ||
@@ -346,8 +362,10 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
     result = folder.error() == ELOOP || folder.error() == ENOTDIR ? 0 : ResultOfWriteError(folder.error());
   } else if (file->meta == nullptr) {
     NoteSaveReason(u"the file has no meta data");
-  } else if (file->meta->type == TSK_FS_META_TYPE_REG) {
-    result = WriteContent(fs, file, *where, folder, component, cancel);
+  } else if (file->meta->type == TSK_FS_META_TYPE_REG ||
+             (file->meta->type == TSK_FS_META_TYPE_DIR && where->attributeType != 0)) {
+    // A folder's own data is one of its named streams.
+    result = WriteContent(fs, file, *where, folder, component, cancel, session->ewf());
   } else if (file->meta->type == TSK_FS_META_TYPE_LNK) {
     result = SaveLink(fs, file, folder, component);
   } else {

@@ -33,7 +33,8 @@ std::vector<OutsideSpace> FindOutsideSpace(const SourceSession& session, const s
                                   std::none_of(partitions.begin(), partitions.end(),
                                                [](const auto& p) { return p.offset == 0; });
   if (volumes.empty() && partitions.empty()) {
-    add(u"Image (no file system)", {{0, imageSize}});
+    // Named as a file system over the whole image would be.
+    add(u"Partition 1 (no file system)", {{0, imageSize}});
     return spaces;
   }
   if (wholeImageIsVolume) return spaces;  // a file system over the whole image, the table was none

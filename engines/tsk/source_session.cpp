@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@
 #include "gpt_table.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
+#include "size_limits.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -23,6 +25,7 @@ struct ReadMeter {
   struct Entry {
     ssize_t (*read)(TSK_IMG_INFO*, TSK_OFF_T, char*, size_t);
     std::shared_ptr<std::atomic<uint64_t>> bytes;
+    EwfImage* ewf = nullptr;  // reads in place of libtsk's own when set
   };
   std::unordered_map<TSK_IMG_INFO*, Entry> images;
 };
@@ -40,14 +43,16 @@ ssize_t MeteredRead(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
     if (it == Meter().images.end()) return -1;
     entry = it->second;
   }
-  const ssize_t got = entry.read(img, off, buf, len);
+  if (off < 0) return -1;
+  const ssize_t got = entry.ewf != nullptr ? entry.ewf->Read(static_cast<uint64_t>(off), buf, len)
+                                           : entry.read(img, off, buf, len);
   if (got > 0) entry.bytes->fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
   return got;
 }
 
-void StartMetering(TSK_IMG_INFO* img) {
+void StartMetering(TSK_IMG_INFO* img, EwfImage* ewf) {
   std::lock_guard<std::mutex> hold(Meter().lock);
-  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0)};
+  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0), ewf};
   img->read = MeteredRead;
 }
 
@@ -70,13 +75,33 @@ bool LacksAccessRights(const std::string& path) {
   return errno == EACCES || errno == EPERM;
 }
 
+// A volume's name: its label where it has one, else its place ("Partition N" by the
+// table's count; a file system over the whole image is partition 1 of none) and its file
+// system. A place in which none opens is told, and carved, under the same place name.
+std::u16string PlaceName(int number) { return u"Partition " + Utf8ToUtf16(std::to_string(number)); }
+
 std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
                           const std::set<std::u16string>& used) {
   if (!label.empty() && !used.contains(label)) return label;
-  std::u16string base = u"Partition " + Utf8ToUtf16(std::to_string(number)) + u" (" + FileSystemName(type) + u")";
+  std::u16string base = PlaceName(number) + u" (" + FileSystemName(type) + u")";
   std::u16string name = base;
   for (int k = 2; used.contains(name); ++k) name = base + u" #" + Utf8ToUtf16(std::to_string(k));
   return name;
+}
+
+std::u16string MiB(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+  return Utf8ToUtf16(text);
+}
+
+// How much of a volume lies past the image's end: of its partition, or, for a file
+// system over the whole image, of the file system's own size.
+std::optional<std::u16string> CutShort(uint64_t imageSize, uint64_t offset, uint64_t length) {
+  if (length == 0 || offset >= imageSize || offset + length <= imageSize) return std::nullopt;
+  const uint64_t missing = offset + length - imageSize;
+  return u"the image ends " + MiB(missing) + u" before its end (" + Utf8ToUtf16(std::to_string(missing)) + u" of " +
+         Utf8ToUtf16(std::to_string(length)) + u" bytes missing)";
 }
 
 }  // namespace
@@ -105,7 +130,12 @@ std::unique_ptr<SourceSession> SourceSession::Open(const std::string& filePath, 
   std::unique_ptr<SourceSession> session(new SourceSession);
   session->filePath_ = filePath;
   session->image_ = img;
-  StartMetering(img);
+  if (img->itype == TSK_IMG_TYPE_EWF_EWF) {
+    session->ewf_ = EwfImage::Open(filePath);
+    // Only the same media, as libtsk sees it, may be read in its place.
+    if (session->ewf_ && session->ewf_->size() != static_cast<uint64_t>(img->size)) session->ewf_.reset();
+  }
+  StartMetering(img, session->ewf_.get());
   *error = 0;
   return session;
 }
@@ -170,10 +200,11 @@ std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
 std::vector<FoundVolume> SourceSession::FindVolumes() {
   const std::vector<Candidate> candidates = PartitionCandidates();
   std::vector<FoundVolume> volumes;
-  std::vector<std::pair<std::u16string, std::u16string>> problems;  // where, why
+  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts;  // where, why
   std::set<std::u16string> used;
-  auto add = [&](const Candidate& c) {
-    const std::u16string where = u"Partition " + Utf8ToUtf16(std::to_string(c.number));
+  // `whole`: the candidate is the whole image, whose size is its file system's own.
+  auto add = [&](const Candidate& c, bool whole) {
+    const std::u16string where = PlaceName(c.number);
     if (c.offset >= static_cast<uint64_t>(image_->size)) {
       problems.emplace_back(where, u"starts at byte " + Utf8ToUtf16(std::to_string(c.offset)) +
                                        u", past the end of the image (" + Utf8ToUtf16(std::to_string(image_->size)) +
@@ -193,23 +224,30 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     v.offset = c.offset;
     v.length = c.length;
     v.fs = fs;
-    v.name = VolumeName(ReadVolumeLabel(fs), v.number, fs->ftype, used);
+    v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
     used.insert(v.name);
+    const uint64_t imageSize = static_cast<uint64_t>(image_->size);
+    if (std::optional<std::u16string> cut = CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
+      cuts.emplace_back(v.name, std::move(*cut));
     volumes.push_back(std::move(v));
   };
   partitions_.clear();
   for (const Candidate& c : candidates) {
     const size_t before = volumes.size();
-    add(c);
+    add(c, false);
     partitions_.push_back({c.number, c.offset, c.length, volumes.size() > before || FileSystemAt(c.offset) != nullptr});
   }
   // No table, or a table with no file system in it (a FAT boot sector can look like an
   // MBR): the whole image may still be one file system, and then the table was none.
   if (volumes.empty()) {
-    add({0, 0, static_cast<uint64_t>(image_->size)});
+    const size_t tableProblems = problems.size();
+    add({1, 0, static_cast<uint64_t>(image_->size)}, true);
     if (!volumes.empty()) problems.clear();
+    // Under a table, its partitions' own problems say it all.
+    else if (!candidates.empty()) problems.resize(tableProblems);
   }
   for (const auto& [where, why] : problems) ReportProblem(where, why);
+  for (const auto& [where, why] : cuts) ReportCut(where, why);
   return volumes;
 }
 

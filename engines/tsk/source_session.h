@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ewf_image.h"
 #include "walked_files.h"
 
 namespace salvor::tsk {
@@ -61,6 +62,10 @@ class SourceSession {
   // Files the last walk kept open for the saves.
   WalkedFiles& walkedFiles() { return walkedFiles_; }
 
+  // An E01 image's own reader, which knows the chunks that failed their checksum; null
+  // for other images.
+  const EwfImage* ewf() const { return ewf_.get(); }
+
  private:
   struct Candidate {
     int number;  // 1-based, in the table's order
@@ -70,6 +75,7 @@ class SourceSession {
   std::vector<Candidate> PartitionCandidates();
   std::string filePath_;
   TSK_IMG_INFO* image_ = nullptr;
+  std::unique_ptr<EwfImage> ewf_;  // outlives the metering of image_
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
   std::map<uint64_t, std::u16string> openFailures_;  // libtsk's words for the null ones
   WalkedFiles walkedFiles_;

@@ -9,6 +9,7 @@
 #include "carved_files.h"
 #include "element_text.h"
 #include "engine_data.h"
+#include "exfat_entries.h"
 #include "platform/escaped_names.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
@@ -49,7 +50,7 @@ bool Cancelled(const ScanContext& c) { return KqCancelRequested(c.cancel); }
 // What the plug-in is shown: regular files, symbolic links and folders, without the dot entries,
 // libtsk's virtual files and folders, FAT's label entry and NTFS's metadata files.
 // `f` holds the name as listed and the meta data (loaded apart when the listing had none).
-bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n, const TSK_FS_FILE* f) {
+bool IsReportable(TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n, const TSK_FS_FILE* f) {
   if (n->name == nullptr || f->meta == nullptr) return false;
   const char* name = n->name;
   if (name[0] == 0 || TSK_FS_ISDOT(name)) return false;
@@ -62,8 +63,10 @@ bool IsReportable(const TSK_FS_INFO* fs, TSK_INUM_T parent, const TSK_FS_NAME* n
       std::string_view(name).ends_with(kFatLabelEntrySuffix)) {
     return false;
   }
-  // NTFS's own records (the "$…" files, and the reserved ones libtsk lists as orphans).
+  // NTFS's own records (the "$…" files, and the reserved ones libtsk lists as orphans),
+  // and exFAT's structures that libtsk lists as files.
   if (TSK_FS_TYPE_ISNTFS(fs->ftype) && n->meta_addr < kNtfsFirstUserRecord) return false;
+  if (parent == fs->root_inum && IsExfatMetadataEntry(fs, n)) return false;
   return true;
 }
 
@@ -124,6 +127,28 @@ Entry EntryOf(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f) {
   return e;
 }
 
+// NTFS's named data streams of a file or folder ("file:stream"): files of their own,
+// listed right after it with its facts and dates, each saved from its own attribute.
+void AddNamedStreams(TSK_FS_INFO* fs, const TSK_FS_NAME* n, TSK_FS_FILE* f, const Entry& owner,
+                     std::vector<Entry>& entries) {
+  if (!TSK_FS_TYPE_ISNTFS(fs->ftype)) return;
+  const int count = tsk_fs_file_attr_getsize(f);
+  for (int i = 0; i < count; ++i) {
+    const TSK_FS_ATTR* attr = tsk_fs_file_attr_get_idx(f, i);
+    if (attr == nullptr || attr->type != TSK_FS_ATTR_TYPE_NTFS_DATA || attr->name == nullptr || attr->name[0] == 0)
+      continue;
+    Entry e = owner;
+    e.name = os::EscapeForWindowsName(Utf8ToUtf16(std::string(n->name) + ':' + attr->name));
+    e.folder = false;
+    e.size = HoldableSize(fs, attr->size);
+    e.facts.link = false;
+    e.attributeType = static_cast<uint32_t>(attr->type);
+    e.attributeId = attr->id;
+    entries.push_back(std::move(e));
+  }
+  tsk_error_reset();
+}
+
 // `named`, when given, collects the unallocated meta addresses that a name still points
 // to. Only FAT files are worth keeping for the saves: loading one again costs three time
 // zone look-ups, while kept NTFS and ext4 files (some 3 KiB each with their attributes)
@@ -133,7 +158,8 @@ bool WorthKeeping(const TSK_FS_INFO* fs, const TSK_FS_FILE* f) {
 }
 
 // Why a folder cannot be listed, before libtsk reads any of it: its meta data cannot be
-// loaded or its size is one no listing can have.
+// loaded or its size is one no listing can have. A root folder must be a folder, and a
+// FAT root one with clusters: libtsk lists a broken root as an empty one.
 std::optional<std::u16string> FolderRefusal(TSK_FS_INFO* fs, TSK_INUM_T meta) {
   TSK_FS_FILE* folder = tsk_fs_file_open_meta(fs, nullptr, meta);
   if (folder == nullptr || folder->meta == nullptr) {
@@ -141,8 +167,18 @@ std::optional<std::u16string> FolderRefusal(TSK_FS_INFO* fs, TSK_INUM_T meta) {
     return u"its meta data cannot be read: " + TakeLibtskError(u"unknown error");
   }
   std::optional<std::u16string> refusal = FolderSizeRefusal(fs, folder->meta);
+  if (meta == fs->root_inum && folder->meta->type != TSK_FS_META_TYPE_DIR) {
+    refusal = u"its meta data does not describe a folder";
+  } else if (meta == fs->root_inum && TSK_FS_TYPE_ISFAT(fs->ftype) && folder->meta->size == 0) {
+    refusal = u"no cluster of it lies in the file system";
+  }
   tsk_fs_file_close(folder);
   return refusal;
+}
+
+// The words of a folder that could not be read; the root folder's stand for the volume.
+std::u16string NotRead(const TSK_FS_INFO* fs, TSK_INUM_T meta, const std::u16string& why) {
+  return meta == fs->root_inum ? u"its root folder could not be read (" + why + u")" : u"folder not read: " + why;
 }
 
 // The reportable entries of a folder, the allocated ones first; a folder that cannot be
@@ -154,13 +190,13 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
   // libtsk's orphan folder is its own making, with nothing on disk to check.
   if (meta != TSK_FS_ORPHANDIR_INUM(fs)) {
     if (const std::optional<std::u16string> refusal = FolderRefusal(fs, meta)) {
-      ReportProblem(where, u"folder not read: " + *refusal);
+      ReportProblem(where, NotRead(fs, meta, *refusal));
       return entries;
     }
   }
   TSK_FS_DIR* dir = tsk_fs_dir_open_meta(fs, meta);
   if (dir == nullptr) {
-    ReportProblem(where, u"folder not read: " + TakeLibtskError(u"libtsk cannot list it"));
+    ReportProblem(where, NotRead(fs, meta, TakeLibtskError(u"libtsk cannot list it")));
     return entries;
   }
   const size_t n = tsk_fs_dir_getsize(dir);
@@ -189,6 +225,7 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
     bool keep = false;
     if (f->name != nullptr && IsReportable(fs, meta, f->name, withMeta)) {
       entries.push_back(EntryOf(fs, f->name, withMeta));
+      AddNamedStreams(fs, f->name, withMeta, Entry(entries.back()), entries);
       keep = c.walked != nullptr && WorthKeeping(fs, withMeta);
     }
     if (withMeta != f) tsk_fs_file_close(f);

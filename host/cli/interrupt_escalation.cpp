@@ -159,9 +159,10 @@ std::filesystem::path InterruptEscalation::NewestFileSince(const std::filesystem
   fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     if (Clock::now() >= deadline) return newest;
-    // Recovered files lie in the run's dated folder; what stands in the output folder
-    // itself (the report being written, a log) is the command's own.
-    if (it.depth() == 0 || !it->is_regular_file(ec)) continue;
+    // Recovered files lie in the volumes' folders of the run's dated folder; what stands
+    // in the output folder itself (the report being written, a log) or in the dated folder
+    // (the report placed) is the command's own.
+    if (it.depth() <= 1 || !it->is_regular_file(ec)) continue;
     const fs::file_time_type written = it->last_write_time(ec);
     if (!ec && written >= newestTime) {
       newestTime = written;

@@ -56,8 +56,9 @@ class InterruptEscalation {
 
   // The name in a progress text, or empty when the text names no file being saved.
   static std::string FileBeingSaved(std::string_view progressText);
-  // The newest regular file in a folder below `folder` (not in `folder` itself, where the
-  // command keeps its own files) last written at or after `since`; empty when
+  // The newest regular file two or more folders below `folder` (recovered files lie in a
+  // volume's folder of the dated folder; `folder` itself and the dated folder hold the
+  // command's own files, the log and the report) last written at or after `since`; empty when
   // there is none. `*complete` tells whether the look ended before `deadline`.
   static std::filesystem::path NewestFileSince(const std::filesystem::path& folder,
                                                std::filesystem::file_time_type since,

@@ -288,6 +288,8 @@ void RunAccount::Apply(const Event& event, const std::string& digest, bool hashF
   } else if (event.kind == abi::kAccountFolder && !written) {
     ++tally_.foldersNotMade;
     ++tally_.folderReasons[shownReason];
+  } else if (event.kind == abi::kAccountProblem && event.status == abi::kAccountPartial) {
+    tally_.cutShort.emplace_back(where, shownReason);
   } else if (event.kind == abi::kAccountProblem) {
     tally_.skipped.emplace_back(where, shownReason);
   }

@@ -34,6 +34,9 @@ struct AccountTally {
   uint64_t recovered = 0, partial = 0, notRecovered = 0, foldersNotMade = 0;
   std::map<std::string, uint64_t> partialReasons, notRecoveredReasons, folderReasons;
   std::vector<std::pair<std::string, std::string>> skipped;  // the part of the source, and why
+  // Parts of the source read only as far as the image goes, and how much is missing: what
+  // they list is accounted file by file, so they alone leave the run whole.
+  std::vector<std::pair<std::string, std::string>> cutShort;
   // The latest object not written, with its reason: what stopped a run that stopped.
   std::string lastFailureWhere, lastFailureReason;
   bool lastFailureWasFolder = false;

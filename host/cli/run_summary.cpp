@@ -27,6 +27,8 @@ void WithoutOne(std::map<std::string, uint64_t>& reasons, const std::string& rea
 std::string SkippedLines(const AccountTally& tally) {
   std::string out;
   for (const auto& [where, why] : tally.skipped) out += "  skipped " + where + ": " + (why.empty() ? kNoReason : why) + "\n";
+  for (const auto& [where, why] : tally.cutShort)
+    out += "  " + where + " is cut short: " + (why.empty() ? kNoReason : why) + "\n";
   return out;
 }
 

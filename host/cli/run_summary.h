@@ -29,7 +29,8 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
                         const std::string& reportFailure, const std::string& pluginWords = {},
                         const CancelledBy& cancelledBy = {});
 
-// "  skipped WHERE: WHY" for each part of the source the parse left out.
+// "  skipped WHERE: WHY" for each part of the source the parse left out, and "  WHERE is
+// cut short: WHY" for each it read only as far as the image goes.
 std::string SkippedLines(const AccountTally& tally);
 
 // "1 file", "2 files".

@@ -13,7 +13,7 @@
 namespace salvor::abi {
 
 enum AccountKind : int32_t {
-  kAccountTotals = 0,   // count: files to recover, size: their bytes
+  kAccountTotals = 0,   // count: files to recover, size: their bytes, outputPath: the folder they go into
   kAccountFile = 1,
   kAccountFolder = 2,   // only a folder that was not made (or not used) is told
   kAccountProblem = 3,  // a part of the source the parse could not read
@@ -22,7 +22,8 @@ enum AccountKind : int32_t {
 
 enum AccountStatus : int32_t {
   kAccountRecovered = 0,     // written whole
-  kAccountPartial = 1,       // written, but its content stops short
+  kAccountPartial = 1,       // written, but its content stops short; a source part: read only
+                             // as far as the image goes (nothing it lists is left out for it)
   kAccountNotRecovered = 2,  // not written; `reason` says why
   kAccountSkipped = 3,       // a partition or folder of the source left out; `reason` says why
 };

@@ -42,6 +42,7 @@ class xDllConnector {
   // engine lacks them, which changes nothing but the detail of the account.
   KqLastSaveFn KqLastSave = nullptr;
   KqSetProblemSinkFn KqSetProblemSink = nullptr;
+  KqSetCutSinkFn KqSetCutSink = nullptr;
 };
 
 }  // namespace salvor

@@ -43,32 +43,50 @@ int32_t SALVOR_CDECL ElementAdded(UGElement* element) {
   return engine->hierarchy->AddElement(element);
 }
 
-// A part of the source the engine could not read: logged, and told to the host's account.
-void SALVOR_CDECL ParseProblem(const char16_t* where, const char16_t* reason) {
+// A part of the source the engine could not read, or read only as far as the image goes:
+// logged, and told to the host's account.
+void TellPart(const char16_t* where, const char16_t* reason, bool cut) {
   try {
     const WString place(where);
     const WString why(reason);
-    xGlobal::WriteFormat(u"Parse problem: %s was left out: %s", place, why);
-    account::Problem(place.view(), why.view());
+    if (cut) {
+      xGlobal::WriteFormat(u"Parse problem: %s is cut short: %s", place, why);
+      account::PartCut(place.view(), why.view());
+    } else {
+      xGlobal::WriteFormat(u"Parse problem: %s was left out: %s", place, why);
+      account::Problem(place.view(), why.view());
+    }
   } catch (...) {
     // Nothing may cross back into the engine.
   }
 }
 
-// The problem sink is set for the run of one parse only.
+void SALVOR_CDECL ParseProblem(const char16_t* where, const char16_t* reason) {
+  TellPart(where, reason, false);
+}
+
+void SALVOR_CDECL ParseCut(const char16_t* where, const char16_t* reason) {
+  TellPart(where, reason, true);
+}
+
+// The problem sinks are set for the run of one parse only.
 class ProblemSinkScope {
  public:
-  explicit ProblemSinkScope(const xDllConnector& connector) : set_(connector.KqSetProblemSink) {
-    if (set_ != nullptr) set_(&ParseProblem);
+  explicit ProblemSinkScope(const xDllConnector& connector)
+      : setProblems_(connector.KqSetProblemSink), setCuts_(connector.KqSetCutSink) {
+    if (setProblems_ != nullptr) setProblems_(&ParseProblem);
+    if (setCuts_ != nullptr) setCuts_(&ParseCut);
   }
   ~ProblemSinkScope() {
-    if (set_ != nullptr) set_(nullptr);
+    if (setProblems_ != nullptr) setProblems_(nullptr);
+    if (setCuts_ != nullptr) setCuts_(nullptr);
   }
   ProblemSinkScope(const ProblemSinkScope&) = delete;
   ProblemSinkScope& operator=(const ProblemSinkScope&) = delete;
 
  private:
-  KqSetProblemSinkFn set_;
+  KqSetProblemSinkFn setProblems_;
+  KqSetCutSinkFn setCuts_;
 };
 
 void PostText(uint32_t type, const WString& text) { PostQueryInternal(type, &text); }

@@ -219,7 +219,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
-      account::Totals(total, FileBytesIn(root));
+      account::Totals(total, FileBytesIn(root), out.view());
       for (xTree* volume : root->children()) engine->RecoverNode(volume, base, folders, files);
     } else {
       xGlobal::Write(u"Not root was selected for recover");
@@ -237,7 +237,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       xGlobal::WriteFormat(u"Total files for recover -> %u", total);
       engine->filesToRecover = total;
       engine->filesRecovered = 0;
-      account::Totals(total, bytes);
+      account::Totals(total, bytes, out.view());
       for (uint32_t i = 0; i < nodes.size(); ++i) {
         xGlobal::WriteFormat(u"Recovering file number -> %u", i);
         xTree* node = nodes[i];

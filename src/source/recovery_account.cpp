@@ -164,12 +164,14 @@ abi::AccountKind KindOfFile(const xTree& file) {
 
 bool IsDeleted(const xTree& node) { return HasAttributeWord(node, u"DELETED"); }
 
-void Totals(uint32_t files, uint64_t bytes) {
+void Totals(uint32_t files, uint64_t bytes, std::u16string_view outputFolder) {
   if (!Listening()) return;
   Event e;
   e.kind = abi::kAccountTotals;
   e.size = bytes;
   e.count = files;
+  const WString shown = outputFolder.empty() ? WString() : Shown(WString(outputFolder));
+  e.outputPath = shown.view();
   Tell(e);
 }
 
@@ -232,14 +234,26 @@ void FolderNotMade(const xTree* folder, std::u16string_view outputPath, std::u16
   Tell(e);
 }
 
-void Problem(std::u16string_view where, std::u16string_view reason) {
+namespace {
+
+void TellProblem(std::u16string_view where, std::u16string_view reason, abi::AccountStatus status) {
   if (!Listening()) return;
   Event e;
   e.kind = abi::kAccountProblem;
-  e.status = abi::kAccountSkipped;
+  e.status = status;
   e.sourcePath = WString(where);
   e.reason = reason;
   Tell(e);
+}
+
+}  // namespace
+
+void Problem(std::u16string_view where, std::u16string_view reason) {
+  TellProblem(where, reason, abi::kAccountSkipped);
+}
+
+void PartCut(std::u16string_view where, std::u16string_view reason) {
+  TellProblem(where, reason, abi::kAccountPartial);
 }
 
 }  // namespace salvor::account

@@ -18,8 +18,9 @@ namespace account {
 void Set(abi::AccountFn fn, void* cookie);
 bool Listening();
 
-// The writing starts: `files` files of `bytes` bytes in all are to be recovered.
-void Totals(uint32_t files, uint64_t bytes);
+// The writing starts: `files` files of `bytes` bytes in all are to be recovered into
+// `outputFolder` (the run's dated folder), whatever becomes of them.
+void Totals(uint32_t files, uint64_t bytes, std::u16string_view outputFolder);
 // A file the recovery asked the engine to save, with SaveUGFile's result; `reason` is
 // for anything not written whole (an empty one is filled in from the result).
 void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason);
@@ -32,6 +33,8 @@ void FilesNotSaved(const xTree& node, std::u16string_view reason);
 void FolderNotMade(const xTree* folder, std::u16string_view outputPath, std::u16string_view reason);
 // A part of the source the parse left out.
 void Problem(std::u16string_view where, std::u16string_view reason);
+// A part of the source the parse read only as far as the image goes.
+void PartCut(std::u16string_view where, std::u16string_view reason);
 
 // "not enough free space in /out: 10.5 MiB needed, 0.4 MiB free".
 WString NotEnoughSpaceReason(const WString& directory, uint64_t needed, uint64_t free);

@@ -9,6 +9,8 @@
  *   delete /path           unlink a file or an empty folder
  *   extend /path SIZE      a file's data grown to SIZE bytes without writing them (the
  *                          volume keeps the new part as a hole, unwritten)
+ *   stream /path:NAME SOURCE   a named data stream of a file or folder, with the contents
+ *                          of SOURCE
  */
 #include <ntfs-3g/types.h>
 #include <ntfs-3g/attrib.h>
@@ -44,6 +46,23 @@ static ntfs_inode *parent_of(const char *path, ntfschar **name, int *len) {
   return ntfs_pathname_to_inode(vol, NULL, parent[0] ? parent : "/");
 }
 
+/* Writes SOURCE's contents into the opened data attribute `na` (null: not opened), and
+ * closes it. */
+static int fill(ntfs_attr *na, const char *source, const char *path) {
+  FILE *in = fopen(source, "rb");
+  int rc = in == NULL || na == NULL ? fail("open data", path) : 0;
+  static char buf[1 << 20];
+  s64 pos = 0;
+  size_t n;
+  while (rc == 0 && (n = fread(buf, 1, sizeof buf, in)) > 0) {
+    if (ntfs_attr_pwrite(na, pos, (s64)n, buf) != (s64)n) rc = fail("write", path);
+    pos += (s64)n;
+  }
+  if (na != NULL) ntfs_attr_close(na);
+  if (in != NULL) fclose(in);
+  return rc;
+}
+
 static int make(const char *path, mode_t type, const char *source) {
   ntfschar *name;
   int len;
@@ -55,21 +74,7 @@ static int make(const char *path, mode_t type, const char *source) {
     ntfs_inode_close(dir);
     return fail("create", path);
   }
-  int rc = 0;
-  if (source != NULL) {
-    FILE *in = fopen(source, "rb");
-    ntfs_attr *na = ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0);
-    if (in == NULL || na == NULL) rc = fail("open data", path);
-    static char buf[1 << 20];
-    s64 pos = 0;
-    size_t n;
-    while (rc == 0 && (n = fread(buf, 1, sizeof buf, in)) > 0) {
-      if (ntfs_attr_pwrite(na, pos, (s64)n, buf) != (s64)n) rc = fail("write", path);
-      pos += (s64)n;
-    }
-    if (na != NULL) ntfs_attr_close(na);
-    if (in != NULL) fclose(in);
-  }
+  int rc = source != NULL ? fill(ntfs_attr_open(ni, AT_DATA, AT_UNNAMED, 0), source, path) : 0;
   /* The parent goes first: closing the new inode writes its name into the parent's index,
    * which fails (EIO, the inode kept) while the parent is still open here. */
   if (ntfs_inode_close(dir) != 0 && rc == 0) rc = fail("close", path);
@@ -99,6 +104,24 @@ static int extend(const char *path, const char *size) {
   return rc;
 }
 
+static int stream(char *path, const char *source) {
+  char *colon = strrchr(path, ':');
+  if (colon == NULL || strchr(colon, '/') != NULL) return fail("stream name", path);
+  *colon = 0;
+  ntfschar *name = NULL;
+  int len = ntfs_mbstoucs(colon + 1, &name);
+  ntfs_inode *ni = ntfs_pathname_to_inode(vol, NULL, path);
+  if (len <= 0 || ni == NULL) {
+    free(name);
+    return fail("find", path);
+  }
+  int rc = ntfs_attr_add(ni, AT_DATA, name, (u8)len, NULL, 0) != 0 ? fail("add stream", path)
+                                                                    : fill(ntfs_attr_open(ni, AT_DATA, name, (u32)len), source, path);
+  free(name);
+  if (ntfs_inode_close(ni) != 0 && rc == 0) rc = fail("close", path);
+  return rc;
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: ntfs_sample_fill IMAGE < operations\n");
@@ -120,6 +143,7 @@ int main(int argc, char **argv) {
     else if (strcmp(op, "file") == 0 && source != NULL) rc = make(path, S_IFREG, source);
     else if (strcmp(op, "delete") == 0) rc = delete(path);
     else if (strcmp(op, "extend") == 0 && source != NULL) rc = extend(path, source);
+    else if (strcmp(op, "stream") == 0 && source != NULL) rc = stream(path, source);
     else rc = fail("operation", op);
   }
   if (ntfs_umount(vol, FALSE) != 0) rc = fail("unmount", argv[1]);

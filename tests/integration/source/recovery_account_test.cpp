@@ -53,6 +53,8 @@ TEST_P(RecoveryAccount, TellsEveryFileWithWhatTheEngineDid) {
   ASSERT_EQ(totals.size(), 1u);
   EXPECT_EQ(totals[0].count, 5u);
   EXPECT_EQ(totals[0].size, 612u);
+  // The dated folder, so that a host places its report there even when nothing is written.
+  EXPECT_TRUE(fs::equivalent(fs::path(totals[0].output), dated)) << WString(totals[0].output).ToUtf8();
 
   const auto problems = account.OfKind(abi::kAccountProblem);
   if (GetParam().problemSink) {

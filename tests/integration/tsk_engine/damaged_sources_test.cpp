@@ -128,7 +128,7 @@ TEST(TskDamagedSource, UnreadablePartsAreProblemsAndTheWalkGoesOn) {
   };
   const Case cases[] = {
       // libtsk 4.11 fails on the extent tree of a 6,000-entry ext4 folder.
-      {"damaged/wide_root.img", u"wide root", "folder not read: ", {}, {u"file_with_a_longer_name_1.txt"}},
+      {"damaged/wide_root.img", u"wide root", "its root folder could not be read (", {}, {u"file_with_a_longer_name_1.txt"}},
       {"damaged/wide_folder.img", u"wide folder/wide", "folder not read: ", {u"kept", u"after.txt"}, {}},
       // Refused before libtsk reads 4 GiB for it.
       {"damaged/hostile_sizes.img",

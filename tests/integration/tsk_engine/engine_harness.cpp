@@ -44,6 +44,8 @@ int32_t SALVOR_CDECL OnElement(UGElement* e) {
   if (currentOptions.cancelAfter != 0 && current->elements.size() >= currentOptions.cancelAfter) cancelByte = 1;
   return 0;
 }
+void SALVOR_CDECL OnCut(const char16_t* where, const char16_t* reason) { current->cuts.emplace_back(where, reason); }
+
 void SALVOR_CDECL OnProblem(const char16_t* where, const char16_t* reason) {
   current->problems.emplace_back(where, reason);
 }
@@ -75,6 +77,7 @@ const Engine& LoadEngine() {
     e.getDrvList = reinterpret_cast<GetDrvListFn>(sym(kExportGetDrvList));
     e.lastSave = reinterpret_cast<KqLastSaveFn>(sym(kExportKqLastSave));
     e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(sym(kExportKqSetProblemSink));
+    e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(sym(kExportKqSetCutSink));
     e.setCarving = reinterpret_cast<KqSetCarvingFn>(sym(kExportKqSetCarving));
     return e;
   }();
@@ -92,9 +95,11 @@ ParseLog Parse(const std::string& source, const ParseOptions& options) {
   engine.useExternStatusStrings(0);
   const std::u16string path = U16(source);
   engine.setProblemSink(OnProblem);
+  engine.setCutSink(OnCut);
   log.result = engine.runUGParse(path.c_str(), u"key", OnElement, reinterpret_cast<const uint8_t*>(&cancelByte), 0,
                                  OnPercent, OnStatus, OnRows);
   engine.setProblemSink(nullptr);
+  engine.setCutSink(nullptr);
   current = nullptr;
   return log;
 }

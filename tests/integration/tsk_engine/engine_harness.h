@@ -28,6 +28,7 @@ struct Engine {
   GetDrvListFn getDrvList = nullptr;
   KqLastSaveFn lastSave = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
+  KqSetCutSinkFn setCutSink = nullptr;
   KqSetCarvingFn setCarving = nullptr;
 };
 
@@ -47,6 +48,8 @@ struct ParseLog {
   int32_t result = 0;
   // What the problem sink heard: (where, reason).
   std::vector<std::pair<std::u16string, std::u16string>> problems;
+  // What the cut sink heard: the parts read only as far as the image goes.
+  std::vector<std::pair<std::u16string, std::u16string>> cuts;
 };
 
 struct ParseOptions {

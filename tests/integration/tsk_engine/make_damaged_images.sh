@@ -98,3 +98,67 @@ rm -f "$out/no_fs_partition.img"
 truncate -s 4M "$out/no_fs_partition.img"
 sgdisk -n 1:2048:+1M -t 1:8300 -n 2:0:+1M -t 2:8300 "$out/no_fs_partition.img" >/dev/null
 dd if="$out/links_ext2.img" of="$out/no_fs_partition.img" bs=1M seek=2 conv=notrunc status=none
+
+# What a recovery must say of them, each the smallest image that shows it:
+#   bad_chunk.E01      a FAT image as E01 whose chunk of sectors 192-255 (inside
+#                      chunk.bin) fails its checksum; content/chunk.bin is the original
+#   cut_half.img       a 64 MiB ext4 over the whole image, its last 32 MiB cut off (all
+#                      its files lie in the first half)
+#   root_fat32.img     FAT32 whose root folder's cluster reads 0xFFFFFFFF
+#   root_ext4.img      ext4 whose first inode table is said to lie at block 0
+#   exfat.img          an exFAT with only what mkfs.exfat puts in it
+#   disc.iso           ISO 9660 with Joliet, volume ID "SALVOR DISC"
+#   streams_ntfs.img   (with the NTFS helper) named streams of a file and of a folder
+python3 -c "import random, sys; open(sys.argv[1], 'wb').write(random.Random('chunk').randbytes(300000))" \
+  "$content/chunk.bin"
+fat=$work/chunk_fat.img
+truncate -s 4M "$fat"
+mkfs.fat -n "EWF FAT" "$fat" >/dev/null
+mcopy -i "$fat" "$content/chunk.bin" "$content/small.txt" ::/
+rm -f "$out"/bad_chunk.E*
+ewfacquire -u -q -c deflate:fast -t "$work/bad_chunk" "$fat" </dev/null >/dev/null
+# The chunk's bytes are stored as they are (random data does not compress): found by its
+# first sector and changed in place.
+python3 - "$fat" "$work/bad_chunk.E01" "$out/bad_chunk.E01" <<'PY'
+import sys
+raw, ewf = open(sys.argv[1], "rb").read(), bytearray(open(sys.argv[2], "rb").read())
+at = ewf.find(raw[192 * 512:193 * 512])
+if at < 0 or ewf.find(raw[192 * 512:193 * 512], at + 1) >= 0:
+    raise SystemExit("the chunk is not stored once as it is")
+ewf[at + 1000:at + 1008] = b"DAMAGED!"
+open(sys.argv[3], "wb").write(ewf)
+PY
+
+rm -f "$out/cut_half.img"
+mkfs.ext4 -q -F -L "cut half" -d "$content" "$out/cut_half.img" 64M
+truncate -s 32M "$out/cut_half.img"
+
+rm -f "$out/root_fat32.img"
+truncate -s 40M "$out/root_fat32.img"
+mkfs.fat -F 32 -n ROOTLESS "$out/root_fat32.img" >/dev/null
+mcopy -i "$out/root_fat32.img" "$content/small.txt" ::/
+printf '\xff\xff\xff\xff' | dd of="$out/root_fat32.img" bs=1 seek=44 conv=notrunc status=none
+
+rm -f "$out/root_ext4.img"
+mkdir -p "$work/one"
+cp "$content/small.txt" "$work/one/"
+mkfs.ext4 -q -F -L "no inode table" -d "$work/one" "$out/root_ext4.img" 8M
+debugfs -w -R "set_bg 0 inode_table 0" "$out/root_ext4.img" >/dev/null 2>&1
+
+rm -f "$out/exfat.img"
+truncate -s 8M "$out/exfat.img"
+mkfs.exfat -L "SALVOR EX" "$out/exfat.img" >/dev/null
+
+rm -f "$out/disc.iso"
+xorriso -as mkisofs -quiet -J -V "SALVOR DISC" -o "$out/disc.iso" "$content/small.txt" 2>/dev/null
+
+if [[ -n $helper ]]; then
+  printf 'secret stream\n' > "$work/stream.txt"
+  streams=$out/streams_ntfs.img
+  rm -f "$streams"
+  truncate -s 8M "$streams"
+  mkntfs -q -F -Q -L "STREAMS" "$streams" >/dev/null 2>&1
+  printf '%s\n' "mkdir	/Docs" "file	/Docs/note.txt	$content/small.txt" \
+    "stream	/Docs/note.txt:Zone.Identifier	$work/stream.txt" "stream	/Docs/note.txt:big	$content/f1.bin" \
+    "stream	/Docs:folder stream	$work/stream.txt" | "$helper" "$streams"
+fi

@@ -98,6 +98,7 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
       {abi::kAccountFile, abi::kAccountNotRecovered, u"C:/y\uF03F", u"", u"no space left on device", 1},
       {abi::kAccountFolder, abi::kAccountNotRecovered, u"C:/deep", On(dated / "C_" / "deep"), u"permission denied"},
       {abi::kAccountProblem, abi::kAccountSkipped, u"Partition 2", u"", u"cannot determine file system type"},
+      {abi::kAccountProblem, abi::kAccountPartial, u"D", u"", u"the image ends 1.0 MiB before its end"},
   };
   for (const Event& e : events) {
     const abi::AccountEvent raw = e.Raw();
@@ -115,6 +116,8 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
   EXPECT_EQ(tally.notRecoveredReasons.at("no space left on device"), 2u);
   ASSERT_EQ(tally.skipped.size(), 1u);
   EXPECT_EQ(tally.skipped[0].first, "Partition 2");
+  ASSERT_EQ(tally.cutShort.size(), 1u) << "a part read in part is no part left out";
+  EXPECT_EQ(tally.cutShort[0].first, "D");
   EXPECT_EQ(tally.outputFolder, dated);
   EXPECT_FALSE(tally.AllWhole());
 
@@ -132,7 +135,8 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
             "file,C:/x\x1b[2J,,1,no,not recovered,no space left on device,\r\n"
             "file,C:/y?,,1,no,not recovered,no space left on device,\r\n"
             "folder,C:/deep," + deep + ",0,no,not recovered,permission denied,\r\n"
-            "source part,Partition 2,,0,no,skipped,cannot determine file system type,\r\n");
+            "source part,Partition 2,,0,no,skipped,cannot determine file system type,\r\n"
+            "source part,D,,0,no,partial,the image ends 1.0 MiB before its end,\r\n");
   // No working file is left in the output folder.
   size_t left = 0;
   for (const auto& entry : fs::directory_iterator(out)) left += entry.path() != dated;
@@ -226,17 +230,26 @@ TEST(RunAccount, ReportNeverTakesTheNameOfARecoveredObject) {
   EXPECT_NE(ReadFile(*report).find(",recovered,,\r\n"), std::string::npos) << ReadFile(*report);
 }
 
-TEST(RunAccount, RunThatToldNoPathReportsIntoTheOutputFolder) {
-  Scratch scratch("nopath");
-  RunAccount account(scratch.path(), true);
-  std::string why;
-  ASSERT_TRUE(account.Prepare(&why)) << why;
-  const Event totals{abi::kAccountTotals, abi::kAccountRecovered, u"", u"", u"", 0, 0};
-  account.Take(totals.Raw());
-  const auto report = account.FinishReport(&why);
-  ASSERT_TRUE(report) << why;
-  EXPECT_EQ(*report, scratch.path() / "salvor-report.csv");
-  EXPECT_TRUE(account.Tally().AllWhole());
+// Nothing was written below a dated folder: the report goes into the one the totals name
+// (the plug-in made it), else into OUTDIR.
+TEST(RunAccount, RunThatWroteNothingReportsWhereTheTotalsSay) {
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "the totals name the dated folder" : "no folder named");
+    Scratch scratch("nopath");
+    const fs::path dated = scratch.path() / "Recovered img.dd 1-Dec-10 09.05.03";
+    fs::create_directories(dated);
+    RunAccount account(scratch.path(), true);
+    std::string why;
+    ASSERT_TRUE(account.Prepare(&why)) << why;
+    const Event totals{abi::kAccountTotals, abi::kAccountRecovered, u"", named ? On(dated) : u"", u"", 0, 1};
+    const Event lost{abi::kAccountFile, abi::kAccountNotRecovered, u"C:/a.txt", u"", u"its clusters are unreadable", 5};
+    account.Take(totals.Raw());
+    account.Take(lost.Raw());
+    const auto report = account.FinishReport(&why);
+    ASSERT_TRUE(report) << why;
+    EXPECT_EQ(*report, (named ? dated : scratch.path()) / "salvor-report.csv");
+    EXPECT_FALSE(account.Tally().AllWhole());
+  }
 }
 
 TEST(RunAccount, OutputFolderThatCannotBeMadeIsSaidInWords) {

@@ -33,6 +33,11 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
   lost.lastFailureReason = "not enough free space in /out: 10.5 MiB needed, 0.4 MiB free";
   AccountTally skipped = Whole(2);
   skipped.skipped.emplace_back("Partition 2", "cannot determine file system type");
+  // A cut part alone leaves the run whole; beside a partial file it is said all the same.
+  AccountTally cut = Whole(2);
+  cut.cutShort.emplace_back("cut half", "the image ends 32.0 MiB before its end");
+  AccountTally cutAndPartial = partial;
+  cutAndPartial.cutShort = cut.cutShort;
   AccountTally unaccounted = Whole(2);
   unaccounted.filesToRecover = 5;
   AccountTally folder = Whole(1);
@@ -70,6 +75,11 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
        "  1 not recovered: not enough free space in /out: 10.5 MiB needed, 0.4 MiB free\n"},
       {"skipped", skipped, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 2 files whole .*\n  skipped Partition 2: cannot determine file system type\n"},
+      {"cut short", cut, RunEnding::Finished, "", kComplete,
+       "done: recovered 2 files into .*\n  cut half is cut short: the image ends 32.0 MiB before its end\n$"},
+      {"cut short and partial", cutAndPartial, RunEnding::Finished, "", kIncomplete,
+       "incomplete: recovered 2 of 3 files whole .*\n  1 partial: the image ends inside it\n"
+       "  cut half is cut short: the image ends 32.0 MiB before its end\n$"},
       {"unaccounted", unaccounted, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 5 files whole .*\n  3 files to recover never accounted for"},
       {"unhashed", unhashed, RunEnding::Finished, "", kComplete,
