@@ -17,6 +17,14 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/salvor/records.h DESTINATION ${CMAKE_I
 if(TARGET tsk_kqdemo)
   install(TARGETS tsk_kqdemo LIBRARY DESTINATION ${salvor_install_dir})
 endif()
+# Windows has no Sleuth Kit engine: the portable one is the engine beside the plug-in.
+if(WIN32 AND TARGET portable_kqdemo)
+  install(TARGETS portable_kqdemo RUNTIME DESTINATION ${salvor_install_dir} LIBRARY DESTINATION ${salvor_install_dir})
+endif()
+# The Windows folder is copied as it is: its README says how to run it.
+if(WIN32)
+  install(FILES ${CMAKE_SOURCE_DIR}/host/cli/windows/README.txt DESTINATION .)
+endif()
 if(NOT WIN32)
   # The command finds the plug-in beside its own resolved path, so a link on PATH works.
   install(CODE "

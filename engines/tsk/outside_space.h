@@ -10,6 +10,8 @@
 
 namespace salvor::tsk {
 
+using carve::ByteRange;
+
 struct OutsideSpace {
   std::u16string name;  // unique in the source
   std::vector<ByteRange> ranges;

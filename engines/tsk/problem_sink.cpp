@@ -9,16 +9,9 @@
 namespace salvor::tsk {
 namespace {
 
-std::atomic<KqProblemFn> problemSink{nullptr};
 std::atomic<KqProblemFn> cutSink{nullptr};
 
 }  // namespace
-
-void SetProblemSink(KqProblemFn sink) { problemSink = sink; }
-
-void ReportProblem(const std::u16string& where, const std::u16string& reason) {
-  if (KqProblemFn sink = problemSink.load()) sink(where.c_str(), reason.c_str());
-}
 
 void SetCutSink(KqProblemFn sink) { cutSink = sink; }
 

@@ -1,16 +1,14 @@
-// Where a parse tells the parts of the source it could not read (a partition without a
-// readable file system, a folder libtsk fails on): the host's sink set through the
-// KqSetProblemSink export, or nowhere.
+// The problem sink (shared with the other engines) and libtsk's errors in its words.
 #pragma once
 #include <string>
 #include <string_view>
 
-#include "contract/engine_extensions.h"
+#include "shared/problem_sink.h"
 
 namespace salvor::tsk {
 
-void SetProblemSink(KqProblemFn sink);
-void ReportProblem(const std::u16string& where, const std::u16string& reason);
+using engine::ReportProblem;
+using engine::SetProblemSink;
 
 // A part read only as far as the image goes: the host's sink set through KqSetCutSink.
 void SetCutSink(KqProblemFn sink);

@@ -111,21 +111,6 @@ TSK_WALK_RET_ENUM OnFreeBlock(const TSK_FS_BLOCK* block, void* ptr) {
 
 }  // namespace
 
-std::vector<ByteRange> Subtract(const std::vector<ByteRange>& from, std::vector<ByteRange> taken) {
-  std::sort(taken.begin(), taken.end(), [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
-  std::vector<ByteRange> left;
-  size_t t = 0;
-  for (ByteRange r : from) {
-    while (t < taken.size() && taken[t].end <= r.begin) ++t;
-    for (size_t k = t; k < taken.size() && taken[k].begin < r.end && r.begin < r.end; ++k) {
-      if (taken[k].begin > r.begin) left.push_back({r.begin, taken[k].begin});
-      r.begin = std::max(r.begin, taken[k].end);
-    }
-    if (r.begin < r.end) left.push_back(r);
-  }
-  return left;
-}
-
 bool ForEachUnallocatedRun(TSK_FS_INFO* fs, const std::vector<TSK_INUM_T>& deletedFiles, const uint8_t* cancel,
                            const std::function<bool(const ByteRange& run, double walked)>& each) {
   if (fs->block_size == 0) return true;

@@ -11,6 +11,8 @@
  *                          volume keeps the new part as a hole, unwritten)
  *   stream /path:NAME SOURCE   a named data stream of a file or folder, with the contents
  *                          of SOURCE
+ *   compressed /path SOURCE    a file as `file` makes it, its data compressed (LZNT1)
+ *   link /path TARGET      a second name (a hard link) of the file at TARGET
  */
 #include <ntfs-3g/types.h>
 #include <ntfs-3g/attrib.h>
@@ -82,6 +84,43 @@ static int make(const char *path, mode_t type, const char *source) {
   return rc;
 }
 
+/* libntfs-3g compresses a new file's data when its folder is marked compressed and the
+ * volume allows it: the mark is set for the creation only, not written to the folder. */
+static int make_compressed(const char *path, const char *source) {
+  char parent[4096];
+  const char *slash = strrchr(path, '/');
+  if (slash == NULL || (size_t)(slash - path) >= sizeof parent) return fail("parent", path);
+  memcpy(parent, path, (size_t)(slash - path));
+  parent[slash - path] = 0;
+  ntfs_inode *dir = ntfs_pathname_to_inode(vol, NULL, parent[0] ? parent : "/");
+  if (dir == NULL) return fail("parent", path);
+  NVolSetCompression(vol);
+  const le32 was = dir->flags;
+  dir->flags |= FILE_ATTR_COMPRESSED;
+  ntfs_inode_close(dir);  /* kept in the volume's cache with the mark for make() */
+  int rc = make(path, S_IFREG, source);
+  dir = ntfs_pathname_to_inode(vol, NULL, parent[0] ? parent : "/");
+  if (dir != NULL) {
+    dir->flags = was;
+    ntfs_inode_close(dir);
+  }
+  NVolClearCompression(vol);
+  return rc;
+}
+
+static int link_to(const char *path, const char *target) {
+  ntfschar *name;
+  int len;
+  ntfs_inode *ni = ntfs_pathname_to_inode(vol, NULL, target);
+  ntfs_inode *dir = parent_of(path, &name, &len);
+  if (ni == NULL || dir == NULL) return fail("find", path);
+  int rc = ntfs_link(ni, dir, name, (u8)len) != 0 ? fail("link", path) : 0;
+  free(name);
+  if (ntfs_inode_close(dir) != 0 && rc == 0) rc = fail("close", path);
+  if (ntfs_inode_close(ni) != 0 && rc == 0) rc = fail("close", path);
+  return rc;
+}
+
 static int delete(const char *path) {
   ntfschar *name;
   int len;
@@ -144,6 +183,8 @@ int main(int argc, char **argv) {
     else if (strcmp(op, "delete") == 0) rc = delete(path);
     else if (strcmp(op, "extend") == 0 && source != NULL) rc = extend(path, source);
     else if (strcmp(op, "stream") == 0 && source != NULL) rc = stream(path, source);
+    else if (strcmp(op, "compressed") == 0 && source != NULL) rc = make_compressed(path, source);
+    else if (strcmp(op, "link") == 0 && source != NULL) rc = link_to(path, source);
     else rc = fail("operation", op);
   }
   if (ntfs_umount(vol, FALSE) != 0) rc = fail("unmount", argv[1]);

@@ -8,18 +8,18 @@
 
 namespace {
 
-constexpr salvor::tsk::Carver kCarvers[] = {
-    salvor::tsk::CarveJpeg, salvor::tsk::CarvePng,    salvor::tsk::CarveGif,  salvor::tsk::CarveBmp,
-    salvor::tsk::CarvePdf,  salvor::tsk::CarveZip,    salvor::tsk::CarveSqlite, salvor::tsk::CarveRiff,
-    salvor::tsk::CarveMp4,  salvor::tsk::CarveMp3};
+constexpr salvor::carve::Carver kCarvers[] = {
+    salvor::carve::CarveJpeg, salvor::carve::CarvePng,    salvor::carve::CarveGif,  salvor::carve::CarveBmp,
+    salvor::carve::CarvePdf,  salvor::carve::CarveZip,    salvor::carve::CarveSqlite, salvor::carve::CarveRiff,
+    salvor::carve::CarveMp4,  salvor::carve::CarveMp3};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < salvor::tsk::kSignatureBytes) return 0;
-  salvor::tsk::Carver carver = salvor::tsk::CarverForSignature(data);
+  if (size < salvor::carve::kSignatureBytes) return 0;
+  salvor::carve::Carver carver = salvor::carve::CarverForSignature(data);
   if (carver == nullptr) carver = kCarvers[data[0] % (sizeof kCarvers / sizeof kCarvers[0])];
-  salvor::tsk::MemoryCarveInput in(data, size);
+  salvor::carve::MemoryCarveInput in(data, size);
   const auto file = carver(in);
   if (file && (file->length > size || file->length == 0 || file->extension.empty())) std::abort();
   return 0;

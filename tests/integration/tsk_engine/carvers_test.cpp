@@ -14,7 +14,7 @@
 #include "unallocated_space.h"
 #include "engine_harness.h"
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 std::vector<uint8_t> Sample(const std::string& name) {
@@ -230,9 +230,9 @@ TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
 }
 
 }  // namespace
-}  // namespace salvor::tsk
+}  // namespace salvor::carve
 
-namespace salvor::tsk {
+namespace salvor::carve {
 namespace {
 
 // The space outside the partitions: the image less every partition, overlapping and
@@ -257,4 +257,4 @@ TEST(CarveSpace, SubtractLeavesWhatNothingCovers) {
 }
 
 }  // namespace
-}  // namespace salvor::tsk
+}  // namespace salvor::carve

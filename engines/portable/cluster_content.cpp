@@ -1,0 +1,66 @@
+#include "cluster_content.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace salvor::portable {
+
+size_t ClusterContent::Read(uint64_t offset, void* buffer, size_t length, std::u16string& why) {
+  auto* out = static_cast<uint8_t*>(buffer);
+  const uint64_t clusterBytes = heap_.clusterBytes;
+  size_t done = 0;
+  while (done < length) {
+    const uint64_t at = offset + done;
+    if (at >= valid_) {
+      // What was never written reads as zeros, whether or not clusters hold it.
+      std::memset(out + done, 0, length - done);
+      return length;
+    }
+    const uint64_t index = at / clusterBytes, within = at % clusterBytes;
+    if (index >= clusters_.size()) {
+      why = stop_.empty() ? u"its clusters end before its size" : stop_;
+      break;
+    }
+    uint64_t run = 1;
+    while (index + run < clusters_.size() && clusters_[index + run] == clusters_[index] + run &&
+           run * clusterBytes - within < length - done) {
+      ++run;
+    }
+    const uint64_t wanted = std::min<uint64_t>({length - done, run * clusterBytes - within, valid_ - at});
+    const auto n = static_cast<size_t>(wanted);
+    const uint64_t from = heap_.dataOffset + uint64_t{clusters_[index] - 2} * clusterBytes + within;
+    const size_t got = volume_.Read(from, out + done, n);
+    done += got;
+    if (got < n) {
+      why = u"the volume cannot be read at byte " + DecimalText(from + got);
+      break;
+    }
+  }
+  return done;
+}
+
+void ClusterContent::AddRanges(std::vector<carve::ByteRange>& out) const {
+  for (const uint32_t c : clusters_) {
+    const uint64_t begin = heap_.dataOffset + uint64_t{c - 2} * heap_.clusterBytes;
+    if (!out.empty() && out.back().end == begin) {
+      out.back().end += heap_.clusterBytes;
+    } else {
+      out.push_back({begin, begin + heap_.clusterBytes});
+    }
+  }
+}
+
+bool ForEachClusterRun(uint64_t first, uint64_t end, const std::function<bool(uint64_t)>& isFree,
+                       const std::function<bool(uint64_t runFirst, uint64_t runEnd)>& each) {
+  uint64_t runFirst = 0;
+  bool inRun = false;
+  for (uint64_t c = first; c < end; ++c) {
+    const bool free = isFree(c);
+    if (free && !inRun) runFirst = c;
+    if (!free && inRun && !each(runFirst, c)) return false;
+    inRun = free;
+  }
+  return !inRun || each(runFirst, end);
+}
+
+}  // namespace salvor::portable

@@ -1,0 +1,84 @@
+// The seven exports of the portable engine and its extensions (README). No exception
+// leaves them.
+#include <atomic>
+
+#include "bounded_text.h"
+#include "contract/engine_exports.h"
+#include "contract/engine_extensions.h"
+#include "file_saver.h"
+#include "image_reader.h"
+#include "parse_run.h"
+#include "shared/problem_sink.h"
+#include "shared/save_account.h"
+
+namespace {
+
+std::atomic<bool> searchOrphans{false};
+std::atomic<bool> carve{false};
+std::atomic<bool> externStatusStrings{false};
+
+// The product code of the engines of this family.
+constexpr int32_t kProductCode = 10;
+
+}  // namespace
+
+extern "C" {
+
+void SALVOR_CDECL SetSearchOrphanedFolders(int32_t search) { searchOrphans = search != 0; }
+
+// Holds for the parses that follow, until set again.
+void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
+
+// The engine's texts are its own either way; the flag is kept for the contract.
+void SALVOR_CDECL UseExternStatusStrings(int32_t use) { externStatusStrings = use != 0; }
+
+int32_t SALVOR_CDECL RunUGParse(const char16_t* sourcePath, const char16_t* /*productKey*/,
+                                ElementAddedFn elementAdded, const uint8_t* cancel, int32_t /*passThrough*/,
+                                ProgressChangedFn progressChanged, StatusTextFn statusText,
+                                ProgressRowsFn progressRows) {
+  try {
+    salvor::portable::ParseSettings settings;
+    settings.searchOrphans = searchOrphans;
+    settings.carve = carve;
+    return salvor::portable::RunParse(sourcePath, settings, elementAdded, cancel, progressChanged, statusText,
+                                      progressRows);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int32_t SALVOR_CDECL SaveUGFile(const char16_t* sourcePath, UGElement* element, const char16_t* outputDirectory,
+                                const uint8_t* cancel) {
+  try {
+    return salvor::portable::SaveFile(sourcePath, element, outputDirectory, cancel);
+  } catch (...) {
+    try {
+      salvor::engine::NoteSaveReason(u"the save failed inside the engine");
+    } catch (...) {
+    }
+    return 0;
+  }
+}
+
+int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars) {
+  return salvor::engine::CopyLastSave(path, pathChars, reason, reasonChars);
+}
+
+void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::engine::SetProblemSink(sink); }
+
+uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* /*hostData*/) {
+  try {
+    return path != nullptr && salvor::portable::HasFurtherSegments(salvor::portable::BoundedText(path)) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t SALVOR_CDECL GetProductCode() { return kProductCode; }
+
+// The machine's drives are not listed yet: none.
+void SALVOR_CDECL GetDrvList(int32_t* driveCount, DriveEntry* /*firstEntry*/) {
+  if (driveCount != nullptr) *driveCount = 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,244 @@
+#include "file_saver.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "base/name_variant.h"
+#include "base/safe_component.h"
+#include "bounded_text.h"
+#include "contract/engine_extensions.h"
+#include "dos_time.h"
+#include "engine_data.h"
+#include "platform/escaped_names.h"
+#include "platform/file.h"
+#include "platform/path.h"
+#include "platform/utf8.h"
+#include "shared/save_account.h"
+#include "source_cache.h"
+
+namespace salvor::portable {
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+constexpr int kMaxNameVariants = 1000;
+
+// The failures that mean the output as a whole cannot be written: the recovery stops.
+bool IsOutputFailure(os::FsErrorKind kind) {
+  return kind == os::FsErrorKind::NoSpace || kind == os::FsErrorKind::ReadOnly || kind == os::FsErrorKind::AccessDenied;
+}
+
+int32_t ResultOf(const os::FsError& error) { return IsOutputFailure(error.kind) ? kSaveCannotWrite : 0; }
+
+struct Created {
+  os::File file;
+  std::u16string path;
+  os::FsError error;
+  std::u16string renaming;  // what the output folder's rules changed of the name
+};
+
+// The first free name of `name` and its variants ("name (k).ext"): nothing there is
+// overwritten, and nothing there is followed (a new file is made or nothing).
+bool CreateFirstFree(const std::u16string& folder, const std::u16string& name, Created& out) {
+  for (int k = 1; k <= kMaxNameVariants; ++k) {
+    out.path = folder + (k == 1 ? name : NameVariant(name, k));
+    os::Result<os::File> opened =
+        os::File::Open(out.path, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareRead);
+    if (opened) {
+      out.file = std::move(*opened);
+      return true;
+    }
+    out.error = opened.error();
+    if (out.error.kind != os::FsErrorKind::Exists) return false;
+  }
+  return false;
+}
+
+Created CreateUnique(const std::u16string& folder, const std::u16string& component) {
+  Created out;
+  if (CreateFirstFree(folder, component, out)) return out;
+  // A name the output's file system refuses (a FAT stick on Linux) is written in its
+  // Windows-safe spelling, and the user hears of it.
+  if (out.error.kind != os::FsErrorKind::Other) return out;
+  const std::u16string safe = SafeComponent(os::UnescapeText(component), ComponentRules::Windows);
+  if (safe == component) return out;
+  Created second;
+  if (CreateFirstFree(folder, safe, second)) {
+    second.renaming = u"the output folder refuses the name \"" + os::UnescapeText(component) + u"\": saved as \"" +
+                      os::FileNameOf(second.path) + u"\"";
+    return second;
+  }
+  return out;
+}
+
+std::u16string FolderOf(std::u16string_view directory) {
+  std::u16string folder(directory);
+  if (!folder.empty() && !os::IsPathSeparator(folder.back())) folder += u'\\';
+  return folder;
+}
+
+// Seconds since 1970 -> FILETIME; 0 for none.
+os::FileTime FileTimeOf(int64_t seconds) {
+  constexpr int64_t kSeconds1601To1970 = 11644473600;
+  if (seconds == 0 || seconds < -kSeconds1601To1970 || seconds > int64_t{1} << 40) return 0;
+  return static_cast<os::FileTime>(seconds + kSeconds1601To1970) * 10000000u;
+}
+
+int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, const std::u16string& folder,
+                     const std::u16string& component, const uint8_t* cancel) {
+  Created created = CreateUnique(folder, component);
+  if (!created.file.IsOpen()) {
+    engine::NoteSaveReason(u"cannot create the file: " + created.error.systemText);
+    return ResultOf(created.error);
+  }
+  auto removeWith = [&](std::u16string reason, int32_t result) {
+    (void)created.file.Close();
+    (void)os::RemoveFile(created.path);  // no cut-short file passes for a recovered one
+    engine::NoteSaveReason(std::move(reason));
+    return result;
+  };
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)));
+  uint64_t done = 0;
+  std::u16string stopped;
+  while (done < size) {
+    if (KqCancelRequested(cancel)) return removeWith(u"cancelled", 0);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, kChunk));
+    const size_t got = content.Read(done, buffer.data(), want, stopped);
+    if (got > 0) {
+      if (const os::Result<> written = created.file.Write(buffer.data(), static_cast<uint32_t>(got)); !written) {
+        return removeWith(u"cannot write the file: " + written.error().systemText, ResultOf(written.error()));
+      }
+    }
+    done += got;
+    if (got < want) break;
+  }
+  const os::FileTime time = FileTimeOf(modified);
+  if (time != 0) (void)created.file.SetTimes(nullptr, nullptr, &time);
+  if (const os::Result<> closed = created.file.Close(); !closed) {
+    (void)os::RemoveFile(created.path);
+    engine::NoteSaveReason(u"cannot write the file: " + closed.error().systemText);
+    return ResultOf(closed.error());
+  }
+  if (done < size) {
+    engine::NoteSaveReason(u"content stops at byte " + DecimalText(done) + u" of " + DecimalText(size) + u": " +
+                           (stopped.empty() ? std::u16string(u"the source ends") : stopped));
+    // Nothing read is nothing recovered; a part is kept under the file's name, said so.
+    if (done == 0) {
+      (void)os::RemoveFile(created.path);
+      return 0;
+    }
+  } else if (!created.renaming.empty()) {
+    engine::NoteSaveReason(created.renaming);
+  }
+  engine::NoteSavedPath(Utf16ToUtf8(os::DisplayPath(created.path)));
+  return done == size ? 1 : kSavePartial;
+}
+
+int64_t ParsedModified(const UGElement& e);
+
+// A carved file's bytes: straight from the image, where the carving found them.
+class CarvedContent final : public FileContent {
+ public:
+  CarvedContent(ImageReader& image, uint64_t offset) : image_(image), offset_(offset) {}
+  size_t Read(uint64_t offset, void* buffer, size_t length, std::u16string& why) override {
+    const size_t got = image_.Read(offset_ + offset, buffer, length);
+    if (got < length) why = u"the source ends";
+    return got;
+  }
+
+ private:
+  ImageReader& image_;
+  uint64_t offset_;
+};
+
+}  // namespace
+
+int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const char16_t* outputDirectory,
+                 const uint8_t* cancel) {
+  engine::ClearLastSave();
+  if (sourcePath == nullptr || element == nullptr || element->name == nullptr || outputDirectory == nullptr) {
+    engine::NoteSaveReason(u"the save was given no file");
+    return 0;
+  }
+  const std::optional<FileLocation> where = DecodeLocation(*element);
+  if (!where) {
+    engine::NoteSaveReason(u"the object carries no location of this engine");
+    return 0;
+  }
+  if (where->ref.flags & FileRef::kFolder) {
+    engine::NoteSaveReason(u"the object is neither a file nor a link");
+    return 0;
+  }
+  const std::u16string folder = FolderOf(BoundedText(outputDirectory));
+  if (folder.size() <= 1) {
+    engine::NoteSaveReason(u"the save was given no folder");
+    return 0;
+  }
+  // A folder that is a link (one recovered earlier under a name a later folder has) is
+  // refused, not followed.
+  const std::u16string bare = folder.substr(0, folder.size() - 1);
+  if (!os::IsPlainDirectory(bare)) {
+    const bool missing = !os::PathExists(bare);
+    engine::NoteSaveReason(missing ? u"cannot open the output folder: it does not exist"
+                                   : u"cannot open the output folder: it is no folder of its own (a link or a file)");
+    return 0;
+  }
+  const std::u16string component = SafeComponent(BoundedText(element->name), ComponentRules::Posix);
+
+  SourceCache::Access access = SourceCache::Instance().Acquire(BoundedText(sourcePath));
+  Source* source = access.source();
+  if (source == nullptr) {
+    engine::NoteSaveReason(u"the source cannot be opened");
+    return 0;
+  }
+  if (where->ref.flags & FileRef::kCarved) {
+    if (where->ref.meta >= source->image().size() || where->ref.extra == 0) {
+      engine::NoteSaveReason(u"the carved file lies outside the source");
+      return 0;
+    }
+    CarvedContent carved(source->image(), where->ref.meta);
+    return WriteContent(carved, std::min(element->size, where->ref.extra), ParsedModified(*element), folder, component,
+                        cancel);
+  }
+  FileSystem* fs = source->FileSystemAt(where->fsOffset, where->volumeLength, where->kind);
+  if (fs == nullptr) {
+    engine::NoteSaveReason(u"the file's file system is no longer found in the source");
+    return 0;
+  }
+  // The size comes back from the plug-in's tree: no more than the file system holds.
+  const uint64_t size = std::min(element->size, fs->bytes());
+  std::u16string why;
+  std::unique_ptr<FileContent> content = fs->Open(where->ref, size, why);
+  if (!content) {
+    engine::NoteSaveReason(u"content stops at byte 0 of " + DecimalText(size) + u": " + why);
+    return 0;
+  }
+  return WriteContent(*content, size, ParsedModified(*element), folder, component, cancel);
+}
+
+namespace {
+
+// The modification date the walk wrote into the record, "DD.MM.YYYY HH:MM:SS" in UTC.
+int64_t ParsedModified(const UGElement& e) {
+  const char16_t* t = e.modified;
+  auto digits = [t](int at, int n, int* out) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+      const char16_t c = t[at + i];
+      if (c < u'0' || c > u'9') return false;
+      v = v * 10 + (c - u'0');
+    }
+    *out = v;
+    return true;
+  };
+  int day, month, year, hour, minute, second;
+  if (!digits(0, 2, &day) || !digits(3, 2, &month) || !digits(6, 4, &year) || !digits(11, 2, &hour) ||
+      !digits(14, 2, &minute) || !digits(17, 2, &second) || month < 1 || month > 12 || day < 1 || day > 31) {
+    return 0;
+  }
+  return UnixSecondsOf(static_cast<unsigned>(year), static_cast<unsigned>(month), static_cast<unsigned>(day),
+                       static_cast<unsigned>(hour), static_cast<unsigned>(minute), static_cast<unsigned>(second));
+}
+
+}  // namespace
+
+}  // namespace salvor::portable

@@ -1,0 +1,42 @@
+// One opened source: its image, the volumes found in it and their file systems, kept
+// open from the parse for the saves that follow it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file_system.h"
+#include "image_reader.h"
+
+namespace salvor::portable {
+
+struct Volume {
+  int number = 0;  // 1-based, in the order reported
+  uint64_t offset = 0, length = 0;
+  std::u16string name;  // unique within the source, never empty
+  std::unique_ptr<ReaderWindow> reader;
+  std::unique_ptr<FileSystem> fs;
+};
+
+class Source {
+ public:
+  // Null when the source cannot be opened: `error` is then kParseNoAccess for missing
+  // rights, else -1.
+  static std::unique_ptr<Source> Open(std::u16string_view path, int32_t* error);
+
+  const std::u16string& path() const { return path_; }
+  ImageReader& image() { return *image_; }
+  // The partitions with a file system this engine reads, or the whole image as one; the
+  // parts it cannot read go to the problem sink.
+  std::vector<Volume>& FindVolumes();
+  // The file system at that offset of the image, of that kind, for a save.
+  FileSystem* FileSystemAt(uint64_t offset, uint64_t length, FsKind kind);
+
+ private:
+  std::u16string path_;
+  std::unique_ptr<ImageReader> image_;
+  std::vector<Volume> volumes_;
+};
+
+}  // namespace salvor::portable

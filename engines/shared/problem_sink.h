@@ -1,0 +1,14 @@
+// Where a parse tells the parts of the source it could not read (a partition without a
+// readable file system, a folder that does not list): the host's sink set through the
+// KqSetProblemSink export, or nowhere.
+#pragma once
+#include <string>
+
+#include "contract/engine_extensions.h"
+
+namespace salvor::engine {
+
+void SetProblemSink(KqProblemFn sink);
+void ReportProblem(const std::u16string& where, const std::u16string& reason);
+
+}  // namespace salvor::engine
