@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
-#include "browse_client.h"
+#include "browse_tree.h"
 #include "browse_command.h"
 #include "browse_output.h"
 #include "command_start.h"
@@ -69,38 +70,36 @@ std::string DriveTable(const kit::UserForm& form) {
   out += line;
   for (const kit::DriveRow& row : kit::DriveRows(form)) {
     std::snprintf(line, sizeof line, "  %-24s %-8s %-12s %s\n", Shown(row.name).c_str(),
-                  row.typeCell == 22 ? "CD-ROM" : "drive", Shown(row.fileSystem).c_str(), Shown(row.sizeMb).c_str());
+                  row.typeCell == abi::kDriveIconCdRom ? "CD-ROM" : "drive", Shown(row.fileSystem).c_str(), Shown(row.sizeMb).c_str());
     out += line;
   }
   return out;
 }
 
-int OpenFailure(OpenOutcome outcome) {
-  if (outcome == OpenOutcome::NothingToRecover)
-    return Fail(kNothingToRecover, "nothing to recover: the parse found no data in the source");
-  return Fail(kSourceFailure, "the parse engine could not be loaded, or it does not recognise the source");
+int OpenFailure(kit::Phase outcome) {
+  return Fail(outcome == kit::Phase::NothingToRecover ? kNothingToRecover : kSourceFailure, kit::PhaseWords(outcome));
 }
 
 // The objects the user named, by id or by path, as the walk found them; "root" is the
 // top-layer marker.
-std::optional<std::vector<kit::ObjID>> Selection(const BrowseTree& tree, const std::vector<std::string>& words,
-                                                 std::string* error) {
-  std::vector<kit::ObjID> ids;
+std::optional<std::vector<uint64_t>> Selection(const BrowseTree& tree, const std::vector<std::string>& words,
+                                               std::string* error) {
+  std::vector<uint64_t> ids;
   for (const std::string& word : words) {
     if (word == "root") {
-      ids.push_back(kit::TopLayerMarker());
+      ids.push_back(abi::kListingTopLevel);
       continue;
     }
     char* end = nullptr;
     const unsigned long long id = std::strtoull(word.c_str(), &end, 10);
     const bool number = !word.empty() && end != word.c_str() && *end == '\0';
     if (const BrowseNode* node = number ? tree.Find(id) : nullptr) {
-      ids.push_back(node->id);
+      ids.push_back(node->entry->id.own.id);
       continue;
     }
     const std::vector<const BrowseNode*> named = NodesAtPath(tree, word);
     if (named.size() == 1) {
-      ids.push_back(named.front()->id);
+      ids.push_back(named.front()->entry->id.own.id);
       continue;
     }
     const std::string shown = Shown(Utf16(word));
@@ -119,11 +118,14 @@ constexpr uint64_t kLargestCopied = 64ull << 20;
 // The first bytes of a file, read from a copy that the plug-in recovers into `folder`, a
 // private one of this run (the text preview stops at the first zero byte). Empty with the
 // reason in `*why` when no copy was written.
-std::vector<uint8_t> FirstBytes(BrowseClient& client, const kit::ObjID& id, const fs::path& folder, std::string* why) {
+std::vector<uint8_t> FirstBytes(kit::BrowseSession& session, uint64_t id, const fs::path& folder, std::string* why) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  const auto form = client.Recover(folder.u16string(), {id}, why);
-  if (!form) return {};
+  const auto form = session.Recover(folder.u16string(), {id});
+  if (!form) {
+    *why = form.why();
+    return {};
+  }
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     std::ifstream in(it->path(), std::ios::binary);
@@ -138,30 +140,29 @@ std::vector<uint8_t> FirstBytes(BrowseClient& client, const kit::ObjID& id, cons
   return {};
 }
 
-int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& word, bool json, const fs::path& privateFolder) {
+int ShowInfo(kit::BrowseSession& session, const BrowseTree& tree, const std::string& word, bool json,
+             const fs::path& privateFolder) {
   std::string error;
   const auto ids = Selection(tree, {word}, &error);
   if (!ids) return Fail(kUsageError, error);
-  const kit::ObjID& id = ids->front();
-  // Volumes have a node's table (22); the top-layer marker with a parent of 0 describes
-  // the source itself. Files and folders have a property table and previews (23).
-  const BrowseNode* node = word == "root" ? nullptr : tree.Find(id.own.id);
-  const bool volume = node == nullptr || node->kind == kVolume;
-  const auto answer = client.Describe(volume ? query_type::kDataNode : query_type::kDataItem, id, &error);
-  if (!answer) return Fail(client.interrupted() ? Interrupted() : kPluginError, "no properties: " + error);
+  const uint64_t id = ids->front();
+  const BrowseNode* node = word == "root" ? nullptr : tree.Find(id);
+  const auto answer = session.Describe(id);
+  if (!answer)
+    return Fail(answer.error() == kit::BrowseError::Interrupted ? Interrupted() : kPluginError, "no properties: " + answer.why());
   std::vector<uint8_t> first;
   std::string noCopy;
   // The copy is the whole file: a large one is not copied for a look at its start.
-  if (node != nullptr && node->kind == kFile && node->size > kLargestCopied)
+  if (node != nullptr && node->entry->kind == kit::EntryKind::File && node->entry->size > kLargestCopied)
     noCopy = "the file is larger than " + HumanSize(kLargestCopied) + "; recover it to look inside";
-  else if (node != nullptr && node->kind == kFile)
-    first = FirstBytes(client, id, privateFolder, &noCopy);
-  if (client.interrupted()) return Fail(Interrupted(), "interrupted");
+  else if (node != nullptr && node->entry->kind == kit::EntryKind::File)
+    first = FirstBytes(session, id, privateFolder, &noCopy);
+  if (interrupted.load()) return Fail(Interrupted(), "interrupted");
   // The plug-in's text preview is its reading of the file as text: none for binary bytes.
   const bool binary = first.empty() ? TextPreviewLooksBinary(*answer) : LooksBinary(first);
   if (json) {
-    Json out = {{"id", id.own.id}};
-    if (node != nullptr) out["name"] = JsonText(node->name);
+    Json out = {{"id", id}};
+    if (node != nullptr) out["name"] = JsonText(node->entry->name);
     const Json description = DescriptionJson(*answer, binary);
     for (const auto& [key, value] : description.items()) out[key] = value;
     if (!first.empty()) {
@@ -179,24 +180,25 @@ int ShowInfo(BrowseClient& client, const BrowseTree& tree, const std::string& wo
   std::fputs(DescriptionListing(*answer, binary).c_str(), stdout);
   if (!first.empty() && LooksBinary(first))
     std::printf("first %zu bytes:\n%s", first.size(), HexDump(first).c_str());
-  else if (first.empty() && !noCopy.empty() && node != nullptr && node->size != 0)
+  else if (first.empty() && !noCopy.empty() && node != nullptr && node->entry->size != 0)
     std::printf("(no hex dump: %s)\n", noCopy.c_str());
   return 0;
 }
 
-int RecoverSelection(BrowseClient& client, kit::PluginHost& host, Progress& progress, const BrowseTree& tree,
+int RecoverSelection(kit::BrowseSession& session, Progress& progress, const BrowseTree& tree,
                      const std::vector<std::string>& words, const fs::path& outDir, RunAccount& account) {
   std::string error;
   const auto ids = Selection(tree, words, &error);
   if (!ids) return Fail(kUsageError, error);
-  const auto form = client.Recover(outDir.u16string(), *ids, &error);
+  auto form = session.Recover(outDir.u16string(), *ids);
   progress.Finish();
-  if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
+  if (interrupted.load()) session.CancelAll();
   account.Detach();
-  if (!form && !client.interrupted()) return Fail(kPluginError, "the recovery did not end: " + error);
+  if (!form && !interrupted.load()) return Fail(kPluginError, "the recovery did not end: " + form.why());
   const std::string texts = form ? FormTexts(*form) : std::string();
-  const bool finished = texts.rfind("Recovered ", 0) == 0;
-  const bool cannotWrite = texts.find("cannot be written") != std::string::npos;
+  const kit::RecoveryEnding ending = form ? kit::EndingOf(*form) : kit::RecoveryEnding::Other;
+  const bool finished = ending == kit::RecoveryEnding::Recovered;
+  const bool cannotWrite = ending == kit::RecoveryEnding::CannotWrite;
   if (!account.accounted()) {
     // A plug-in without an account: its own words.
     if (!form) return Fail(Interrupted(), "interrupted");
@@ -222,11 +224,11 @@ std::optional<std::string> PartitionSelection(const BrowseTree& tree, const std:
   for (size_t i = 0; i < tree.volumes.size(); ++i) {
     const BrowseNode& volume = tree.nodes[tree.volumes[i]];
     if ((isNumber && number == i + 1) || (named.size() == 1 && named.front() == &volume))
-      return std::to_string(volume.id.own.id);
+      return std::to_string(volume.entry->id.own.id);
   }
   std::string known;
   for (size_t i = 0; i < tree.volumes.size(); ++i)
-    known += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " \"" + Shown(tree.nodes[tree.volumes[i]].name) + "\"";
+    known += (i == 0 ? "" : ", ") + std::to_string(i + 1) + " \"" + Shown(tree.nodes[tree.volumes[i]].entry->name) + "\"";
   *error = "the source has no partition '" + Shown(Utf16(wanted)) + "'" +
            (known.empty() ? std::string(" (it has none)") : " (it has " + known + ")");
   return std::nullopt;
@@ -284,7 +286,18 @@ int RunBrowse(const BrowseOptions& options) {
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);
   if (runDir.empty()) return Fail(kPluginError, error);
-  kit::InstallRecordDecoders(host);
+
+  // Off a terminal, standard output carries only the answer (the listing, the JSON), unless
+  // the run is a recovery of salvor recover, which prints its progress in lines there too.
+  const bool terminal = os::StandardOutputIsTerminal();
+  Progress progress((terminal && !options.json) || options.progressLines, terminal, options.chattiness);
+  kit::BrowseSessionOptions browsing;
+  browsing.searchOrphaned = orphaned == "yes";
+  browsing.interrupted = &interrupted;
+  browsing.modifiedDates = true;
+  browsing.markedFolders = 0;  // the listing marks files only
+  browsing.onProgress = std::ref(progress);
+  kit::BrowseSession browse(host, std::move(browsing));
   if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
     return Fail(kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");
   InterruptEscalation interrupts(&OnInterrupt, options.out ? Utf8(outDir.u16string()) : "");
@@ -294,27 +307,20 @@ int RunBrowse(const BrowseOptions& options) {
     if (report) report(InterruptEscalation::StoppedAtOnceWords(file));
   });
   if (account) account->Attach(session);  // before the parse: it tells what the parse left out
-
-  // Off a terminal, standard output carries only the answer (the listing, the JSON), unless
-  // the run is a recovery of salvor recover, which prints its progress in lines there too.
-  const bool terminal = os::StandardOutputIsTerminal();
-  Progress progress((terminal && !options.json) || options.progressLines, terminal, options.chattiness);
   if (account) account->Watch([&progress](const abi::AccountEvent& event) { progress.Account(event); });
-  BrowseClient client(host, interrupted, std::ref(progress));
-  const bool searchOrphaned = orphaned == "yes";
   const auto stop = [&](int code, const std::string& why) {
     progress.Finish();
-    if (client.interrupted()) {
-      host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
+    if (interrupted.load()) {
+      browse.CancelAll();
       return Fail(Interrupted(), "interrupted");
     }
     return Fail(code, why);
   };
 
-  std::optional<OpenOutcome> opened;
+  kit::BrowseResult<kit::Done> opening = kit::Done{};
   if (drive) {
-    const auto form = client.AskDriveForm(&error);
-    if (!form) return stop(kPluginError, "no drive form: " + error);
+    const auto form = browse.DriveForm();
+    if (!form) return stop(kPluginError, "no drive form: " + form.why());
     if (!options.pick) {
       std::fputs(DriveTable(*form).c_str(), stdout);
       return 0;
@@ -322,14 +328,16 @@ int RunBrowse(const BrowseOptions& options) {
     source = Utf16(*options.pick);
     const auto answer = kit::AnswerDriveForm(*form, source);
     if (!answer) return stop(kUsageError, "the drive form has no drive named '" + *options.pick + "'");
-    opened = client.OpenDrive(*answer, searchOrphaned, &error);
+    opening = browse.OpenDrive(*answer);
   } else {
-    opened = client.OpenSource(source, searchOrphaned, &error);
+    opening = browse.OpenSource(source);
   }
-  if (!opened) return stop(kPluginError, "the source was not opened: " + error);
+  if (!opening) return stop(kPluginError, "the source was not opened: " + opening.why());
+  const auto opened = browse.AwaitParse();
+  if (!opened) return stop(kPluginError, "the source was not opened: " + opened.why());
   progress.Finish();
-  if (*opened != OpenOutcome::Parsed) {
-    const std::string notAnImage = *opened == OpenOutcome::NothingToRecover && !drive && !options.carve
+  if (*opened != kit::Phase::Ready) {
+    const std::string notAnImage = *opened == kit::Phase::NothingToRecover && !drive && !options.carve
                                        ? NotAnImage(session, fs::path(source))
                                        : std::string();
     const int failed = notAnImage.empty() ? OpenFailure(*opened) : Fail(kSourceFailure, notAnImage);
@@ -337,8 +345,8 @@ int RunBrowse(const BrowseOptions& options) {
     return failed;
   }
 
-  const auto tree = client.Walk(&error);
-  if (!tree) return stop(kPluginError, "the tree could not be read: " + error);
+  const auto tree = WalkTree(browse);
+  if (!tree) return stop(kPluginError, "the tree could not be read: " + tree.why());
   std::vector<std::string> selection = options.recover;
   if (options.partition) {
     const auto volume = PartitionSelection(*tree, *options.partition, &error);
@@ -346,17 +354,15 @@ int RunBrowse(const BrowseOptions& options) {
     selection = {*volume};
   }
   if (options.info || recovering) {
-    const int result = options.info ? ShowInfo(client, *tree, *options.info, options.json, runDir / "copy")
-                                    : RecoverSelection(client, host, progress, *tree, selection, outDir, *account);
+    const int result = options.info ? ShowInfo(browse, *tree, *options.info, options.json, runDir / "copy")
+                                    : RecoverSelection(browse, progress, *tree, selection, outDir, *account);
     progress.Finish();
-    if (client.interrupted()) host.Post(query_type::kCancel, kit::PostedCancel({1, 1}));
+    if (interrupted.load()) browse.CancelAll();
     return result;
   }
-  auto listed = *tree;
-  if (!client.AddModifiedDates(listed, &error)) return stop(kPluginError, "the files' dates could not be read: " + error);
-  const std::string listing =
-      options.json ? TreeJson(listed, source) : TreeListing(listed, source, ListingStyle{options.longListing});
-  std::fputs(listing.c_str(), stdout);
+  if (options.json) WriteTreeJson(*tree, source, stdout);
+  else std::fputs(TreeListing(*tree, source, ListingStyle{options.longListing}).c_str(), stdout);
+  std::fflush(stdout);  // the listing is whole now; closing the plug-in follows
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "abi/protocol_numbers.h"
 #include "date_text.h"
 #include "json_text.h"
 #include "plugin_session.h"
@@ -10,9 +11,9 @@
 namespace salvor::cli {
 namespace {
 
-constexpr int32_t kTextView = 8;
-constexpr int32_t kRawView = 64;
-constexpr int32_t kButton = 1;
+constexpr int32_t kTextView = abi::kViewText;
+constexpr int32_t kRawView = abi::kViewRaw;
+constexpr int32_t kButton = abi::kControlKindButton;
 
 std::string Hex2(unsigned value) {
   char text[8];
@@ -20,12 +21,13 @@ std::string Hex2(unsigned value) {
   return text;
 }
 
-const char* KindWord(int kind) {
+const char* KindWord(kit::EntryKind kind) {
   switch (kind) {
-    case kVolume: return "volume";
-    case kFile: return "file";
-    default: return "folder";
+    case kit::EntryKind::Volume: return "volume";
+    case kit::EntryKind::File: return "file";
+    case kit::EntryKind::Folder: break;
   }
+  return "folder";
 }
 
 // A date beside a file in the listing, unless the engine had none.
@@ -36,17 +38,17 @@ std::string DateWords(const char* what, const std::u16string& date) {
 void ListNode(const BrowseTree& tree, const BrowseNode& node, const ListingStyle& style, const std::string& indent,
               bool last, bool top, std::string& out) {
   out += top ? "" : indent + (last ? "`-- " : "|-- ");
-  out += Shown(node.name);
-  if (node.kind != kFile) out += node.kind == kFolder ? "/" : "";
-  out += "  [id " + std::to_string(node.id.own.id) + "]";
-  if (node.kind == kFile) {
-    out += "  " + HumanSize(node.size);
-    if (style.exact) out += " (" + Shown(node.sizeText) + " bytes)";
-    out += DateWords("created", node.created) + DateWords("modified", node.modified);
-    if (style.exact && !node.attributes.empty()) out += "  attributes " + Shown(node.attributes);
-    if (node.deleted) out += "  [deleted]";
-    if (node.carved) out += "  [carved]";
-  } else if (node.kind == kVolume) {
+  out += Shown(node.entry->name);
+  if (node.entry->kind != kit::EntryKind::File) out += node.entry->kind == kit::EntryKind::Folder ? "/" : "";
+  out += "  [id " + std::to_string(node.entry->id.own.id) + "]";
+  if (node.entry->kind == kit::EntryKind::File) {
+    out += "  " + HumanSize(node.entry->size);
+    if (style.exact) out += " (" + Shown(node.entry->sizeText) + " bytes)";
+    out += DateWords("created", node.entry->created) + DateWords("modified", node.entry->modified);
+    if (style.exact && !node.entry->attributes.empty()) out += "  attributes " + Shown(node.entry->attributes);
+    if (node.entry->deleted.value_or(false)) out += "  [deleted]";
+    if (node.entry->carved) out += "  [carved]";
+  } else if (node.entry->kind == kit::EntryKind::Volume) {
     out += "  volume";
   }
   out += "\n";
@@ -60,23 +62,53 @@ Json JsonDate(const std::u16string& date) {
   return iso ? Json(*iso) : Json();
 }
 
-Json JsonNode(const BrowseTree& tree, const BrowseNode& node) {
-  Json out = {{"id", node.id.own.id}, {"kind", KindWord(node.kind)}, {"name", JsonText(node.name)}};
-  if (node.kind == kFile) {
-    out["size"] = node.size;
-    out["created"] = JsonText(node.created);
-    out["created_utc"] = JsonDate(node.created);
-    out["modified"] = JsonText(node.modified);
-    out["modified_utc"] = JsonDate(node.modified);
-    out["attributes"] = JsonText(node.attributes);
-    out["deleted"] = node.deleted;
-    out["carved"] = node.carved;
-  } else {
-    Json children = Json::array();
-    for (size_t child : node.children) children.push_back(JsonNode(tree, tree.nodes[child]));
-    out["children"] = std::move(children);
+// One node's own members; a file's are all it has.
+Json JsonMembers(const BrowseNode& node) {
+  Json out = {{"id", node.entry->id.own.id}, {"kind", KindWord(node.entry->kind)}, {"name", JsonText(node.entry->name)}};
+  if (node.entry->kind == kit::EntryKind::File) {
+    out["size"] = node.entry->size;
+    out["created"] = JsonText(node.entry->created);
+    out["created_utc"] = JsonDate(node.entry->created);
+    out["modified"] = JsonText(node.entry->modified);
+    out["modified_utc"] = JsonDate(node.entry->modified);
+    out["attributes"] = JsonText(node.entry->attributes);
+    out["deleted"] = node.entry->deleted.value_or(false);
+    out["carved"] = node.entry->carved;
   }
   return out;
+}
+
+// `text` (a dump indented from column 0) with every line after the first indented more.
+void PutIndented(const std::string& text, const std::string& indent, std::FILE* out) {
+  size_t start = 0;
+  for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', start)) {
+    std::fwrite(text.data() + start, 1, nl + 1 - start, out);
+    std::fputs(indent.c_str(), out);
+    start = nl + 1;
+  }
+  std::fwrite(text.data() + start, 1, text.size() - start, out);
+}
+
+// As the whole tree's dump would print the node at this indent, one node at a time, so
+// that a large listing is never held as one document.
+void PutJsonNode(const BrowseTree& tree, const BrowseNode& node, const std::string& indent, std::FILE* out) {
+  std::string members = JsonMembers(node).dump(2, ' ', false, Json::error_handler_t::replace);
+  if (node.entry->kind == kit::EntryKind::File) {
+    PutIndented(members, indent, out);
+    return;
+  }
+  members.resize(members.size() - 2);  // without "\n}"
+  PutIndented(members, indent, out);
+  std::fputs(",\n", out);
+  std::fputs((indent + "  \"children\": [").c_str(), out);
+  const std::string inner = indent + "    ";
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    std::fputs(i == 0 ? "\n" : ",\n", out);
+    std::fputs(inner.c_str(), out);
+    PutJsonNode(tree, tree.nodes[node.children[i]], inner, out);
+  }
+  std::fputs(node.children.empty() ? "]\n" : ("\n" + indent + "  ]\n").c_str(), out);
+  std::fputs((indent + "}").c_str(), out);
 }
 
 // A caption without its mnemonic marks ("Co&mmon data" is "Common data").
@@ -140,10 +172,15 @@ std::string TreeListing(const BrowseTree& tree, const std::u16string& source, co
   return out;
 }
 
-std::string TreeJson(const BrowseTree& tree, const std::u16string& source) {
-  Json volumes = Json::array();
-  for (size_t v : tree.volumes) volumes.push_back(JsonNode(tree, tree.nodes[v]));
-  return JsonDump({{"source", JsonText(source)}, {"volumes", std::move(volumes)}});
+void WriteTreeJson(const BrowseTree& tree, const std::u16string& source, std::FILE* out) {
+  std::fputs("{\n  \"source\": ", out);
+  std::fputs(Json(JsonText(source)).dump(-1, ' ', false, Json::error_handler_t::replace).c_str(), out);
+  std::fputs(",\n  \"volumes\": [", out);
+  for (size_t i = 0; i < tree.volumes.size(); ++i) {
+    std::fputs(i == 0 ? "\n    " : ",\n    ", out);
+    PutJsonNode(tree, tree.nodes[tree.volumes[i]], "    ", out);
+  }
+  std::fputs(tree.volumes.empty() ? "]\n}\n" : "\n  ]\n}\n", out);
 }
 
 bool TextPreviewLooksBinary(const kit::DataInfo& answer) {

@@ -3,9 +3,10 @@
 // the source are shown with their control characters escaped, so a hostile name cannot
 // move the cursor or fake a line.
 #pragma once
+#include <cstdio>
 #include <string>
 
-#include "browse_client.h"
+#include "browse_tree.h"
 #include "json_text.h"
 #include "shown_text.h"
 
@@ -16,7 +17,8 @@ struct ListingStyle {
 };
 
 std::string TreeListing(const BrowseTree& tree, const std::u16string& source, const ListingStyle& style = {});
-std::string TreeJson(const BrowseTree& tree, const std::u16string& source);
+// The tree as one JSON document, written as it is made.
+void WriteTreeJson(const BrowseTree& tree, const std::u16string& source, std::FILE* out);
 // `binary`: the object's first bytes are no text, so its text preview (the plug-in's
 // reading of those bytes as text) is left out.
 std::string DescriptionListing(const kit::DataInfo& answer, bool binary = false);

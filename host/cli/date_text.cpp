@@ -30,7 +30,8 @@ std::optional<std::string> IsoDate(std::u16string_view text) {
     return std::nullopt;
   const int days = kDays[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
   if (day < 1 || day > days) return std::nullopt;
-  char iso[80];  // room for any int in each field: the compiler sees that nothing is cut
+  // Room for any int in each field, so the compiler can see nothing is cut.
+  char iso[80];
   std::snprintf(iso, sizeof iso, "%04d-%02d-%02dT%02d:%02d:%02dZ", year, month, day, hour, minute, second);
   return std::string(iso);
 }

@@ -190,11 +190,13 @@ int RunRecover(const RecoverOptions& options) {
 
   const Outcome outcome = RecoverOutcome(code);
   int exitStatus = outcome.exitStatus;
-  const bool ran = code == 0 || code == -20 || code == -1000;
+  const bool ran = code == abi::kFileRecoverDone || code == abi::kFileRecoverCannotWrite || code == abi::kFileRecoverCancelled;
   if (accounted && ran) {
-    const RunEnding ending = code == 0 ? RunEnding::Finished : code == -20 ? RunEnding::OutputFailed : RunEnding::Cancelled;
+    const RunEnding ending = code == abi::kFileRecoverDone          ? RunEnding::Finished
+                             : code == abi::kFileRecoverCannotWrite ? RunEnding::OutputFailed
+                                                                    : RunEnding::Cancelled;
     exitStatus = EndRecovery(account, ending, PathText(outDir));
-  } else if (code == 0) {
+  } else if (code == abi::kFileRecoverDone) {
     // A plug-in without an account: its own counts, as its report gives them.
     const Counts counts = ReportedCounts(session);
     std::printf("done: recovered %s folders and %s files (this plug-in gives no account of its run: no report)\n",

@@ -1,3 +1,4 @@
+#include "abi/plugin_exports.h"
 #include "result_words.h"
 
 #include "exit_status.h"
@@ -6,17 +7,17 @@ namespace salvor::cli {
 
 Outcome RecoverOutcome(int32_t code) {
   switch (code) {
-    case 0:
+    case abi::kFileRecoverDone:
       return {kComplete, "recovery finished"};
-    case -2:
+    case abi::kFileRecoverFailed:
       return {kSourceFailure, "the source could not be opened: the parse engine could not be loaded for it, or the "
                               "plug-in was not set up (see the log)"};
-    case -3:
+    case abi::kFileRecoverNoData:
       return {kSourceFailure, "nothing to recover: the parse found no data in the source"};
-    case -20:
+    case abi::kFileRecoverCannotWrite:
       return {kOutputFailure, "unable to write files into the output folder (is the disk full or read-only?); the "
                               "files written before are kept"};
-    case -1000:
+    case abi::kFileRecoverCancelled:
       return {kCancelled, "cancelled; the files written so far are kept"};
     default:
       return {kPluginError, "the recovery failed in an unexpected way (result " + std::to_string(code) + ", see the log)"};

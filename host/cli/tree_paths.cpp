@@ -21,7 +21,7 @@ std::vector<const BrowseNode*> NodesAtPath(const BrowseTree& tree, std::string_v
   for (size_t depth = 0; depth < names.size(); ++depth) {
     std::vector<const BrowseNode*> matching;
     for (const BrowseNode* node : level) {
-      const std::string name = JsonText(node->name);
+      const std::string name = JsonText(node->entry->name);
       // A volume "C:" is the folder "C" of a recovery and of its report: either is found.
       const bool asFolder = depth == 0 && name.size() > 1 && name.back() == ':' && name.substr(0, name.size() - 1) == names[0];
       if (name == names[depth] || asFolder) matching.push_back(node);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "browse_client.h"
+#include "browse_tree.h"
 
 namespace salvor::cli {
 

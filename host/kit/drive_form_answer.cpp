@@ -3,7 +3,7 @@
 namespace salvor::kit {
 namespace {
 
-constexpr int32_t kTableControl = 4;
+constexpr int32_t kTableControl = abi::kControlKindTable;
 
 const Control* TableControl(const UserForm& form) {
   for (const Control& control : form.controls)

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/protocol_numbers.h"
 #include "kit/decoded_records.h"
 
 namespace salvor::kit {
 
-inline constexpr uint32_t kDriveFormDialog = 7;
 
 struct DriveRow {
-  int32_t typeCell = 0;  // 22 a CD drive, 23 any other (the host shows them as icons)
+  int32_t typeCell = 0;  // abi::DriveIcon: a CD drive or any other (the host shows them as icons)
   std::u16string name, fileSystem, sizeMb;
 };
 

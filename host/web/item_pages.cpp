@@ -14,11 +14,11 @@ bool ContainsFolded(std::u16string_view text, std::u16string_view part) {
   return it != text.end();
 }
 
-const char* KindName(ObjectKind kind) {
+const char* KindName(kit::EntryKind kind) {
   switch (kind) {
-    case ObjectKind::Volume: return "volume";
-    case ObjectKind::Folder: return "folder";
-    case ObjectKind::File: return "file";
+    case kit::EntryKind::Volume: return "volume";
+    case kit::EntryKind::Folder: return "folder";
+    case kit::EntryKind::File: return "file";
   }
   return "file";
 }
@@ -42,16 +42,15 @@ std::u16string DateSortKey(std::u16string_view date) {
   return key;
 }
 
-Json EntryJson(const ObjectEntry& e) {
+Json EntryJson(const kit::BrowseEntry& e) {
   Json j{{"id", e.id.own.id}, {"kind", KindName(e.kind)}, {"name", Utf8Shown(e.name)}, {"parent", e.parent}};
-  if (e.kind == ObjectKind::File) {
+  if (e.kind == kit::EntryKind::File) {
     j["extension"] = Utf8Shown(e.extension);
     j["size"] = e.size;
     j["sizeText"] = Utf8Shown(e.sizeText);
     j["created"] = Utf8Shown(e.created);
     j["attributes"] = Utf8Shown(e.attributes);
-    // The engine's mark for a file found by its content.
-    j["carved"] = e.attributes.find(u"CARVED") != std::u16string::npos;
+    j["carved"] = e.carved;
   } else {
     j["hasFolders"] = e.hasFolders;
     j["hasFiles"] = e.hasFiles;
@@ -60,12 +59,12 @@ Json EntryJson(const ObjectEntry& e) {
   return j;
 }
 
-Json ItemPageJson(const ItemsSnapshot& items, const ItemQuery& query) {
-  std::vector<const ObjectEntry*> rows;
-  rows.reserve(items.items.size());
-  for (const ObjectEntry* e : items.items)
+Json ItemPageJson(const kit::FileListing& items, const ItemQuery& query) {
+  std::vector<const kit::BrowseEntry*> rows;
+  rows.reserve(items.files.size());
+  for (const kit::BrowseEntry* e : items.files)
     if ((!query.deletedOnly || e->deleted.value_or(false)) && ContainsFolded(e->name, query.nameFilter)) rows.push_back(e);
-  const auto less = [&](const ObjectEntry* a, const ObjectEntry* b) {
+  const auto less = [&](const kit::BrowseEntry* a, const kit::BrowseEntry* b) {
     switch (query.sort) {
       case SortKey::Name: return a->name < b->name;
       case SortKey::Extension: return a->extension < b->extension;
@@ -77,14 +76,15 @@ Json ItemPageJson(const ItemsSnapshot& items, const ItemQuery& query) {
     return false;
   };
   // Ties keep the engine's order (its ids), so a page does not reshuffle as more arrive.
-  std::stable_sort(rows.begin(), rows.end(), [](const ObjectEntry* a, const ObjectEntry* b) { return a->id.own.id < b->id.own.id; });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const kit::BrowseEntry* a, const kit::BrowseEntry* b) { return a->id.own.id < b->id.own.id; });
   if (query.sort != SortKey::Id) std::stable_sort(rows.begin(), rows.end(), less);
   if (query.descending) std::reverse(rows.begin(), rows.end());
   Json page = Json::array();
   for (size_t i = query.offset; i < rows.size() && i < query.offset + query.limit; ++i) page.push_back(EntryJson(*rows[i]));
   return Json{{"rows", std::move(page)},
               {"matched", rows.size()},
-              {"arrived", items.items.size()},
+              {"arrived", items.files.size()},
               {"expected", items.expected},
               {"complete", items.complete}};
 }

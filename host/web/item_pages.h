@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol_session.h"
+#include "kit/browse_session.h"
 #include "web_json.h"
 
 namespace salvor::web {
@@ -25,10 +25,10 @@ struct ItemQuery {
 std::optional<SortKey> SortKeyNamed(const std::string& name);
 
 // One object as the page receives it; texts as text.
-Json EntryJson(const ObjectEntry& entry);
+Json EntryJson(const kit::BrowseEntry& entry);
 
 // {"rows": [...], "matched": N, "arrived": N, "expected": N|-1, "complete": bool}
-Json ItemPageJson(const ItemsSnapshot& items, const ItemQuery& query);
+Json ItemPageJson(const kit::FileListing& items, const ItemQuery& query);
 
 // A date text DD.MM.YYYY HH:MM:SS as YYYYMMDDHHMMSS, so that dates sort as texts; other
 // texts as they are.

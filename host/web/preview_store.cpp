@@ -19,7 +19,7 @@ constexpr auto kRecoveryWait = std::chrono::seconds(60);
 
 }  // namespace
 
-PreviewStore::PreviewStore(ProtocolSession& session, AccountRelay& relay, RecoveryGate& recoveryGate)
+PreviewStore::PreviewStore(kit::BrowseSession& session, AccountRelay& relay, RecoveryGate& recoveryGate)
     : session_(session), relay_(relay), gate_(recoveryGate) {}
 
 PreviewStore::~PreviewStore() {
@@ -53,8 +53,8 @@ bool PreviewStore::Make(std::string* why) {
 
 PreviewStore::Fetched PreviewStore::Fetch(uint64_t id) {
   Fetched out;
-  const std::optional<ObjectEntry> entry = session_.Find(id);
-  if (!entry || entry->kind != ObjectKind::File) {
+  const std::optional<kit::BrowseEntry> entry = session_.Find(id);
+  if (!entry || entry->kind != kit::EntryKind::File) {
     out.refusal = Refusal::NotAFile;
     out.why = "no file with that id";
     return out;
@@ -91,7 +91,7 @@ PreviewStore::Fetched PreviewStore::Fetch(uint64_t id) {
   return out;
 }
 
-std::optional<std::vector<uint8_t>> PreviewStore::Recover(const ObjectEntry& entry, std::string* why) {
+std::optional<std::vector<uint8_t>> PreviewStore::Recover(const kit::BrowseEntry& entry, std::string* why) {
   if (root_.empty()) {
     *why = "no preview folder";
     return std::nullopt;
@@ -113,12 +113,13 @@ std::optional<std::vector<uint8_t>> PreviewStore::Recover(const ObjectEntry& ent
     std::lock_guard lock(run->mutex);
     if (e.outputPath != nullptr) run->written = e.outputPath;
   });
-  std::string refused;
-  const bool started = session_.StartRecovery(folder.u16string(), {entry.id}, [run](const kit::UserForm&) {
+  const auto recovery = session_.StartRecovery(folder.u16string(), {entry.id.own.id}, [run](const kit::UserForm&) {
     std::lock_guard lock(run->mutex);
     run->closed = true;
     run->ended.notify_all();
-  }, &refused);
+  });
+  const bool started = static_cast<bool>(recovery);
+  const std::string refused = recovery.why();
   std::unique_lock lock(run->mutex);
   if (started) run->ended.wait_for(lock, kRecoveryWait, [&] { return run->closed; });
   const bool closed = run->closed;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "account_relay.h"
-#include "protocol_session.h"
+#include "kit/browse_session.h"
 #include "recovery_gate.h"
 
 namespace salvor::web {
@@ -24,7 +24,7 @@ inline constexpr uint64_t kPreviewLimit = 0xA00000;
 
 class PreviewStore {
  public:
-  PreviewStore(ProtocolSession& session, AccountRelay& relay, RecoveryGate& recoveryGate);
+  PreviewStore(kit::BrowseSession& session, AccountRelay& relay, RecoveryGate& recoveryGate);
   ~PreviewStore();
   PreviewStore(const PreviewStore&) = delete;
   PreviewStore& operator=(const PreviewStore&) = delete;
@@ -42,9 +42,9 @@ class PreviewStore {
   Fetched Fetch(uint64_t id);
 
  private:
-  std::optional<std::vector<uint8_t>> Recover(const ObjectEntry& entry, std::string* why);
+  std::optional<std::vector<uint8_t>> Recover(const kit::BrowseEntry& entry, std::string* why);
 
-  ProtocolSession& session_;
+  kit::BrowseSession& session_;
   AccountRelay& relay_;
   RecoveryGate& gate_;
   std::filesystem::path root_;

@@ -67,7 +67,7 @@ struct RecoveryRunner::Run {
   std::string current;
 };
 
-RecoveryRunner::RecoveryRunner(ProtocolSession& session, AccountRelay& relay, RecoveryGate& gate, EventBus& events)
+RecoveryRunner::RecoveryRunner(kit::BrowseSession& session, AccountRelay& relay, RecoveryGate& gate, EventBus& events)
     : session_(session), relay_(relay), gate_(gate), events_(events) {}
 
 RecoveryRunner::~RecoveryRunner() {
@@ -77,7 +77,7 @@ RecoveryRunner::~RecoveryRunner() {
   }
 }
 
-bool RecoveryRunner::Start(const fs::path& outDir, const std::vector<kit::ObjID>& ids, std::string* why) {
+bool RecoveryRunner::Start(const fs::path& outDir, const std::vector<uint64_t>& ids, std::string* why) {
   if (ids.empty()) {
     *why = "nothing is selected";
     return false;
@@ -124,11 +124,13 @@ bool RecoveryRunner::Start(const fs::path& outDir, const std::vector<kit::ObjID>
     lastOutcome_ = nullptr;
   }
   running_ = true;
-  const bool started = session_.StartRecovery(outDir.u16string(), ids, [run](const kit::UserForm& form) {
+  const auto recovery = session_.StartRecovery(outDir.u16string(), ids, [run](const kit::UserForm& form) {
     std::lock_guard lock(run->mutex);
     run->closing = form;
     run->changed.notify_all();
-  }, why);
+  });
+  const bool started = static_cast<bool>(recovery);
+  if (!started) *why = recovery.why();
   if (!started) {
     relay_.SetSink(nullptr);
     run->account->DiscardReport();
@@ -192,14 +194,15 @@ void RecoveryRunner::Watch(std::shared_ptr<Run> run) {
   relay_.SetSink(nullptr);
 
   const std::string said = closing ? FormWords(*closing) : std::string();
-  const bool cannotWrite = said.find("cannot be written") != std::string::npos;
+  const kit::RecoveryEnding closingSays = closing ? kit::EndingOf(*closing) : kit::RecoveryEnding::Other;
+  const bool cannotWrite = closingSays == kit::RecoveryEnding::CannotWrite;
   const cli::RunEnding ending = cancelled ? cli::RunEnding::Cancelled
                                 : cannotWrite ? cli::RunEnding::OutputFailed
                                               : cli::RunEnding::Finished;
   std::string reportFailure;
   const auto report = run->account->FinishReport(&reportFailure);
   const cli::AccountTally tally = run->account->Tally();
-  const bool finished = said.rfind("Recovered ", 0) == 0;
+  const bool finished = closingSays == kit::RecoveryEnding::Recovered;
   const cli::RunOutcome outcome = cli::SummarizeRun(tally, ending, cli::Utf8(run->outDir.u16string()), reportFailure,
                                                     finished ? std::string() : said);
   // The summary is the command's; here the run was stopped with the page's button.

@@ -16,7 +16,7 @@
 
 #include "account_relay.h"
 #include "event_bus.h"
-#include "protocol_session.h"
+#include "kit/browse_session.h"
 #include "recovery_gate.h"
 #include "run_account.h"
 
@@ -29,13 +29,13 @@ std::string OutputFolderRefusal(const std::filesystem::path& folder);
 
 class RecoveryRunner {
  public:
-  RecoveryRunner(ProtocolSession& session, AccountRelay& relay, RecoveryGate& gate, EventBus& events);
+  RecoveryRunner(kit::BrowseSession& session, AccountRelay& relay, RecoveryGate& gate, EventBus& events);
   ~RecoveryRunner();
   RecoveryRunner(const RecoveryRunner&) = delete;
   RecoveryRunner& operator=(const RecoveryRunner&) = delete;
 
   // The top-layer marker alone recovers the whole source. False with the reason.
-  bool Start(const std::filesystem::path& outDir, const std::vector<kit::ObjID>& ids, std::string* why);
+  bool Start(const std::filesystem::path& outDir, const std::vector<uint64_t>& ids, std::string* why);
   bool Cancel();
   bool running() const { return running_.load(); }
   // What the last run ended with (its "recovery-done" event), or null.
@@ -48,7 +48,7 @@ class RecoveryRunner {
   void Watch(std::shared_ptr<Run> run);
   Json ProgressFacts(const Run& run) const;
 
-  ProtocolSession& session_;
+  kit::BrowseSession& session_;
   AccountRelay& relay_;
   RecoveryGate& gate_;
   EventBus& events_;

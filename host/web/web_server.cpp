@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "abi/folder_listing.h"
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "image_kind.h"
 #include "item_pages.h"
@@ -22,10 +24,8 @@ using httplib::Request;
 using httplib::Response;
 
 constexpr auto kAnswerWait = std::chrono::seconds(30);
-// A page is answered as soon as a screenful of its rows has arrived (the protocol hands a
-// folder's files over at a few hundred a second), or after this wait with what has; the
-// page asks again for the rest.
-constexpr auto kItemsWait = std::chrono::milliseconds(700);
+// A page is answered as soon as a screenful of its rows has arrived; the page asks again
+// for the rest.
 constexpr size_t kScreenful = 60;
 constexpr size_t kLargestPage = 1000;
 constexpr size_t kHexBytes = 16 * 1024;
@@ -36,6 +36,31 @@ void SendJson(Response& res, const Json& json, int status = 200) {
 }
 
 void SendError(Response& res, int status, const std::string& why) { SendJson(res, Json{{"error", why}}, status); }
+
+// The one place a session's failure becomes an HTTP status.
+int HttpStatus(kit::BrowseError error) {
+  switch (error) {
+    case kit::BrowseError::NoSource: return 409;
+    case kit::BrowseError::Busy: return 409;
+    case kit::BrowseError::NotFound: return 404;
+    case kit::BrowseError::Refused: return 502;
+    case kit::BrowseError::PluginSilent: return 502;
+    case kit::BrowseError::Interrupted: return 503;
+  }
+  return 500;
+}
+
+void SendFailure(Response& res, const kit::BrowseFailure& failure, const std::string& before = "") {
+  SendError(res, HttpStatus(failure.error), before + failure.why);
+}
+
+const kit::BrowseFailure kOpenAlready{kit::BrowseError::Busy,
+                                      "a source is open already: start salvor serve again for another one"};
+
+// An opening refused because one was made: said as the page says it.
+kit::BrowseFailure Opening(const kit::BrowseResult<kit::Done>& opened) {
+  return opened.error() == kit::BrowseError::Busy ? kOpenAlready : opened.failure();
+}
 
 std::optional<uint64_t> NumberParam(const Request& req, const char* name) {
   if (!req.has_param(name)) return std::nullopt;
@@ -69,7 +94,7 @@ Json ViewsJson(const kit::DataInfo& info) {
   Json views = Json::array();
   for (const kit::Data& view : info.views) {
     Json v{{"caption", Utf8Shown(view.file.name)}, {"type", view.m_type}};
-    if (view.m_type == 16) {
+    if (view.m_type == abi::kViewTable) {
       v["kind"] = "table";
       Json header = Json::array(), rows = Json::array();
       for (const auto& h : view.table.header) header.push_back(Utf8Shown(h));
@@ -80,7 +105,7 @@ Json ViewsJson(const kit::DataInfo& info) {
       }
       v["header"] = std::move(header);
       v["rows"] = std::move(rows);
-    } else if (view.m_type == 8) {
+    } else if (view.m_type == abi::kViewText) {
       v["kind"] = "text";
       v["text"] = Utf8Shown(PreviewText(view.file.data));
     } else {
@@ -92,7 +117,7 @@ Json ViewsJson(const kit::DataInfo& info) {
   return views;
 }
 
-Json FormJson(const PendingForm& f) {
+Json FormJson(const kit::PendingForm& f) {
   Json controls = Json::array();
   for (const kit::Control& c : f.form.controls) {
     Json control{{"type", c.type}, {"text", Utf8Shown(c.text)}, {"command", c.cmd}, {"isDefault", c.defaultButton != 0}};
@@ -129,9 +154,16 @@ WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
       logFolder_(std::move(logFolder)),
       carving_(std::move(carving)),
       started_(fs::file_time_type::clock::now()) {
-  session_ = std::make_unique<ProtocolSession>(host_, [this](const std::string& name, const Json& facts) {
-    events_.Publish(name, facts);
-  });
+  kit::BrowseSessionOptions options;
+  options.silence = kAnswerWait;
+  options.onPhase = [this](kit::Phase phase, const std::string& words) {
+    events_.Publish("phase", Json{{"phase", kit::PhaseName(phase)}, {"words", words}});
+  };
+  options.onProgress = [this](uint32_t percent, const std::u16string& action) {
+    events_.Publish("progress", Json{{"percent", percent}, {"action", Utf8Shown(action)}});
+  };
+  options.onForms = [this] { events_.Publish("forms", Json::object()); };
+  session_ = std::make_unique<kit::BrowseSession>(host_, std::move(options));
   previews_ = std::make_unique<PreviewStore>(*session_, relay_, gate_);
   recoveries_ = std::make_unique<RecoveryRunner>(*session_, relay_, gate_, events_);
 }
@@ -193,6 +225,17 @@ void WebServer::Stop() {
   if (http_) http_->stop();
 }
 
+// A screenful for a folder's first answer; after it, where the plug-in lists straight from
+// its tree, the whole listing, so that sorting and filtering see every file.
+size_t WebServer::Enough(uint64_t folder, const ItemQuery& query) {
+  const size_t screen = query.offset + std::min(query.limit, kScreenful);
+  if (!session_->listsThroughExtension()) return screen;
+  std::lock_guard lock(screenedMutex_);
+  const bool first = screened_.insert(folder).second;
+  const bool plain = query.offset == 0 && query.sort == SortKey::Id && query.nameFilter.empty() && !query.deletedOnly;
+  return first && plain ? screen : SIZE_MAX;
+}
+
 void WebServer::Route() {
   httplib::Server& s = *http_;
   s.set_default_headers({
@@ -239,8 +282,8 @@ void WebServer::Route() {
 
   s.Get("/api/state", [this](const Request&, Response& res) {
     Json forms = Json::array();
-    for (const PendingForm& f : session_->PendingForms()) forms.push_back(FormJson(f));
-    const Phase phase = session_->phase();
+    for (const kit::PendingForm& f : session_->PendingForms()) forms.push_back(FormJson(f));
+    const kit::Phase phase = session_->phase();
     const std::string words = session_->phaseWords();
     SendJson(res, Json{{"phase", words.substr(0, words.find(':'))},
                        {"words", words.find(": ") == std::string::npos ? "" : words.substr(words.find(": ") + 2)},
@@ -250,7 +293,7 @@ void WebServer::Route() {
                        {"lastRecovery", recoveries_->LastOutcome()},
                        {"canRecover", relay_.attached()},
                        {"canCarve", carving_.available},
-                       {"ready", phase == Phase::Ready},
+                       {"ready", phase == kit::Phase::Ready},
                        {"lastEvent", events_.last()}});
   });
 
@@ -296,31 +339,30 @@ void WebServer::Route() {
         return reads != nullptr && reads() != 0;
       });
       if (!refusal.empty()) return SendError(res, 400, refusal);
-      if (session_->phase() != Phase::Idle) return SendError(res, 409, "a source is open already: start salvor serve again for another one");
+      if (session_->phase() != kit::Phase::Idle) return SendFailure(res, kOpenAlready);
       if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
-      if (!session_->OpenSource(path.u16string(), &why)) return SendError(res, 409, why);
+      if (const auto opened = session_->OpenSource(path.u16string()); !opened) return SendFailure(res, Opening(opened));
       return SendJson(res, Json{{"phase", "parsing"}});
     }
     if (body->contains("drive") && (*body)["drive"].is_string()) {
-      const auto form = session_->DriveForm(kAnswerWait, &why);
-      if (!form) return SendError(res, 502, "no drive form: " + why);
+      const auto form = session_->DriveForm();
+      if (!form) return SendFailure(res, form.failure(), "no drive form: ");
       const auto answer = kit::AnswerDriveForm(*form, cli::Utf16((*body)["drive"].get<std::string>()));
       if (!answer) return SendError(res, 404, "the drive form has no drive of that name");
       if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
-      if (!session_->OpenDrive(*answer, &why)) return SendError(res, 409, why);
+      if (const auto opened = session_->OpenDrive(*answer); !opened) return SendFailure(res, Opening(opened));
       return SendJson(res, Json{{"phase", "parsing"}});
     }
     SendError(res, 400, "name a \"path\" or a \"drive\"");
   });
 
   s.Post("/api/drives", [this](const Request&, Response& res) {
-    std::string why;
-    const auto form = session_->DriveForm(kAnswerWait, &why);
-    if (!form) return SendError(res, 502, "no drive form: " + why);
+    const auto form = session_->DriveForm();
+    if (!form) return SendFailure(res, form.failure(), "no drive form: ");
     Json rows = Json::array();
     for (const kit::DriveRow& row : kit::DriveRows(*form))
       rows.push_back(Json{{"name", Utf8Shown(row.name)},
-                          {"kind", row.typeCell == 22 ? "CD-ROM" : "drive"},
+                          {"kind", row.typeCell == abi::kDriveIconCdRom ? "CD-ROM" : "drive"},
                           {"fileSystem", Utf8Shown(row.fileSystem)},
                           {"sizeMb", Utf8Shown(row.sizeMb)}});
     SendJson(res, Json{{"drives", rows}});
@@ -329,11 +371,10 @@ void WebServer::Route() {
   s.Get("/api/folders", [this](const Request& req, Response& res) {
     const auto id = NumberParam(req, "id");
     if (!id) return SendError(res, 400, "id is a number (1: the volumes)");
-    std::string why;
-    const auto folders = session_->Folders(*id, kAnswerWait, &why);
-    if (!folders) return SendError(res, why == "no source is open" ? 409 : 404, why);
+    const auto folders = session_->Folders(*id);
+    if (!folders) return SendFailure(res, folders.failure());
     Json list = Json::array();
-    for (const ObjectEntry& e : *folders) list.push_back(EntryJson(e));
+    for (const kit::BrowseEntry& e : *folders) list.push_back(EntryJson(e));
     SendJson(res, Json{{"id", *id}, {"folders", list}});
   });
 
@@ -349,9 +390,8 @@ void WebServer::Route() {
     query.descending = req.get_param_value("order") == "desc";
     query.nameFilter = cli::Utf16(req.get_param_value("filter"));
     query.deletedOnly = req.get_param_value("deleted") == "1";
-    std::string why;
-    const auto items = session_->Items(*id, query.offset + std::min(query.limit, kScreenful), kItemsWait, &why);
-    if (!items) return SendError(res, why == "no source is open" ? 409 : 404, why);
+    const auto items = session_->Files(*id, Enough(*id, query));
+    if (!items) return SendFailure(res, items.failure());
     Json page = ItemPageJson(*items, query);
     page["id"] = *id;
     SendJson(res, page);
@@ -360,13 +400,12 @@ void WebServer::Route() {
   s.Get("/api/details", [this](const Request& req, Response& res) {
     const auto id = NumberParam(req, "id");
     if (!id) return SendError(res, 400, "id is a number (1: the source)");
-    std::string why;
-    const auto answer = session_->Describe(*id, kAnswerWait, &why);
-    if (!answer) return SendError(res, why == "no source is open" ? 409 : 404, why);
+    const auto answer = session_->Describe(*id);
+    if (!answer) return SendFailure(res, answer.failure());
     Json out{{"id", *id}, {"views", ViewsJson(*answer)}};
     if (const auto e = session_->Find(*id)) {
       out["object"] = EntryJson(*e);
-      out["bytesPreview"] = e->kind == ObjectKind::File && e->size > 0 && e->size < kPreviewLimit;
+      out["bytesPreview"] = e->kind == kit::EntryKind::File && e->size > 0 && e->size < kPreviewLimit;
     }
     SendJson(res, out);
   });
@@ -406,9 +445,9 @@ void WebServer::Route() {
     const auto body = Body(req);
     if (!body || !(*body)["form"].is_number_unsigned() || !(*body)["command"].is_number_integer())
       return SendError(res, 400, "send {\"form\": N, \"command\": N}");
-    std::string why;
-    if (!session_->AnswerForm((*body)["form"].get<uint64_t>(), (*body)["command"].get<int32_t>(), &why))
-      return SendError(res, 404, why);
+    if (const auto answered = session_->AnswerForm((*body)["form"].get<uint64_t>(), (*body)["command"].get<int32_t>());
+        !answered)
+      return SendFailure(res, answered.failure());
     SendJson(res, Json{{"answered", true}});
   });
 
@@ -425,15 +464,15 @@ void WebServer::Route() {
   s.Post("/api/recover", [this](const Request& req, Response& res) {
     const auto body = Body(req);
     if (!body || !(*body)["out"].is_string()) return SendError(res, 400, "send {\"ids\": [...] or \"all\", \"out\": \"…\"}");
-    std::vector<kit::ObjID> ids;
+    std::vector<uint64_t> ids;
     const Json& wanted = (*body)["ids"];
     if (wanted == "all") {
-      ids.push_back(kit::TopLayerMarker());
+      ids.push_back(abi::kListingTopLevel);
     } else if (wanted.is_array()) {
       for (const Json& id : wanted) {
         const auto e = id.is_number_unsigned() ? session_->Find(id.get<uint64_t>()) : std::nullopt;
         if (!e) return SendError(res, 404, "no object with id " + id.dump());
-        ids.push_back(e->id);
+        ids.push_back(e->id.own.id);
       }
     } else {
       return SendError(res, 400, "ids is a list of object ids, or \"all\"");

@@ -1,11 +1,13 @@
 // The HTTP side of `salvor serve` (cpp-httplib): the page's files, the JSON API of
 // API.md and the event stream, every request through the access guard first. It turns
-// requests into the protocol session's calls and their answers into JSON; it never sees
+// requests into the browse session's calls and their answers into JSON; it never sees
 // the plug-in's tree.
 #pragma once
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -13,7 +15,7 @@
 #include "account_relay.h"
 #include "event_bus.h"
 #include "preview_store.h"
-#include "protocol_session.h"
+#include "kit/browse_session.h"
 #include "recovery_gate.h"
 #include "recovery_runner.h"
 
@@ -22,6 +24,8 @@ class Server;
 }
 
 namespace salvor::web {
+
+struct ItemQuery;
 
 // The engine's carving (its extension KqSetCarving), when it has one.
 struct Carving {
@@ -40,7 +44,7 @@ class WebServer {
   // The plug-in's account and the preview folder; false with the reason. Before the host
   // registers (the session's responders must be in place first).
   [[nodiscard]] bool Prepare(std::string* why);
-  ProtocolSession& session() { return *session_; }
+  kit::BrowseSession& session() { return *session_; }
   // The private folder of the previews (gone when the server is).
   const std::filesystem::path& previewFolder() const { return previews_->folder(); }
   EventBus& events() { return events_; }
@@ -55,6 +59,8 @@ class WebServer {
 
  private:
   void Route();
+  // How many of a folder's files a page waits for.
+  size_t Enough(uint64_t folder, const ItemQuery& query);
 
   kit::PluginHost& host_;
   // The session log the plug-in has written since the server started, if any.
@@ -64,7 +70,10 @@ class WebServer {
   Carving carving_;
   std::filesystem::file_time_type started_;
   EventBus events_;
-  std::unique_ptr<ProtocolSession> session_;
+  std::unique_ptr<kit::BrowseSession> session_;
+  // Folders whose first screen was answered: the next page reads the whole listing.
+  std::mutex screenedMutex_;
+  std::set<uint64_t> screened_;
   AccountRelay relay_;
   RecoveryGate gate_;
   std::unique_ptr<PreviewStore> previews_;

@@ -709,6 +709,14 @@ typedef int32_t(SALVOR_H_CDECL *salvor_UnRegisterServer)(void);
 typedef int32_t(SALVOR_H_CDECL *salvor_CheckCommandLineParams)(uint32_t *mask, const void *parameters, int32_t count);
 typedef int32_t(SALVOR_H_CDECL *salvor_FileRecover)(const salvor_char16 *source, const salvor_char16 *outputFolder,
                                                     const char *unused);
+/* What FileRecover returns. */
+enum {
+  SALVOR_FILE_RECOVER_DONE = 0,
+  SALVOR_FILE_RECOVER_FAILED = -2,       /* not set up, no source, the engine not loaded, any other failure */
+  SALVOR_FILE_RECOVER_NO_DATA = -3,      /* the parse found nothing to recover */
+  SALVOR_FILE_RECOVER_CANNOT_WRITE = -20, /* the output could not be written; what was written stays */
+  SALVOR_FILE_RECOVER_CANCELLED = -1000  /* the break flag was set */
+};
 typedef uint8_t(SALVOR_H_CDECL *salvor_GetDrives)(void *driveRecords);
 typedef int32_t(SALVOR_H_CDECL *salvor_GetFileExtensions)(char **buffer, int32_t size);
 typedef void(SALVOR_H_CDECL *salvor_GetSupportedExtensions)(salvor_char16 *buffer);
@@ -752,6 +760,47 @@ typedef struct salvor_account_event {
 } salvor_account_event;
 typedef void(SALVOR_H_CDECL *salvor_account_callback)(void *cookie, const salvor_account_event *event);
 typedef void(SALVOR_H_CDECL *salvor_SetRecoveryAccount)(salvor_account_callback fn, void *cookie);
+
+/* The project's extension: a folder's children read straight from the parsed tree, one
+ * callback per child, with the columns of the node records and of the item answers.
+ * Texts are zero-terminated and live only for the callback, which runs on the caller's
+ * thread and must not call into the plug-in. */
+#define SALVOR_LISTING_TOP_LEVEL 1 /* the folder id whose children are the volumes */
+enum { SALVOR_LIST_FOLDERS = 1, SALVOR_LIST_FILES = 2 };
+enum { SALVOR_LISTING_NOT_READY = -1, SALVOR_LISTING_NOT_FOUND = -2, SALVOR_LISTING_BAD_REQUEST = -3 };
+typedef struct salvor_listing_request {
+  uint32_t structSize;          /*  0: later versions only append fields */
+  uint32_t what;                /*  4: SALVOR_LIST_... bits; 0 reads as both */
+  SALVOR_ALIGN8 uint64_t folder; /*  8: a volume's or folder's id, or SALVOR_LISTING_TOP_LEVEL */
+  uint32_t first;               /* 16: the position in the child list to start at */
+  uint32_t count;               /* 20: at most this many children are told */
+} salvor_listing_request;
+typedef struct salvor_listed_entry {
+  uint32_t structSize;                 /*  0 */
+  int32_t kind;                        /*  4: 0 volume, 1 file, 2 folder */
+  SALVOR_ALIGN8 uint64_t id;           /*  8 */
+  SALVOR_ALIGN8 uint64_t parent;       /* 16: the listed folder's id */
+  SALVOR_ALIGN8 uint64_t size;         /* 24 */
+  SALVOR_ALIGN8 uint64_t createdTime;  /* 32: FILETIME, 0 for none */
+  SALVOR_ALIGN8 uint64_t modifiedTime; /* 40 */
+  const salvor_char16 *name;           /* 48 */
+  const salvor_char16 *extension;      /* 52 */
+  const salvor_char16 *sizeText;       /* 56 */
+  const salvor_char16 *attributes;     /* 60 */
+  const salvor_char16 *created;        /* 64 */
+  const salvor_char16 *modified;       /* 68 */
+  uint32_t icon;                       /* 72: icon_id of a node record, the Type value of a file */
+  uint32_t children;                   /* 76 */
+  uint32_t files;                      /* 80 */
+  uint32_t position;                   /* 84: the next page starts after it */
+  uint8_t deleted;                     /* 88 */
+  uint8_t carved;                      /* 89 */
+  uint8_t reserved[2];                 /* 90 */
+} salvor_listed_entry;
+typedef void(SALVOR_H_CDECL *salvor_listing_callback)(void *cookie, const salvor_listed_entry *entry);
+/* The number of children of the kinds asked (>= 0), or SALVOR_LISTING_... (< 0). */
+typedef int32_t(SALVOR_H_CDECL *salvor_ListFolder)(const salvor_listing_request *request,
+                                                   salvor_listing_callback fn, void *cookie);
 
 /* ---------------------------------------------------------------------------------- */
 /* The i686 contract                                                                  */
@@ -881,6 +930,15 @@ SALVOR_H_AT(salvor_notify_query, record, 80);
 SALVOR_H_AT(salvor_message_notice_query, message, 96);
 SALVOR_H_SIZE(salvor_account_event, 48);
 SALVOR_H_AT(salvor_account_event, size, 32);
+SALVOR_H_SIZE(salvor_listing_request, 24);
+SALVOR_H_AT(salvor_listing_request, folder, 8);
+SALVOR_H_AT(salvor_listing_request, count, 20);
+SALVOR_H_SIZE(salvor_listed_entry, 96);
+SALVOR_H_AT(salvor_listed_entry, modifiedTime, 40);
+SALVOR_H_AT(salvor_listed_entry, name, 48);
+SALVOR_H_AT(salvor_listed_entry, icon, 72);
+SALVOR_H_AT(salvor_listed_entry, position, 84);
+SALVOR_H_AT(salvor_listed_entry, deleted, 88);
 #undef SALVOR_H_AT
 #undef SALVOR_H_SIZE
 #endif

@@ -29,6 +29,14 @@ typedef int32_t(SALVOR_CDECL* UnRegisterServerFn)();
 typedef int32_t(SALVOR_CDECL* CheckCommandLineParamsFn)(uint32_t* mask, const void* parameters, int32_t count);
 typedef int32_t(SALVOR_CDECL* FileRecoverFn)(const char16_t* source, const char16_t* outputFolder,
                                              const char* unused);
+// What FileRecover returns.
+enum FileRecoverResult : int32_t {
+  kFileRecoverDone = 0,
+  kFileRecoverFailed = -2,       // not set up, no source, the engine not loaded, any other failure
+  kFileRecoverNoData = -3,       // the parse found nothing to recover
+  kFileRecoverCannotWrite = -20,  // the output could not be written (a full disk); what was written stays
+  kFileRecoverCancelled = -1000,  // the break flag was set
+};
 typedef uint8_t(SALVOR_CDECL* GetDrivesFn)(void* driveRecords);
 
 inline constexpr const char* kExportDllInitialize = "DllInitialize";

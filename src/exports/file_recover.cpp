@@ -46,10 +46,10 @@ int32_t FailRun(BreakWatcher& watcher, const char16_t* message, int32_t code) {
 }  // namespace
 
 int32_t SALVOR_CDECL FileRecover(const char16_t* sourceArgument, const char16_t* outputFolder, const char*) {
-  if (!plugin::WorkingDirectory().given || !plugin::LogPath().given) return -2;
+  if (!plugin::WorkingDirectory().given || !plugin::LogPath().given) return abi::kFileRecoverFailed;
   try {
     const std::optional<SourceArgument> source = SplitSourceArgument(sourceArgument);
-    if (!source || source->path.empty()) return -2;
+    if (!source || source->path.empty()) return abi::kFileRecoverFailed;
     plugin::ClearReportedStatusLines();
     finished.store(0);
 
@@ -64,7 +64,7 @@ int32_t SALVOR_CDECL FileRecover(const char16_t* sourceArgument, const char16_t*
     xBakDispetcher* dispatcher = Registered();
     if (dispatcher == nullptr) {
       xGlobal::WriteError(u"FileRecover - out of memory. Unable to allocate xEngine object.");
-      return -2;
+      return abi::kFileRecoverFailed;
     }
     const uint8_t* breakByte = plugin::BreakFlag();
     BreakWatcher watcher(breakByte, [dispatcher] { dispatcher->RequestCancel(1); });
@@ -72,12 +72,12 @@ int32_t SALVOR_CDECL FileRecover(const char16_t* sourceArgument, const char16_t*
       xBakEngine* engine = dispatcher->InitCommandLine(init);
       SetProgressScale(0.3, 0);
       if (engine == nullptr)
-        return FailRun(watcher, u"FileRecover - out of memory. Unable to allocate xEngine object.", -2);
+        return FailRun(watcher, u"FileRecover - out of memory. Unable to allocate xEngine object.", abi::kFileRecoverFailed);
 
       xGlobal::Write(u"Starting parsing process");
       const int32_t parsed = engine->RunParse();
       xGlobal::Write(u"Parsing process ended");
-      if (parsed == 0) return FailRun(watcher, u"FileRecover - no data to recover detected.", -3);
+      if (parsed == 0) return FailRun(watcher, u"FileRecover - no data to recover detected.", abi::kFileRecoverNoData);
       if (breakByte != nullptr && __atomic_load_n(breakByte, __ATOMIC_RELAXED) != 0) throw UserCancelException();
 
       SetProgressScale(0.7, 30);
@@ -98,22 +98,22 @@ int32_t SALVOR_CDECL FileRecover(const char16_t* sourceArgument, const char16_t*
 
       xGlobal::Write(u"FileRecover - finished working.");
       EndRun(watcher);
-      return 0;
+      return abi::kFileRecoverDone;
     } catch (const UserCancelException&) {
       xGlobal::Write(u"FileRecover - Canceled by user. Exit.");
       EndRun(watcher);
-      return -1000;
+      return abi::kFileRecoverCancelled;
     } catch (const FileErrorException&) {
       xGlobal::Write(u"FileRecover - Unable to write files. Exit.");
       EndRun(watcher);
-      return -20;
+      return abi::kFileRecoverCannotWrite;
     } catch (...) {
       xGlobal::WriteError(u"FileRecover - Unhandled exception");
       EndRun(watcher);
-      return -2;
+      return abi::kFileRecoverFailed;
     }
   } catch (...) {
     // Before the registration: the log could not be opened, or memory ran out.
-    return -2;
+    return abi::kFileRecoverFailed;
   }
 }

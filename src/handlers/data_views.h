@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "abi/protocol_numbers.h"
 #include "records/s_data.h"
 #include "records/s_data_info.h"
 
 namespace salvor {
 
-enum ViewKind : int32_t { kTextView = 8, kTableView = 16, kRawView = 64 };
+inline constexpr int32_t kTextView = abi::kViewText;
+inline constexpr int32_t kTableView = abi::kViewTable;
+inline constexpr int32_t kRawView = abi::kViewRaw;
 
 sData TableView(const sTable& table);
 // The text in UTF-16 followed by one zero character.

@@ -2,6 +2,7 @@
 // complete; waits while the tree is not ready.
 #include <vector>
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "dispatcher/post_query_internal.h"
 #include "handlers/handler_boundary.h"
@@ -18,8 +19,8 @@ namespace salvor {
 namespace {
 
 // The numbers the host expects in the top-level notice.
-constexpr int32_t kTopLevelNoticeCode = 2;
-constexpr int32_t kTopLevelNoticeType = 3;
+constexpr int32_t kTopLevelNoticeCode = abi::kNoticeTopLevelDone;
+constexpr int32_t kTopLevelNoticeType = abi::kNoticeOutcome;
 
 }  // namespace
 

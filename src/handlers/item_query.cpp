@@ -1,4 +1,5 @@
 // xItemQuery (25, 26): one row of the file list, the six columns of a file.
+#include "abi/protocol_numbers.h"
 #include "handlers/answer_identifier.h"
 #include "source/browse_engine.h"
 #include "handlers/handler_boundary.h"
@@ -13,8 +14,8 @@ namespace salvor {
 
 namespace {
 
-constexpr int32_t kFolderTypeValue = -10;
-constexpr int32_t kFileTypeValue = -20;
+constexpr int32_t kFolderTypeValue = abi::kTypeValueFolder;
+constexpr int32_t kFileTypeValue = abi::kTypeValueFile;
 
 std::vector<sField> ItemFields(const xTree& node, const WString& name) {
   std::vector<sField> fields;
@@ -28,21 +29,21 @@ std::vector<sField> ItemFields(const xTree& node, const WString& name) {
   type.kinds = {kKindTyped};
   fields.push_back(type);
 
-  fields.emplace_back(WString(u"Name"), name);
-  fields.emplace_back(WString(u"Extension"), ExtensionOf(name));
+  fields.emplace_back(WString(abi::kFieldName), name);
+  fields.emplace_back(WString(abi::kFieldExtension), ExtensionOf(name));
 
   sField size;
-  size.name = WString(u"Size, bytes");
+  size.name = WString(abi::kFieldSize);
   size.flags = kFieldSize | kFieldText;
   size.text = SizeText(node.size());
   size.size = static_cast<uint32_t>(node.size());
   size.kinds = {kKindSize};
   fields.push_back(size);
 
-  fields.emplace_back(WString(u"Attributes"), node.attributes());
+  fields.emplace_back(WString(abi::kFieldAttributes), node.attributes());
 
   sField created;
-  created.name = WString(u"Created");
+  created.name = WString(abi::kFieldCreated);
   created.flags = kFieldTyped | kFieldDate | kFieldText;
   created.text = node.created();
   created.date = ParseDateText(node.created());

@@ -1,5 +1,6 @@
 #include "handlers/node_record.h"
 
+#include "abi/protocol_numbers.h"
 #include "tree/tree.h"
 
 namespace salvor {
@@ -7,7 +8,7 @@ namespace salvor {
 namespace {
 
 constexpr uint64_t kAllBits = ~0ull;
-constexpr uint32_t kFolderIcon = 0xFFFFFFF6u;  // -10
+constexpr uint32_t kFolderIcon = abi::kIconFolder;
 
 }  // namespace
 

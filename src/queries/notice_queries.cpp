@@ -1,5 +1,6 @@
 #include "queries/notice_queries.h"
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "queries/root_layer_query.h"
 
@@ -7,15 +8,15 @@ namespace salvor {
 
 namespace {
 
-constexpr int32_t kNoticeTypeOutcome = 3;
+constexpr int32_t kNoticeTypeOutcome = abi::kNoticeOutcome;
 
 sNotify Outcome(int32_t code) { return sNotify(WString(), code, kNoticeTypeOutcome); }
 
 }  // namespace
 
 qParseCompleate::qParseCompleate() : qNotify(nullptr) {
-  name = WString(u"qParseCompleate");
-  record = Outcome(1);
+  name = WString(abi::kClassParseComplete);
+  record = Outcome(abi::kNoticeParse);
   priority = 3;
   if (RootLayerHandshake::pending.load()) {
     // The retry delay drops to 0 ms first, so the notice is retried at once.
@@ -44,13 +45,13 @@ xMessageNotice::xMessageNotice(const char16_t* className, int32_t code, const WS
   priority = 3;
 }
 
-qNodataToRecover::qNodataToRecover(const WString& text) : xMessageNotice(u"qNodataToRecover", 1, text) {
+qNodataToRecover::qNodataToRecover(const WString& text) : xMessageNotice(abi::kClassNothingToRecover, abi::kNoticeParse, text) {
   SetState(abi::kGenerate);
   generateType = query_type::kNdrWithForm;
   generateRecord = &message;
 }
 
-qNdrWithForm::qNdrWithForm(const WString& text) : xMessageNotice(u"qNdrWithWorm", 6, text) {
+qNdrWithForm::qNdrWithForm(const WString& text) : xMessageNotice(abi::kClassNothingWithForm, abi::kNoticeNothingShown, text) {
   SetState(abi::kAnswered);
 }
 

@@ -1,6 +1,7 @@
 // The tree root (type 33): the posted source path, then the node that names it. The
 // factory keeps the path as the current source path, which other answers show.
 #pragma once
+#include "abi/protocol_numbers.h"
 #include "queries/base_query.h"
 #include "records/s_node_info.h"
 
@@ -24,9 +25,9 @@ SALVOR_QUERY_FIELD_AT(qTreeRoot, path, abi::kSubclassDataOffset)
 // any other source (23).
 class xRootInfo : public qTreeRoot {
  public:
-  static constexpr uint32_t kTypeView = 16;
-  static constexpr uint32_t kCdRomIcon = 22;
-  static constexpr uint32_t kOtherIcon = 23;
+  static constexpr uint32_t kTypeView = abi::kViewTable;
+  static constexpr uint32_t kCdRomIcon = abi::kDriveIconCdRom;
+  static constexpr uint32_t kOtherIcon = abi::kDriveIconOther;
 
   using qTreeRoot::qTreeRoot;
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }

@@ -4,7 +4,9 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "base/failures.h"
 #include "base/wformat.h"
@@ -55,7 +57,7 @@ void PostForm(xDispetcher& to, uint32_t idDialog, std::vector<sControl> controls
 void PostNotice(xDispetcher& to, int32_t code) {
   sNotify notice;
   notice.code = code;
-  notice.type = 3;
+  notice.type = abi::kNoticeOutcome;
   to.Post(query_type::kNotify, &notice);
 }
 
@@ -131,9 +133,9 @@ int32_t xBakDispetcher::OpenSource() {
     if (!connector_->Load(stored_.fname)) {
       ReopenLog();
       xGlobal::WriteError(u"Error while opening format dll");
-      PostNotice(*this, 1);
+      PostNotice(*this, abi::kNoticeParse);
       if (!silent)
-        PostForm(*this, 0, {Text(u"Error while loading dll or file format recognition failed.\n"), Button(u"Ok", 0, 3, true)});
+        PostForm(*this, abi::kFormMessage, {Text(u"Error while loading dll or file format recognition failed.\n"), Button(u"Ok", 0, 3, true)});
       // The next opening tries the engine again.
       connector_.reset();
       return 1;
@@ -189,7 +191,7 @@ int32_t xBakDispetcher::OpenSource() {
   }
   xGlobal::Write(u"Engines were initted");
   initialised_.store(1);
-  PostNotice(*this, 11);
+  PostNotice(*this, abi::kNoticeOpening);
   xGlobal::Write(u"Dispetcher was initted. Start parsing...");
   Post(query_type::kParseHierarchy, nullptr);
   xGlobal::Write(u"End of initting..");
@@ -247,13 +249,13 @@ void xBakDispetcher::SendSourceStatus() {
 
 void xBakDispetcher::PostOrphanQuestion() {
   PostForm(
-      *this, 1,
+      *this, abi::kFormQuestion,
       {Text(u"Do you want to search for orphaned folders?"), Button(u"&No", query_type::kNoSearchOrphaned, 0, false),
        Button(u"&Yes", query_type::kSearchOrphaned, 0, true)});
 }
 
 void xBakDispetcher::PostResumeQuestion() {
-  PostForm(*this, 1,
+  PostForm(*this, abi::kFormQuestion,
            {Text(WFormat(u"Would you like to resume opening \"%s\"? \nSelect \"Yes\" or \"No\".",
                          LongPathBreak(stored_.fname))),
             Button(u"&No", 0, 4, false), Button(u"&Yes", query_type::kReopenExist, 0, true)});
@@ -272,7 +274,7 @@ void xBakDispetcher::PostDriveForm() {
     drives.table.rows.push_back({sSimpleField(static_cast<int32_t>(icon)), sSimpleField(WString(d.name)),
                                  sSimpleField(WString(d.fileSystem)), sSimpleField(WString(d.size))});
   }
-  PostForm(*this, 7, {Text(u"Select drive to scan"), drives, Button(u"C&ancel", 0, 0, false), Button(u"&OK", 0, 8, true)});
+  PostForm(*this, abi::kFormDrives, {Text(u"Select drive to scan"), drives, Button(u"C&ancel", 0, 0, false), Button(u"&OK", 0, 8, true)});
 }
 
 int32_t xBakDispetcher::ReinitWithStoredPath() {
@@ -362,6 +364,18 @@ int32_t xBakDispetcher::HandleControl(uint8_t type, xBaseQuery* query) {
     default:
       return -1;
   }
+}
+
+bool xBakDispetcher::ReadParsedTree(const std::function<void(const xTree& root)>& read) {
+  std::lock_guard source(sourceLock_);
+  if (!hierarchy_ || hierarchy_->root() == nullptr) return false;
+  // A parse holds the lock for its whole run: the reader turns away rather than wait.
+  std::shared_lock tree(hierarchy_->changeLock(), std::try_to_lock);
+  if (!tree.owns_lock()) return false;
+  const ParseFlags flags = CurrentParseFlags();
+  if (flags.running || !flags.finished || flags.cancelled) return false;
+  read(*hierarchy_->root());
+  return true;
 }
 
 void xBakDispetcher::RequestCancel(int32_t flag) { CancelAll(sCancel(1, flag != 0 ? 1 : 0)); }

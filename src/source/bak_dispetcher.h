@@ -3,6 +3,7 @@
 // orphaned folders, which drive), handles the answers and closes the source.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,7 @@ class xBakEngine;
 class xBakHierarchy;
 class xDllConnector;
 class xProgress;
+class xTree;
 class xUserForm;
 
 class xBakDispetcher : public xDispetcher {
@@ -37,6 +39,12 @@ class xBakDispetcher : public xDispetcher {
   // Command-line recovery: the source opened for the caller's thread with two busy
   // engines; the second engine, or null when the parse engine cannot be loaded.
   xBakEngine* InitCommandLine(const sInit& record);
+
+  // Runs `read` on the parsed tree of the open source while nothing can change or free
+  // it (the source lock, then the tree's change lock shared). False, without calling it,
+  // when there is no parsed tree: no source, a parse runs, none finished, or it was
+  // cancelled.
+  bool ReadParsedTree(const std::function<void(const xTree& root)>& read);
 
   // For tests and the information views.
   const sInit& StoredRecord() const { return stored_; }

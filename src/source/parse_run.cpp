@@ -1,6 +1,8 @@
 // The parse run of an engine: one RunUGParse from start to end, the single-runner guard,
 // the parse state and the host messages for what the parse found.
 #include <exception>
+#include <mutex>
+#include <shared_mutex>
 
 #include "abi/query_types.h"
 #include "base/failures.h"
@@ -137,6 +139,9 @@ int32_t xBakEngine::RunParse() {
     if (connector == nullptr || connector->RunUGParse == nullptr) throw CommonException(u"no parse engine");
 
     int32_t result = 0;
+    // The tree changes only inside this lock: a reader outside the dispatcher waits or turns away.
+    std::unique_lock<std::shared_mutex> building;
+    if (hierarchy != nullptr) building = std::unique_lock(hierarchy->changeLock());
     {
       ParsingEngineScope scope(this);
       ProblemSinkScope problems(*connector);
@@ -158,6 +163,7 @@ int32_t xBakEngine::RunParse() {
     xGlobal::Write(u"RunParse - Parse ended");
     if (IsCancelled()) throw UserCancelException();
     if (xTree* root = TreeRoot()) root->Renumber();
+    if (building.owns_lock()) building.unlock();
     EndParse(false);
 
     if (result != 0 && CountVolumes() != 0) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "base/failures.h"
 #include "base/safe_component.h"
@@ -50,7 +51,7 @@ constexpr const char16_t* kSilentCannotWriteText =
 
 void PostMessageForm(const WString& text) {
   sUserForm form;
-  form.idDialog = 0;
+  form.idDialog = abi::kFormMessage;
   sControl message(kControlText);
   message.text = text;
   sControl ok(kControlButton);

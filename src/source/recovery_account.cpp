@@ -7,6 +7,7 @@
 #include "contract/engine_extensions.h"
 #include "platform/path.h"
 #include "source/recovery_paths.h"
+#include "abi/attribute_words.h"
 #include "tree/tree.h"
 
 namespace salvor::account {
@@ -141,28 +142,14 @@ WString SourcePathOf(const xTree& node) {
 
 namespace {
 
-bool HasAttributeWord(const xTree& node, std::u16string_view wanted) {
-  std::u16string_view rest = node.attributes().view();
-  while (!rest.empty()) {
-    const size_t bar = rest.find(u'|');
-    std::u16string_view word = rest.substr(0, bar);
-    while (!word.empty() && word.front() == u' ') word.remove_prefix(1);
-    while (!word.empty() && word.back() == u' ') word.remove_suffix(1);
-    if (word == wanted) return true;
-    if (bar == std::u16string_view::npos) break;
-    rest.remove_prefix(bar + 1);
-  }
-  return false;
-}
-
 // A symbolic link is told as one: what was written is the link, not what it points at.
 abi::AccountKind KindOfFile(const xTree& file) {
-  return HasAttributeWord(file, u"LINK") ? abi::kAccountLink : abi::kAccountFile;
+  return abi::HasAttributeWord(file.attributes().view(), abi::kAttributeLink) ? abi::kAccountLink : abi::kAccountFile;
 }
 
 }  // namespace
 
-bool IsDeleted(const xTree& node) { return HasAttributeWord(node, u"DELETED"); }
+bool IsDeleted(const xTree& node) { return abi::HasAttributeWord(node.attributes().view(), abi::kAttributeDeleted); }
 
 void Totals(uint32_t files, uint64_t bytes, std::u16string_view outputFolder) {
   if (!Listening()) return;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <shared_mutex>
 
 #include "contract/ug_element.h"
 #include "tree/tree.h"
@@ -23,8 +24,13 @@ class xBakHierarchy {
 
   xTree* root() const { return root_.get(); }
 
+  // Held exclusively by the parse while it builds and renumbers the tree; readers that
+  // do not go through the dispatcher (the listing extension) hold it shared.
+  std::shared_mutex& changeLock() const { return changeLock_; }
+
  private:
   std::unique_ptr<xTree> root_;
+  mutable std::shared_mutex changeLock_;
 };
 
 }  // namespace salvor

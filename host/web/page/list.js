@@ -15,6 +15,7 @@ export class ItemList {
     this.sort = 'id';
     this.order = 'asc';
     this.generation = 0;
+    this.restoreTop = 0;
     this.rows = [];
     this.currentId = null;
     scroller.addEventListener('scroll', () => { this.render(); this.maybeMore(); });
@@ -40,14 +41,17 @@ export class ItemList {
     this.reload();
   }
 
-  reload() {
+  // keepPlace: the same view read again (a sorted folder that has become whole): the rows
+  // come back up to where the user was, and the view stays there.
+  reload(keepPlace = false) {
     this.generation++;
+    this.restoreTop = keepPlace ? this.scroller.scrollTop : 0;
     this.rows = [];
     this.matched = 0;
     this.complete = false;
     this.loading = false;
     this.sawIncomplete = false;
-    this.scroller.scrollTop = 0;
+    if (!keepPlace) this.scroller.scrollTop = 0;
     this.count.textContent = '';
     this.render();
     if (this.folder) this.more();
@@ -87,7 +91,16 @@ export class ItemList {
     }
     if (generation !== this.generation) return;
     // A sort of a folder still arriving changes once it is whole: read it again then.
-    if (this.complete && this.sawIncomplete && this.sort !== 'id') { this.reload(); return; }
+    if (this.complete && this.sawIncomplete && this.sort !== 'id') { this.reload(true); return; }
+    if (this.restoreTop > 0) {
+      if (this.rows.length * ROW_HEIGHT < this.restoreTop + this.scroller.clientHeight && this.rows.length < this.matched) {
+        this.more();
+        return;
+      }
+      this.scroller.scrollTop = this.restoreTop;
+      this.restoreTop = 0;
+      this.render();
+    }
     if (!this.complete && this.rows.length < PAGE) setTimeout(() => { if (generation === this.generation) this.more(); }, 300);
     else this.maybeMore();
   }

@@ -72,7 +72,7 @@ TEST(PostedRecords, ThePluginsCopyReadsEveryValue) {
 
 TEST(PostedRecords, TheDriveFormAnswerSelectsTheChosenRow) {
   kit::UserForm drives;
-  drives.idDialog = kit::kDriveFormDialog;
+  drives.idDialog = abi::kFormDrives;
   kit::Control text;
   text.text = u"Select drive to scan";
   kit::Control table;

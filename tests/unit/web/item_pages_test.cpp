@@ -8,18 +8,18 @@ namespace salvor::web {
 namespace {
 
 struct Folder {
-  std::deque<ObjectEntry> entries;
-  ItemsSnapshot snapshot;
+  std::deque<kit::BrowseEntry> entries;
+  kit::FileListing snapshot;
 
   void Add(uint64_t id, std::u16string name, uint64_t size, std::u16string created, bool deleted) {
-    ObjectEntry& e = entries.emplace_back();
+    kit::BrowseEntry& e = entries.emplace_back();
     e.id.own.id = id;
-    e.kind = ObjectKind::File;
+    e.kind = kit::EntryKind::File;
     e.name = std::move(name);
     e.size = size;
     e.created = std::move(created);
     e.deleted = deleted;
-    snapshot.items.push_back(&e);
+    snapshot.files.push_back(&e);
   }
 };
 

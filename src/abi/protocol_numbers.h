@@ -1,0 +1,71 @@
+// The numbers of the browse protocol beyond the query types (abi/query_types.h): what the
+// plug-in puts into notices, forms, views and the item columns, and what hosts read from
+// them. One table for the plug-in and the hosts alike.
+#pragma once
+#include <cstdint>
+
+namespace salvor::abi {
+
+// Notices (type 66): every notice of this plug-in carries the type kNoticeOutcome and one
+// of these codes. Code 1 alone does not tell the parse's outcome: the query's class name
+// does (kClass... below).
+inline constexpr int32_t kNoticeOutcome = 3;
+enum NoticeCode : int32_t {
+  kNoticeParse = 1,          // the parse completed, found nothing, or (a plain qNotify) the engine did not load
+  kNoticeTopLevelDone = 2,   // every volume of the root layer has been posted
+  kNoticeNothingShown = 6,   // the nothing-to-recover notice that follows its form
+  kNoticeOpening = 11,       // a source is being opened: the parse follows
+};
+
+// The class names that tell a notice's or a form's meaning.
+inline constexpr const char16_t* kClassPlainNotice = u"qNotify";
+inline constexpr const char16_t* kClassParseComplete = u"qParseCompleate";
+inline constexpr const char16_t* kClassNothingToRecover = u"qNodataToRecover";
+inline constexpr const char16_t* kClassNothingWithForm = u"qNdrWithWorm";
+inline constexpr const char16_t* kClassNothingForm = u"qNdrForm";
+
+// Forms (type 37): their idDialog.
+enum FormId : uint32_t {
+  kFormMessage = 0,   // a message with buttons: the end of a recovery, a failure
+  kFormQuestion = 1,  // a yes/no question (orphaned folders, resuming an opening)
+  kFormDrives = 7,    // the drive form: a table of drives to choose from
+};
+
+// Views of a data answer (m_type; type_view ORs those it holds).
+enum ViewType : int32_t {
+  kViewText = 8,    // UTF-16 text and one zero character
+  kViewTable = 16,  // the property table
+  kViewRaw = 64,    // bytes
+};
+
+// The icon of every volume and folder node record (icon_id), and the "Type" column's values.
+inline constexpr uint32_t kIconFolder = 0xFFFFFFF6u;  // -10
+enum TypeValue : int32_t {
+  kTypeValueFolder = -10,
+  kTypeValueFile = -20,
+};
+
+// The labels hosts read columns and rows by: the item answer's fields and the rows of a
+// node's property table.
+inline constexpr const char16_t* kFieldName = u"Name";
+inline constexpr const char16_t* kFieldExtension = u"Extension";
+inline constexpr const char16_t* kFieldSize = u"Size, bytes";
+inline constexpr const char16_t* kFieldAttributes = u"Attributes";
+inline constexpr const char16_t* kFieldCreated = u"Created";
+inline constexpr const char16_t* kRowAttributes = u"Attributes:";
+inline constexpr const char16_t* kRowModified = u"Modified:";
+
+// The kinds of a form's controls.
+enum ControlKind : int32_t {
+  kControlKindText = 0,
+  kControlKindButton = 1,
+  kControlKindTable = 4,
+};
+
+// The drive form's first cell: the icon of the drive's kind.
+enum DriveIcon : int32_t {
+  kDriveIconCdRom = 22,
+  kDriveIconOther = 23,
+};
+
+}  // namespace salvor::abi
