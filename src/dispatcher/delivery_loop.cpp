@@ -57,9 +57,11 @@ void xDispetcher::DeliveryLoop() {
         }
       }
       bool requeue = true;
+      bool handed = false;
       if (query->State() == abi::kAnswered) {
         query->SetState(abi::kDelivered);
         CallHost(query);
+        handed = true;
         if (query->State() == abi::kDone) {
           query->Release();
           requeue = false;
@@ -68,6 +70,8 @@ void xDispetcher::DeliveryLoop() {
       if (requeue) {
         query->priority = 4;
         AddQuery(query);
+        // Queued only now: the host may still write the state of what it was handed.
+        if (handed) queue_.MarkHanded(query);
       }
     }
     if (stop_.load() != 0) break;

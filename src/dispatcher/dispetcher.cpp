@@ -84,6 +84,7 @@ int32_t xDispetcher::CallHost(xBaseQuery* query) {
     query->SetState(abi::kDone);
     return 0;
   }
+  queue_.MarkHanded(query);
   try {
     callback(cookie_, query);
   } catch (const CommonException&) {

@@ -23,7 +23,7 @@
 #include "platform/thread.h"
 #include "queries/query_factory.h"
 #include "records/s_cancel.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 
@@ -144,8 +144,13 @@ class xDispetcher {
 
   // Execution threads are owned here, not by themselves, so that a query's `thread`
   // never points at a freed handle; ended ones are reaped once no query refers to them.
+  // Each thread is kept with the query it was started for, the only one that names it.
+  struct ExecutionThread {
+    std::unique_ptr<os::Thread> thread;
+    xBaseQuery* query;
+  };
   os::RecursiveLock threadsLock_;
-  std::vector<std::unique_ptr<os::Thread>> executionThreads_;
+  std::vector<ExecutionThread> executionThreads_;
   // Done queries taken off the queue while their thread still ran; released once it
   // has let go of them. Guarded by the queue lock.
   std::vector<xBaseQuery*> orphans_;

@@ -1,7 +1,6 @@
 // Engines and the execution threads of running requests.
 #include <algorithm>
 #include <mutex>
-#include <unordered_set>
 
 #include "dispatcher/dispetcher.h"
 #include "platform/clock.h"
@@ -54,7 +53,7 @@ int32_t xDispetcher::StartQueryThread(xEngine* engine, xBaseQuery* query) {
   os::Thread* handle = thread.get();
   {
     std::lock_guard guard(threadsLock_);
-    executionThreads_.push_back(std::move(thread));
+    executionThreads_.push_back({std::move(thread), query});
   }
   query->thread.store(handle);
   if (!handle->Resume()) {
@@ -62,7 +61,7 @@ int32_t xDispetcher::StartQueryThread(xEngine* engine, xBaseQuery* query) {
     query->thread.store(nullptr);
     {
       std::lock_guard guard(threadsLock_);
-      std::erase_if(executionThreads_, [handle](const std::unique_ptr<os::Thread>& t) { return t.get() == handle; });
+      std::erase_if(executionThreads_, [handle](const ExecutionThread& t) { return t.thread.get() == handle; });
     }
     delete context;
     query->Finish(engine, abi::kPostponed);
@@ -97,34 +96,20 @@ void xDispetcher::RunQuery(ExecutionContext& context) {
 void xDispetcher::ReapExecutionThreads() {
   std::lock_guard queueGuard(queueLock_);
   std::lock_guard guard(threadsLock_);
-  if (executionThreads_.empty()) return;
-  std::vector<os::Thread*> ended;
-  for (auto& thread : executionThreads_) {
-    if (thread->HasEnded()) ended.push_back(thread.get());
-  }
-  if (ended.empty()) return;
-  // A query that never finished still names its thread; such a handle stays.
-  std::unordered_set<os::Thread*> named;
-  struct Collect final : IQueueWorker {
-    std::unordered_set<os::Thread*>* out = nullptr;
-    void Apply(xBaseQuery** position) override {
-      if (os::Thread* t = (*position)->thread.load()) out->insert(t);
-    }
-  } collect;
-  collect.out = &named;
-  queue_.ForEach(collect);
-  for (xBaseQuery* orphan : orphans_) {
-    if (os::Thread* t = orphan->thread.load()) named.insert(t);
-  }
-  std::erase_if(executionThreads_, [&](const std::unique_ptr<os::Thread>& thread) {
-    return std::find(ended.begin(), ended.end(), thread.get()) != ended.end() && !named.contains(thread.get());
+  // A query that never finished still names its thread; such a handle stays. Only the
+  // query a thread was started for can name it, and only while it is queued or an
+  // orphan (any other has been freed, after its thread let go).
+  std::erase_if(executionThreads_, [&](const ExecutionThread& entry) {
+    if (!entry.thread->HasEnded()) return false;
+    const bool alive = queue_.Contains(entry.query) || std::find(orphans_.begin(), orphans_.end(), entry.query) != orphans_.end();
+    return !(alive && entry.query->thread.load() == entry.thread.get());
   });
 }
 
 bool xDispetcher::ExecutionThreadsEnded() {
   std::lock_guard guard(threadsLock_);
   return std::all_of(executionThreads_.begin(), executionThreads_.end(),
-                     [](const std::unique_ptr<os::Thread>& thread) { return thread->HasEnded(); });
+                     [](const ExecutionThread& entry) { return entry.thread->HasEnded(); });
 }
 
 void xDispetcher::StopExecutionThreads() {
@@ -132,7 +117,8 @@ void xDispetcher::StopExecutionThreads() {
   // A thread that has just finished its query may still be on its way out: it gets a
   // moment before it is stopped by force.
   const uint32_t start = os::TickCount();
-  for (auto& thread : executionThreads_) {
+  for (auto& entry : executionThreads_) {
+    os::Thread* thread = entry.thread.get();
     const uint32_t elapsed = os::TickCount() - start;
     if (thread->Wait(elapsed < kStopGraceMs ? kStopGraceMs - elapsed : 0)) continue;
     if (thread->ForceStop(0xFFFFFFFFu) == os::Thread::StopResult::Abandoned) abandoned_.store(true);

@@ -3,16 +3,27 @@
 // the caller's stack for one question.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "queries/base_query.h"
 
 namespace salvor {
+
+// What a chain of finders requires of every query it matches: the queue looks only
+// where such queries are kept.
+struct QueueKey {
+  std::optional<uint8_t> state;
+  std::optional<uint8_t> priority;
+  std::optional<int32_t> type;
+};
 
 class IQueueFinder {
  public:
   virtual bool Matches(xBaseQuery* query) = 0;
   // True without a next finder, otherwise the next finder's answer.
   virtual bool MatchesNext(xBaseQuery* query);
+  // Adds this finder's requirement (and its chain's) to `key`; none by default.
+  virtual void Narrow(QueueKey& key);
 
  protected:
   IQueueFinder(uint64_t comparison, IQueueFinder* nextFinder) : value(comparison), next(nextFinder) {}
@@ -28,12 +39,14 @@ class QueuePriorityFinder final : public IQueueFinder {
   explicit QueuePriorityFinder(uint8_t priority, IQueueFinder* nextFinder = nullptr)
       : IQueueFinder(priority, nextFinder) {}
   bool Matches(xBaseQuery* query) override;
+  void Narrow(QueueKey& key) override;
 };
 
 class QueueFlagFinder final : public IQueueFinder {
  public:
   explicit QueueFlagFinder(uint8_t state, IQueueFinder* nextFinder = nullptr) : IQueueFinder(state, nextFinder) {}
   bool Matches(xBaseQuery* query) override;
+  void Narrow(QueueKey& key) override;
 };
 
 // Does not consult a next finder.
@@ -41,6 +54,7 @@ class QueueTypeFinder final : public IQueueFinder {
  public:
   explicit QueueTypeFinder(int32_t type) : IQueueFinder(static_cast<uint64_t>(static_cast<int64_t>(type)), nullptr) {}
   bool Matches(xBaseQuery* query) override;
+  void Narrow(QueueKey& key) override;
 };
 
 // Queries tagged with a color other than the value; untagged ones never match.

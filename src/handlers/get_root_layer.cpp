@@ -24,6 +24,12 @@ constexpr int32_t kTopLevelNoticeType = abi::kNoticeOutcome;
 
 }  // namespace
 
+void xGetRootLayer::Release() {
+  RootLayerHandshake::answered.store(true);
+  RootLayerHandshake::pending.store(false);
+  xBaseQuery::Release();
+}
+
 void xGetRootLayer::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xGetRootLayer", abi::kGenerate, [&] {
     (void)Describe();

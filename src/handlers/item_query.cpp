@@ -54,6 +54,10 @@ std::vector<sField> ItemFields(const xTree& node, const WString& name) {
 
 }  // namespace
 
+xItemQuery::xItemQuery(int32_t queryType, const sObjID* posted) : qItem(queryType, posted) {
+  if (posted != nullptr) requested = *posted;
+}
+
 void xItemQuery::Execute(xEngine* executingEngine) {
   RunHandlerBody(*this, executingEngine, u"xItemQuery", abi::kAnswered, [&] {
     (void)Describe();

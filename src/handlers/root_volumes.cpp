@@ -1,7 +1,7 @@
 #include "handlers/root_volumes.h"
 
 #include "base/failures.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 #include "source/parse_state.h"
 #include "tree/tree.h"
 

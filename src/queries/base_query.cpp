@@ -2,7 +2,7 @@
 
 #include "base/wformat.h"
 #include "platform/clock.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 
@@ -21,7 +21,7 @@ void xBaseQuery::Finish(xEngine* executingEngine, int32_t state) {
   engine.store(nullptr);
   stamp.store(os::TickCount());
   if (executingEngine != nullptr) executingEngine->freeFlag.store(1);
-  flag.store(static_cast<uint8_t>(state & 0xFF));
+  SetState(static_cast<uint8_t>(state & 0xFF));
   // Last: once no thread is attached the dispatcher may free this query.
   thread.store(nullptr);
 }

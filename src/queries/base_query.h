@@ -12,6 +12,7 @@
 #include "abi/query_layout.h"
 #include "base/wstring.h"
 #include "platform/thread.h"
+#include "queries/state_watch.h"
 
 namespace salvor {
 
@@ -43,7 +44,11 @@ class xBaseQuery {
   virtual bool Supersedes(xBaseQuery* other);                   // 10
 
   uint8_t State() const { return flag.load(); }
-  void SetState(uint8_t state) { flag.store(state); }
+  // Queues index queries by state: a change is told to them (queries/state_watch.h).
+  void SetState(uint8_t state) {
+    flag.store(state);
+    NotifyStateChanged(this);
+  }
 
   uint32_t hostWord = 0;  // the host's; never read or written here
   std::atomic<xEngine*> engine{nullptr};

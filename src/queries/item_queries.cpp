@@ -7,7 +7,7 @@ namespace salvor {
 
 namespace {
 
-// Type, priority, state and tag of both item classes.
+// Type, priority, state and tag of an item request.
 void SetUpItemRequest(xBaseQuery& query, int32_t queryType, const sObjID& item) {
   query.type = queryType;
   query.name = WString(u"qItem");
@@ -27,11 +27,5 @@ qItem::qItem(int32_t queryType, const sObjID* posted) {
 void qItem::Execute(xEngine* executingEngine) { FinishUnanswered(*this, executingEngine); }
 
 WString qItem::Describe() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
-
-xItemQuery::xItemQuery(int32_t queryType, const sObjID* posted) {
-  if (posted != nullptr) requested = *posted;
-  static_cast<sObjID&>(record.info) = requested;
-  SetUpItemRequest(*this, queryType, requested);
-}
 
 }  // namespace salvor

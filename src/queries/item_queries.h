@@ -17,13 +17,11 @@ class qItem : public xBaseQuery {
   WString Describe() override;
 
   sItemInfo record;
-
- protected:
-  qItem() = default;  // for xItemQuery, which sets type, priority and state itself
 };
 
 SALVOR_QUERY_FIELD_AT(qItem, record, abi::kSubclassDataOffset)
 
+// Defined with its handler (handlers/), which alone makes one.
 class xItemQuery : public qItem {
  public:
   xItemQuery(int32_t queryType, const sObjID* posted);

@@ -24,10 +24,4 @@ void qRootLayer::Release() {
   xBaseQuery::Release();
 }
 
-void xGetRootLayer::Release() {
-  RootLayerHandshake::answered.store(true);
-  RootLayerHandshake::pending.store(false);
-  xBaseQuery::Release();
-}
-
 }  // namespace salvor

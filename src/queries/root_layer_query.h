@@ -23,6 +23,7 @@ class qRootLayer : public xBaseGenerateQuery {
   void Release() override;
 };
 
+// Defined with its handler (handlers/), which alone makes one.
 class xGetRootLayer : public qRootLayer {
  public:
   void Destroy(bool freeMemory) override { DestroyQueryAs(this, freeMemory); }

@@ -9,7 +9,7 @@
 
 #include "base/wstring.h"
 #include "source/browse_engine.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 #include "source/output_names.h"
 
 namespace salvor {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "base/wstring.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 

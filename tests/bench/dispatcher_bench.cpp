@@ -16,7 +16,7 @@
 #include "platform/sync.h"
 #include "queries/standard_factory.h"
 #include "records/s_notify.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 namespace {

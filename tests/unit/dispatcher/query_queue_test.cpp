@@ -142,3 +142,54 @@ TEST(QueryQueue, ClearAfterTerminatingKeepsTheQueriesThemselves) {
 
 }  // namespace
 }  // namespace salvor
+
+namespace salvor {
+namespace {
+
+// The queue finds queries by their state now, whoever changed it: the query's own
+// SetState, a worker, or a host writing the byte of a query it was handed.
+TEST(QueryQueue, FindersFollowStateChangesMadeAfterQueueing) {
+  std::vector<std::unique_ptr<xBaseQuery>> owned;
+  auto make = [&](uint8_t state, uint8_t priority) {
+    auto& q = owned.emplace_back(std::make_unique<xBaseQuery>(20));
+    q->SetState(state);
+    q->priority = priority;
+    return q.get();
+  };
+  xDspchQueue queue;
+  xBaseQuery* first = make(abi::kWaiting, 2);
+  xBaseQuery* second = make(abi::kRunning, 2);
+  xBaseQuery* third = make(abi::kWaiting, 2);
+  xBaseQuery* handed = make(abi::kDelivered, 2);
+  for (xBaseQuery* q : {first, second, third, handed}) queue.Add(q);
+  queue.MarkHanded(handed);
+
+  QueuePriorityFinder two(2);
+  QueueFlagFinder waiting(abi::kWaiting, &two);
+  QueueFlagFinder answered(abi::kAnswered);
+  QueueFlagFinder done(abi::kDone);
+  EXPECT_EQ(queue.Select(waiting), (std::vector<xBaseQuery*>{first, third}));
+
+  second->Finish(nullptr, abi::kWaiting);  // back to waiting: keeps its place by arrival
+  first->SetState(abi::kAnswered);
+  EXPECT_EQ(queue.Select(waiting), (std::vector<xBaseQuery*>{second, third}));
+  EXPECT_EQ(queue.FindFirst(answered), first);
+
+  // The host's own write, past SetState.
+  handed->flag.store(abi::kDone);
+  EXPECT_EQ(queue.Select(done), (std::vector<xBaseQuery*>{handed}));
+  handed->flag.store(abi::kWaiting);
+  EXPECT_EQ(queue.Select(waiting), (std::vector<xBaseQuery*>{second, third, handed}));
+
+  queue.FreeAll();  // a worker's changes
+  EXPECT_EQ(queue.Count(done), 4u);
+  EXPECT_EQ(queue.Count(waiting), 0u);
+
+  queue.Remove(third);
+  third->SetState(abi::kWaiting);  // no longer queued: not the queue's business
+  first->SetState(abi::kWaiting);
+  EXPECT_EQ(queue.Select(waiting), (std::vector<xBaseQuery*>{first}));
+}
+
+}  // namespace
+}  // namespace salvor

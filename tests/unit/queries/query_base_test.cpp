@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/sync.h"
 #include "queries/base_query.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 namespace {

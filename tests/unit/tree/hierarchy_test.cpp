@@ -8,7 +8,7 @@
 
 #include "abi/query_types.h"
 #include "base/failures.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 #include "tree/add_hierarchy.h"
 #include "tree/bak_hierarchy.h"
 #include "tree/hierarchy_engine.h"

@@ -24,9 +24,10 @@
 #include "queries/root_layer_query.h"
 #include "queries/tree_root_query.h"
 #include "queries/user_form_queries.h"
-#include "source/engine.h"
+#include "queries/engine.h"
 
-namespace salvor {
+// A namespace of its own: the tests of this folder are compiled together.
+namespace salvor::catalogue_cases {
 namespace {
 
 struct Released {
@@ -359,4 +360,4 @@ TEST(Catalogue, TraceTexts) {
 }
 
 }  // namespace
-}  // namespace salvor
+}  // namespace salvor::catalogue_cases

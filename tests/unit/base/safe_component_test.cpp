@@ -6,7 +6,8 @@
 
 #include "platform/utf8.h"
 
-namespace salvor {
+// A namespace of its own: the tests of this folder are compiled together.
+namespace salvor::safe_component_cases {
 namespace {
 
 struct Case {
@@ -140,4 +141,4 @@ TEST(SafeComponent, RespellsDeviceNamesWithTheWindowsRules) {
 }
 
 }  // namespace
-}  // namespace salvor
+}  // namespace salvor::safe_component_cases

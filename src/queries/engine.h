@@ -1,6 +1,8 @@
-// xEngine: the working object a query executes with. The dispatcher hands one to each
-// running request (and one, the main engine, to its delivery thread); Finish gives it
-// back by setting the free flag. The cancel byte is what long loops and the parse
+// xEngine: the dispatcher's worker slot (not the opened source, xBakEngine, nor the
+// loaded parse engine), the working object a query executes with. The dispatcher hands
+// one to each running request (and one, the main engine, to its delivery thread); the
+// query's Finish gives it back by setting the free flag, which is why it sits with the
+// queries. The cancel byte is what long loops and the parse
 // engine watch; its address may be handed to another module.
 #pragma once
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "source/engine.h"
+#include "queries/engine.h"
 
 namespace salvor {
 
