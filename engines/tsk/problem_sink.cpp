@@ -2,23 +2,9 @@
 
 #include <tsk/libtsk.h>
 
-#include <atomic>
-
 #include "platform/utf8.h"
 
 namespace salvor::tsk {
-namespace {
-
-std::atomic<KqProblemFn> cutSink{nullptr};
-
-}  // namespace
-
-void SetCutSink(KqProblemFn sink) { cutSink = sink; }
-
-void ReportCut(const std::u16string& where, const std::u16string& reason) {
-  if (KqProblemFn sink = cutSink.load()) sink(where.c_str(), reason.c_str());
-}
-
 std::string OneLine(std::string_view text) {
   std::string line;
   bool broken = false;  // a line break since the last character kept

@@ -1,4 +1,4 @@
-// The problem sink (shared with the other engines) and libtsk's errors in its words.
+// The problem and cut sinks (shared with the other engines) and libtsk's errors in its words.
 #pragma once
 #include <string>
 #include <string_view>
@@ -7,12 +7,10 @@
 
 namespace salvor::tsk {
 
+using engine::ReportCut;
 using engine::ReportProblem;
+using engine::SetCutSink;
 using engine::SetProblemSink;
-
-// A part read only as far as the image goes: the host's sink set through KqSetCutSink.
-void SetCutSink(KqProblemFn sink);
-void ReportCut(const std::u16string& where, const std::u16string& reason);
 
 // libtsk's last error in words (and the error cleared), or `fallback` when it set none.
 // libtsk ends many of its texts with a line break, some inside the parentheses it adds:

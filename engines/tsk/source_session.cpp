@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -12,6 +11,7 @@
 #include "gpt_table.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
+#include "shared/cut_short.h"
 #include "size_limits.h"
 #include "volume_label.h"
 
@@ -87,21 +87,6 @@ std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_E
   std::u16string name = base;
   for (int k = 2; used.contains(name); ++k) name = base + u" #" + Utf8ToUtf16(std::to_string(k));
   return name;
-}
-
-std::u16string MiB(uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
-  return Utf8ToUtf16(text);
-}
-
-// How much of a volume lies past the image's end: of its partition, or, for a file
-// system over the whole image, of the file system's own size.
-std::optional<std::u16string> CutShort(uint64_t imageSize, uint64_t offset, uint64_t length) {
-  if (length == 0 || offset >= imageSize || offset + length <= imageSize) return std::nullopt;
-  const uint64_t missing = offset + length - imageSize;
-  return u"the image ends " + MiB(missing) + u" before its end (" + Utf8ToUtf16(std::to_string(missing)) + u" of " +
-         Utf8ToUtf16(std::to_string(length)) + u" bytes missing)";
 }
 
 }  // namespace
@@ -227,7 +212,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
     used.insert(v.name);
     const uint64_t imageSize = static_cast<uint64_t>(image_->size);
-    if (std::optional<std::u16string> cut = CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
+    if (std::optional<std::u16string> cut = engine::CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
       cuts.emplace_back(v.name, std::move(*cut));
     volumes.push_back(std::move(v));
   };
