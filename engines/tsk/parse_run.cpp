@@ -26,7 +26,7 @@ int32_t RunParse(const char16_t* sourcePath, const ParseSettings& settings, Elem
     return error;
   }
   progress.Status(u"Reading partition table");
-  const std::vector<FoundVolume> volumes = session->FindVolumes();
+  const std::vector<FoundVolume> volumes = session->FindVolumes(cancel, &progress);
 
   std::vector<OutsideSpace> outside;
   if (settings.carve) outside = FindOutsideSpace(*session, volumes);

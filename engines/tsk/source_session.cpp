@@ -2,13 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
+#include "boot_copies.h"
 #include "contract/engine_exports.h"
+#include "fat_copies.h"
 #include "gpt_table.h"
+#include "lost_partitions.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "shared/cut_short.h"
@@ -26,6 +30,7 @@ struct ReadMeter {
     ssize_t (*read)(TSK_IMG_INFO*, TSK_OFF_T, char*, size_t);
     std::shared_ptr<std::atomic<uint64_t>> bytes;
     EwfImage* ewf = nullptr;  // reads in place of libtsk's own when set
+    const RepairOverlay* overlay = nullptr;
   };
   std::unordered_map<TSK_IMG_INFO*, Entry> images;
 };
@@ -46,13 +51,14 @@ ssize_t MeteredRead(TSK_IMG_INFO* img, TSK_OFF_T off, char* buf, size_t len) {
   if (off < 0) return -1;
   const ssize_t got = entry.ewf != nullptr ? entry.ewf->Read(static_cast<uint64_t>(off), buf, len)
                                            : entry.read(img, off, buf, len);
+  if (got > 0) entry.overlay->Apply(static_cast<uint64_t>(off), buf, static_cast<size_t>(got));
   if (got > 0) entry.bytes->fetch_add(static_cast<uint64_t>(got), std::memory_order_relaxed);
   return got;
 }
 
-void StartMetering(TSK_IMG_INFO* img, EwfImage* ewf) {
+void StartMetering(TSK_IMG_INFO* img, EwfImage* ewf, const RepairOverlay* overlay) {
   std::lock_guard<std::mutex> hold(Meter().lock);
-  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0), ewf};
+  Meter().images[img] = {img->read, std::make_shared<std::atomic<uint64_t>>(0), ewf, overlay};
   img->read = MeteredRead;
 }
 
@@ -80,13 +86,39 @@ bool LacksAccessRights(const std::string& path) {
 // system. A place in which none opens is told, and carved, under the same place name.
 std::u16string PlaceName(int number) { return u"Partition " + Utf8ToUtf16(std::to_string(number)); }
 
-std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
-                          const std::set<std::u16string>& used) {
-  if (!label.empty() && !used.contains(label)) return label;
-  std::u16string base = PlaceName(number) + u" (" + FileSystemName(type) + u")";
+// A name taken already gets " #2", " #3" ….
+std::u16string Unused(const std::u16string& base, const std::set<std::u16string>& used) {
   std::u16string name = base;
   for (int k = 2; used.contains(name); ++k) name = base + u" #" + Utf8ToUtf16(std::to_string(k));
   return name;
+}
+
+std::u16string VolumeName(const std::u16string& label, int number, TSK_FS_TYPE_ENUM type,
+                          const std::set<std::u16string>& used) {
+  if (!label.empty() && !used.contains(label)) return label;
+  return Unused(PlaceName(number) + u" (" + FileSystemName(type) + u")", used);
+}
+
+std::u16string MiB(uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+  return Utf8ToUtf16(text);
+}
+
+// A volume found without a table: its label, else where it starts ("Found at 1.0 MiB
+// (NTFS)").
+std::u16string FoundName(const std::u16string& label, uint64_t offset, TSK_FS_TYPE_ENUM type,
+                         const std::set<std::u16string>& used) {
+  if (!label.empty() && !used.contains(label)) return label;
+  std::u16string place;
+  if (offset >= (1 << 20)) {
+    place = MiB(offset);
+  } else {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(offset) / 1024);
+    place = Utf8ToUtf16(text);
+  }
+  return Unused(u"Found at " + place + u" (" + FileSystemName(type) + u")", used);
 }
 
 }  // namespace
@@ -120,7 +152,7 @@ std::unique_ptr<SourceSession> SourceSession::Open(const std::string& filePath, 
     // Only the same media, as libtsk sees it, may be read in its place.
     if (session->ewf_ && session->ewf_->size() != static_cast<uint64_t>(img->size)) session->ewf_.reset();
   }
-  StartMetering(img, session->ewf_.get());
+  StartMetering(img, session->ewf_.get(), &session->overlay_);
   *error = 0;
   return session;
 }
@@ -142,14 +174,63 @@ uint64_t SourceSession::bytesRead() const {
   return it == Meter().images.end() ? 0 : it->second.bytes->load(std::memory_order_relaxed);
 }
 
-TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset) {
+// libtsk keeps what it read of the damaged primary; a laid or lifted copy must be read anew.
+// Repairs run while the volumes are found, before any other thread reads the image.
+void ForgetCachedReads(TSK_IMG_INFO* img) {
+  for (size_t& length : img->cache_len) length = 0;
+}
+
+TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
   auto it = fileSystems_.find(offset);
   if (it != fileSystems_.end()) return it->second;
   if (offset >= static_cast<uint64_t>(image_->size)) return nullptr;
   TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
-  if (fs == nullptr) openFailures_[offset] = TakeLibtskError(u"no file system found");
+  if (fs != nullptr) {
+    if (std::optional<std::u16string> told = LibtskReadThroughCopy(image_, fs, offset)) repairs_[offset] = std::move(*told);
+  } else {
+    std::u16string failure = TakeLibtskError(u"no file system found");
+    std::vector<std::u16string> refused;
+    for (BootCopy& copy : FindBootCopies(image_, offset, length, &refused)) {
+      const uint64_t at = copy.at, end = copy.at + copy.bytes.size();
+      overlay_.Lay(at, std::move(copy.bytes));
+      ForgetCachedReads(image_);
+      fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
+      if (fs != nullptr) {
+        repairs_[offset] = std::move(copy.told);
+        break;
+      }
+      tsk_error_reset();
+      overlay_.Lift(at, end);
+      ForgetCachedReads(image_);
+    }
+    if (fs == nullptr) {
+      for (const std::u16string& why : refused) failure += u"; " + why;
+      openFailures_[offset] = std::move(failure);
+    }
+  }
+  if (fs != nullptr && TSK_FS_TYPE_ISFAT(fs->ftype)) fs = ReadThroughBetterFat(fs, offset);
   fileSystems_[offset] = fs;
   return fs;
+}
+
+TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset) {
+  std::optional<FatJudgement> judged = JudgeFatCopies(image_, offset);
+  if (!judged) return fs;
+  std::u16string& told = repairs_[offset];
+  if (!told.empty()) told += u"; ";
+  told += judged->told;
+  if (judged->second.empty()) return fs;
+  const uint64_t at = judged->at, end = at + judged->second.size();
+  tsk_fs_close(fs);
+  overlay_.Lay(at, std::move(judged->second));
+  ForgetCachedReads(image_);
+  if (TSK_FS_INFO* better = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) return better;
+  // The second copy is not one libtsk reads: back to the first.
+  tsk_error_reset();
+  overlay_.Lift(at, end);
+  ForgetCachedReads(image_);
+  told += u" (but the file system does not open through it; the first is read)";
+  return tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
 }
 
 bool SourceSession::HoldsTableOrFileSystem() { return !PartitionCandidates().empty() || FileSystemAt(0) != nullptr; }
@@ -182,10 +263,10 @@ std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
   return candidates;
 }
 
-std::vector<FoundVolume> SourceSession::FindVolumes() {
+std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, ParseProgress* progress) {
   const std::vector<Candidate> candidates = PartitionCandidates();
   std::vector<FoundVolume> volumes;
-  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts;  // where, why
+  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts, repaired;  // where, why
   std::set<std::u16string> used;
   // `whole`: the candidate is the whole image, whose size is its file system's own.
   auto add = [&](const Candidate& c, bool whole) {
@@ -199,7 +280,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     for (const FoundVolume& v : volumes) {
       if (v.offset == c.offset) return;  // a table that lists one partition twice
     }
-    TSK_FS_INFO* fs = FileSystemAt(c.offset);
+    TSK_FS_INFO* fs = FileSystemAt(c.offset, c.length);
     if (fs == nullptr) {
       problems.emplace_back(where, u"no file system libtsk can open: " + openFailures_[c.offset]);
       return;
@@ -211,6 +292,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     v.fs = fs;
     v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
     used.insert(v.name);
+    if (auto repair = repairs_.find(c.offset); repair != repairs_.end()) repaired.emplace_back(v.name, repair->second);
     const uint64_t imageSize = static_cast<uint64_t>(image_->size);
     if (std::optional<std::u16string> cut = engine::CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
       cuts.emplace_back(v.name, std::move(*cut));
@@ -231,7 +313,45 @@ std::vector<FoundVolume> SourceSession::FindVolumes() {
     // Under a table, its partitions' own problems say it all.
     else if (!candidates.empty()) problems.resize(tableProblems);
   }
+  if (volumes.empty()) {
+    if (progress != nullptr) progress->Status(u"Searching for lost partitions");
+    const uint64_t imageSize = static_cast<uint64_t>(image_->size);
+    const std::vector<LostFileSystem> lost = FindLostFileSystems(
+        image_,
+        [this, imageSize](uint64_t offset) -> uint64_t {
+          TSK_FS_INFO* fs = FileSystemAt(offset, imageSize - offset);
+          return fs != nullptr ? std::max<uint64_t>(FileSystemBytes(fs), 1) : 0;
+        },
+        [&](uint64_t done) {
+          if (progress != nullptr) {
+            progress->Activity(u"Searching for lost partitions: " + MiB(done) + u" of " + MiB(imageSize));
+            progress->Report();
+          }
+          return cancel == nullptr || *cancel == 0;
+        });
+    for (const LostFileSystem& found : lost) {
+      TSK_FS_INFO* fs = FileSystemAt(found.offset);
+      FoundVolume v;
+      v.number = static_cast<int>(volumes.size()) + 1;
+      v.offset = found.offset;
+      v.length = found.length;
+      v.fs = fs;
+      v.name = FoundName(ReadVolumeLabel(fs), found.offset, fs->ftype, used);
+      used.insert(v.name);
+      if (auto repair = repairs_.find(found.offset); repair != repairs_.end()) repaired.emplace_back(v.name, repair->second);
+      volumes.push_back(std::move(v));
+    }
+    if (!volumes.empty()) {
+      // What the lost table's entries said is moot: the disk's file systems were found.
+      problems.clear();
+      const std::u16string count = Utf8ToUtf16(std::to_string(volumes.size()));
+      problems.emplace_back(u"Partition table", u"missing, or lists no partition that opens; " + count +
+                                                    (volumes.size() == 1 ? u" file system" : u" file systems") +
+                                                    u" found by their boot sectors and superblocks");
+    }
+  }
   for (const auto& [where, why] : problems) ReportProblem(where, why);
+  for (const auto& [where, why] : repaired) ReportProblem(where, why);
   for (const auto& [where, why] : cuts) ReportCut(where, why);
   return volumes;
 }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "ewf_image.h"
+#include "parse_progress.h"
+#include "repair_overlay.h"
 #include "walked_files.h"
 
 namespace salvor::tsk {
@@ -38,14 +40,18 @@ class SourceSession {
   // partition table (or without any file system in it), the whole image. A partition
   // that starts past the image's end or holds no file system libtsk opens is reported
   // as a problem of the parse; one that reaches past the end is read as far as it goes.
-  std::vector<FoundVolume> FindVolumes();
+  // When neither the table nor the whole image gives a file system, the disk is scanned
+  // for lost ones (told on `progress`, stopped by a non-zero `*cancel`).
+  std::vector<FoundVolume> FindVolumes(const uint8_t* cancel = nullptr, ParseProgress* progress = nullptr);
 
   // Whether the image holds a partition table or a file system at its start: whether it
   // is a disk image at all. Tells no problem.
   bool HoldsTableOrFileSystem();
 
-  // The file system at a byte offset, opened once (null when none is there).
-  TSK_FS_INFO* FileSystemAt(uint64_t offset);
+  // The file system at a byte offset, opened once (null when none is there). Where libtsk
+  // cannot open it, its own copy of a damaged boot sector or superblock is laid over the
+  // primary, within the `length` bytes of its place (0: to the image's end).
+  TSK_FS_INFO* FileSystemAt(uint64_t offset, uint64_t length = 0);
 
   // Bytes read from the image since the session was opened.
   uint64_t bytesRead() const;
@@ -73,11 +79,16 @@ class SourceSession {
   };
   SourceSession() = default;
   std::vector<Candidate> PartitionCandidates();
+  // `fs` (FAT), or the same file system opened anew through its second table where that
+  // one fits the root folder better.
+  TSK_FS_INFO* ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset);
   std::string filePath_;
   TSK_IMG_INFO* image_ = nullptr;
   std::unique_ptr<EwfImage> ewf_;  // outlives the metering of image_
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
   std::map<uint64_t, std::u16string> openFailures_;  // libtsk's words for the null ones
+  std::map<uint64_t, std::u16string> repairs_;  // what was read through a copy, by offset
+  RepairOverlay overlay_;  // outlives the metering of image_
   WalkedFiles walkedFiles_;
   std::vector<Partition> partitions_;
 };

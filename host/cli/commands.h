@@ -13,6 +13,7 @@ void DeclareBrowse(CLI::App& command, CommandRun& run);
 void DeclareDrives(CLI::App& command, CommandRun& run);
 void DeclareInfo(CLI::App& command, CommandRun& run);
 void DeclareLog(CLI::App& command, CommandRun& run);
+void DeclareImage(CLI::App& command, CommandRun& run);
 
 // "salvor: <message>" on standard error; returns `status`.
 int Fail(int status, const std::string& message);

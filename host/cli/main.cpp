@@ -30,6 +30,7 @@ const CommandEntry kCommands[] = {
     {"drives", "list this machine's drives", &DeclareDrives},
     {"info", "the version and what salvor reads", &DeclareInfo},
     {"log", "print a log that a run wrote", &DeclareLog},
+    {"image", "copy a failing drive into an image once, gently, with a map of what could be read", &DeclareImage},
     {"serve", "browse and recover in a web browser, on http://127.0.0.1 (the printed address carries its token)",
      &web::DeclareServe},
 };

@@ -162,3 +162,92 @@ if [[ -n $helper ]]; then
     "stream	/Docs/note.txt:Zone.Identifier	$work/stream.txt" "stream	/Docs/note.txt:big	$content/f1.bin" \
     "stream	/Docs:folder stream	$work/stream.txt" | "$helper" "$streams"
 fi
+
+# Starts of file systems zeroed, each readable through the file system's own copy, and
+# copies that lie (content/ holds what each file system was given):
+#   zeroed_ext4_sb.img      ext4 (1 KiB blocks), its primary superblock zeroed
+#   zeroed_ext4_gpt.img     the GPT disk above whole, partition 2's primary superblock zeroed
+#   lying_ext4_sb.img       as zeroed_ext4_sb.img, the copy in group 1 naming group 5
+#   zeroed_fat32_boot.img   FAT32, its boot sector zeroed (the backup at sector 6 intact)
+#   zeroed_fat32_fat.img    the same FAT32 undamaged but for its first FAT, zeroed
+#   lying_fat32_fat.img     as zeroed_fat32_fat.img, every entry of the second FAT a loop
+#   zeroed_exfat_boot.img   exFAT, its boot region (sectors 0-11) zeroed
+#   zeroed_ntfs_boot.img    (with the NTFS helper) NTFS, its boot sector zeroed
+#   lying_ntfs_boot.img     as zeroed_ntfs_boot.img, the backup's sector count off by one
+#   zeroed_ntfs_mft.img     (with the helper) the same NTFS with its boot sector intact and
+#                           its first four MFT records zeroed
+zero() { dd if=/dev/zero of="$1" bs=512 seek="$2" count="$3" conv=notrunc status=none; }
+mkfs.ext4 -q -F -L "zeroed ext" -b 1024 -d "$content" "$out/zeroed_ext4_sb.img" 16384
+zero "$out/zeroed_ext4_sb.img" 2 2
+cp "$out/zeroed_ext4_sb.img" "$out/lying_ext4_sb.img"
+# Group 1's copy lies at block 8193; its group number at byte 0x5A.
+printf '\x05' | dd of="$out/lying_ext4_sb.img" bs=1 seek=$((8193 * 1024 + 0x5A)) conv=notrunc status=none
+cp "$disk" "$out/zeroed_ext4_gpt.img"
+zero "$out/zeroed_ext4_gpt.img" $((17 * 2048 + 2)) 2
+rm -f "$out/zeroed_fat32_boot.img"
+truncate -s 40M "$out/zeroed_fat32_boot.img"
+mkfs.fat -F 32 -n "ZEROED FAT" "$out/zeroed_fat32_boot.img" >/dev/null
+mcopy -i "$out/zeroed_fat32_boot.img" "$content"/f1.bin "$content"/small.txt ::/
+zero "$out/zeroed_fat32_boot.img" 0 1
+# The same FAT32 with its first FAT zeroed, and with the second full of loops too.
+python3 - "$out/zeroed_fat32_boot.img" "$out/zeroed_fat32_fat.img" "$out/lying_fat32_fat.img" <<'PY'
+import struct, sys
+disk = bytearray(open(sys.argv[1], "rb").read())
+disk[0:512] = disk[6 * 512:7 * 512]  # the boot sector as it was
+sector, reserved, fat = struct.unpack_from("<H", disk, 11)[0], struct.unpack_from("<H", disk, 14)[0], struct.unpack_from("<I", disk, 0x24)[0]
+first, size = reserved * sector, fat * sector
+disk[first:first + size] = bytes(size)
+open(sys.argv[2], "wb").write(disk)
+disk[first + size:first + 2 * size] = b"".join(struct.pack("<I", i) for i in range(size // 4))
+open(sys.argv[3], "wb").write(disk)
+PY
+cp "$out/exfat.img" "$out/zeroed_exfat_boot.img"
+zero "$out/zeroed_exfat_boot.img" 0 12
+if [[ -n $helper ]]; then
+  ntfs=$out/zeroed_ntfs_boot.img
+  rm -f "$ntfs"
+  truncate -s 16M "$ntfs"
+  mkntfs -q -F -Q -L "ZEROED NTFS" "$ntfs" >/dev/null 2>&1
+  for f in "$content"/f1.bin "$content"/small.txt; do printf 'file\t/%s\t%s\n' "$(basename "$f")" "$f"; done | "$helper" "$ntfs"
+  # Its first four MFT records zeroed ($MFTMirr intact), found from the boot sector.
+  python3 - "$ntfs" "$out/zeroed_ntfs_mft.img" <<'PY'
+import struct, sys
+disk = bytearray(open(sys.argv[1], "rb").read())
+cluster = struct.unpack_from("<H", disk, 11)[0] * disk[13]
+mft, code = struct.unpack_from("<Q", disk, 0x30)[0] * cluster, struct.unpack_from("<b", disk, 0x40)[0]
+record = 1 << -code if code < 0 else code * cluster
+disk[mft:mft + 4 * record] = bytes(4 * record)
+open(sys.argv[2], "wb").write(disk)
+PY
+  zero "$ntfs" 0 1
+  cp "$ntfs" "$out/lying_ntfs_boot.img"
+  # The backup's sector count (byte 0x28 of the last sector) one short.
+  printf '\xfe' | dd of="$out/lying_ntfs_boot.img" bs=1 seek=$((16 * 1048576 - 512 + 0x28)) conv=notrunc status=none
+fi
+
+# Lost partition tables, the file systems behind them intact:
+#   lost_mbr.img   MBR zeroed in front of FAT32 (f1.bin) at 1 MiB, NTFS (f2.bin; with
+#                  the helper, else nothing there) at 41 MiB and ext4 (f3.bin) at 57 MiB
+#   lost_gpt.img   the GPT disk above whole, both GPT headers zeroed
+lost=$out/lost_mbr.img
+rm -f "$lost"
+truncate -s 96M "$lost"
+printf '2048,81920,c\n83968,32768,7\n116736,,83\n' | sfdisk -q "$lost" >/dev/null
+truncate -s 40M "$work/lost_fat"
+mkfs.fat -F 32 -n "LOST FAT" "$work/lost_fat" >/dev/null
+mcopy -i "$work/lost_fat" "$content/f1.bin" ::/
+dd if="$work/lost_fat" of="$lost" bs=512 seek=2048 conv=notrunc status=none
+if [[ -n $helper ]]; then
+  truncate -s 16M "$work/lost_ntfs"
+  mkntfs -q -F -Q "$work/lost_ntfs" >/dev/null 2>&1
+  printf 'file\t/f2.bin\t%s\n' "$content/f2.bin" | "$helper" "$work/lost_ntfs"
+  dd if="$work/lost_ntfs" of="$lost" bs=512 seek=83968 conv=notrunc status=none
+fi
+mkdir -p "$work/lost_ext"
+cp "$content/f3.bin" "$work/lost_ext/"
+mkfs.ext4 -q -F -d "$work/lost_ext" "$work/lost_ext.img" 39936k
+dd if="$work/lost_ext.img" of="$lost" bs=512 seek=116736 conv=notrunc status=none
+zero "$lost" 0 1
+cp "$disk" "$out/lost_gpt.img"
+zero "$out/lost_gpt.img" 1 1
+zero "$out/lost_gpt.img" $((40 * 2048 - 1)) 1

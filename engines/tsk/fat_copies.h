@@ -1,0 +1,25 @@
+// FAT16/32 keep two copies of their table. libtsk reads only the first: a zeroed first
+// copy makes every file look deleted. Where the copies disagree, the one whose chains fit
+// the sizes in the root folder's entries is read.
+#pragma once
+#include <tsk/libtsk.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace salvor::tsk {
+
+struct FatJudgement {
+  // Set when the second copy is to be read: laid over the first at `at`.
+  uint64_t at = 0;
+  std::string second;
+  // What is told: the repair, or why the second copy was not taken.
+  std::u16string told;
+};
+
+// Nothing when the file system at `offset` is no FAT16/32 with two copies, or the copies
+// agree where they are compared (the first 64 KiB of each).
+std::optional<FatJudgement> JudgeFatCopies(TSK_IMG_INFO* image, uint64_t offset);
+
+}  // namespace salvor::tsk
