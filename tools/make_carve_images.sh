@@ -16,6 +16,7 @@ out=$1
 mkdir -p "$out"
 samples=$out/samples
 "$here/make_carve_samples.py" "$samples"
+"$here/make_tool_samples.sh" "$samples"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes one sample file of each format the carving finds into OUTDIR, made with
-Python's standard library and python3-pil (Debian's Python, where its packages are),
+Python's standard library and python3-pil (tools/make_tool_samples.sh makes the others) (Debian's Python, where its packages are),
 plus hostile variants: files whose structure points back into itself or past its end.
 
     make_carve_samples.py OUTDIR [--seed N]
@@ -166,6 +166,105 @@ def mp4(rnd, brand=b"isom"):
     return ftyp + box(b"moov", mvhd) + box(b"mdat", rnd.randbytes(60000)) + box(b"free", b"\0" * 16)
 
 
+def cr3(rnd):
+    """Canon's box structure: brand "crx ", and in the movie box Canon's uuid box whose
+    compressor version names CR3 (what exiftool tells a CR3 from a CRM movie by)."""
+    canon = box(b"uuid", bytes.fromhex("85c0b687820f11e08111f4ce462b6a48") +
+                box(b"CNCV", b"CanonCR3_001/00.09.00/00.00.00"))
+    ftyp = box(b"ftyp", b"crx \0\0\0\1crx isom")
+    return ftyp + box(b"moov", canon + box(b"mvhd", b"\0" * 100)) + box(b"mdat", rnd.randbytes(60000))
+
+
+def tiff_file(rnd, order=b"II", magic=42, make=None, dng=False, after_header=b""):
+    """The smallest TIFF structure a camera's raw file has: one strip of 8-bit grey pixels
+    and the maker's marks (the Make, DNG's version, a header's own magic or bytes)."""
+    e = "<" if order == b"II" else ">"
+    w, h = 64, 48
+    strip = rnd.randbytes(w * h)
+    data_at = 8 + len(after_header)
+    ifd_at = data_at + len(strip)
+    entries = [(256, 3, 1, w), (257, 3, 1, h), (258, 3, 1, 8), (259, 3, 1, 1), (262, 3, 1, 1),
+               (273, 4, 1, data_at), (277, 3, 1, 1), (278, 3, 1, h), (279, 4, 1, len(strip))]
+    texts = [(306, b"2021:06:15 10:20:30\0")]
+    if make:
+        texts += [(271, make + b"\0"), (272, make + b" SAMPLE\0")]
+    if dng:
+        entries.append((50706, 1, 4, 0x00000401 if e == "<" else 0x01040000))
+    entries += [(tag, 2, len(text), None) for tag, text in texts]
+    entries.sort()
+    values_at = ifd_at + 2 + 12 * len(entries) + 4
+    values = b""
+    packed = b""
+    for tag, kind, count, value in entries:
+        if value is None:
+            text = dict(texts)[tag]
+            value = values_at + len(values)
+            values += text + (b"\0" if len(text) % 2 else b"")
+            packed += struct.pack(e + "HHII", tag, kind, count, value)
+        elif kind == 3:
+            packed += struct.pack(e + "HHIHH", tag, kind, count, value, 0)
+        else:
+            packed += struct.pack(e + "HHII", tag, kind, count, value)
+    header = order + struct.pack(e + "HI", magic, ifd_at)
+    return header + after_header + strip + struct.pack(e + "H", len(entries)) + packed + b"\0\0\0\0" + values
+
+
+def raf(rnd):
+    """Fujifilm's header naming its JPEG preview, CFA header and raw data."""
+    jpeg_data = jpeg(rnd)
+    cfa_header = rnd.randbytes(512)
+    cfa = rnd.randbytes(20000)
+    head = b"FUJIFILMCCD-RAW 0201FF383501" + b"X-T1 SAMPLE".ljust(32, b"\0") + b"0100" + b"\0" * 20
+    at = 160
+    places = struct.pack(">6I", at, len(jpeg_data), at + len(jpeg_data), len(cfa_header),
+                         at + len(jpeg_data) + len(cfa_header), len(cfa))
+    head = head + places
+    return head.ljust(at, b"\0") + jpeg_data + cfa_header + cfa
+
+
+def ole2(rnd, streams):
+    """A compound file of 512-byte sectors: the FAT in sector 0, the directory in 1, each
+    stream (4 KiB or more, so none goes to the mini stream) in a chain after them."""
+    free, end, fatsect = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+    datas = [rnd.randbytes(4096 + 1000 * i) for i in range(len(streams))]
+    names = ["Root Entry"] + list(streams)
+    fat = [fatsect, end]
+    starts = []
+    for data in datas:
+        count = -(-len(data) // 512)
+        starts.append(len(fat))
+        fat += [len(fat) + k + 1 for k in range(count - 1)] + [end]
+    assert len(fat) <= 128 and len(names) <= 4
+
+    def entry(name, kind, child, right, start, size):
+        n = name.encode("utf-16-le") + b"\0\0"
+        return (n.ljust(64, b"\0") + struct.pack("<HBB3I", len(n), kind, 1, free, right, child) + b"\0" * 36 +
+                struct.pack("<IQ", start, size))
+
+    # The root's child is the first stream, the others its right siblings in a row.
+    directory = entry(names[0], 5, 1, free, end, 0)
+    for i, data in enumerate(datas):
+        directory += entry(names[i + 1], 2, free, i + 2 if i + 1 < len(datas) else free, starts[i], len(data))
+    directory = directory.ljust(512, b"\0")
+    header = (b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\0" * 16 +
+              struct.pack("<HHHHH6xIIIIIIIII", 0x3E, 3, 0xFFFE, 9, 6, 0, 1, 1, 0, 4096, end, 0, end, 0) +
+              struct.pack("<I", 0) + struct.pack("<I", free) * 108)
+    sectors = struct.pack("<128I", *(fat + [free] * (128 - len(fat)))) + directory
+    for data in datas:
+        sectors += data.ljust(-(-len(data) // 512) * 512, b"\0")
+    return header + sectors
+
+
+def rtf(rnd):
+    """Text with escaped braces, and picture data given by \\bin whose bytes hold braces."""
+    binary = bytes(range(256)) + b"}}}{" + rnd.randbytes(600)
+    body = b"".join(b"\\par Line %d with \\{ braces \\} and a \\\\ backslash. " % i + rnd.randbytes(40).hex().encode()
+                    for i in range(60))
+    return (b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times;}}"
+            b"{\\info{\\creatim\\yr2021\\mo6\\dy15\\hr10\\min20}{\\revtim\\yr2022\\mo5\\dy6\\hr7\\min8}}\n" + body +
+            b"{\\*\\shppict{\\pict\\pngblip\\bin%d " % len(binary) + binary + b"}}\n}")
+
+
 def syncsafe(n):
     return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127])
 
@@ -180,6 +279,22 @@ def mp3(rnd):
         # MPEG-1 layer III, 128 kbit/s, 44.1 kHz: 417 bytes, 418 with padding.
         audio += bytes([0xFF, 0xFB, 0x90 | (2 if pad else 0), 0x00]) + rnd.randbytes(413 + pad)
     return tag + bytes(audio) + b"TAG" + b"\0" * 125
+
+
+def ico(rnd):
+    out = io.BytesIO()
+    noise_image(rnd, 48, 48).save(out, "ICO", sizes=[(16, 16), (32, 32), (48, 48)])
+    return out.getvalue()
+
+
+def psd(rnd):
+    """A three-channel 8-bit PSD with one image resource and RLE rows (literal runs)."""
+    w, h = 64, 48
+    resource = b"8BIM" + struct.pack(">H", 0x0408) + b"\0\0" + struct.pack(">I", 4) + b"\0\0\0\0"
+    rows = [bytes([w - 1]) + rnd.randbytes(w) for _ in range(3 * h)]
+    return (b"8BPS" + struct.pack(">H6xHIIHH", 1, 3, h, w, 8, 3) + struct.pack(">I", 0) +
+            struct.pack(">I", len(resource)) + resource + struct.pack(">I", 0) + struct.pack(">H", 1) +
+            b"".join(struct.pack(">H", len(r)) for r in rows) + b"".join(rows))
 
 
 def hostile(samples):
@@ -228,7 +343,26 @@ def main():
         "sample.avi": avi(rnd),
         "sample.mp4": mp4(rnd),
         "sample.mov": mp4(rnd, b"qt  "),
+        "sample.cr3": cr3(rnd),
         "sample.mp3": mp3(rnd),
+        "sample.webp": pil_bytes(rnd, "WEBP", 120, 90, quality=80),
+        "sample.ico": ico(rnd),
+        "sample.psd": psd(rnd),
+        "sample.tif": tiff_file(rnd, b"MM"),
+        "sample.dng": tiff_file(rnd, make=b"Canon", dng=True),
+        "sample.cr2": tiff_file(rnd, make=b"Canon", after_header=b"CR\2\0\0\0\0\0"),
+        "sample.nef": tiff_file(rnd, b"MM", make=b"NIKON CORPORATION"),
+        "sample.arw": tiff_file(rnd, make=b"SONY"),
+        "sample.orf": tiff_file(rnd, magic=0x4F52, make=b"OLYMPUS IMAGING CORP."),
+        "sample.rw2": tiff_file(rnd, magic=0x55, make=b"Panasonic",
+                                after_header=bytes.fromhex("88e774d8f8251d4d947a6e77822b5d6a")),
+        "sample.pef": tiff_file(rnd, b"MM", make=b"PENTAX Corporation"),
+        "sample.raf": raf(rnd),
+        "sample.doc": ole2(rnd, ["WordDocument", "1Table"]),
+        "sample.xls": ole2(rnd, ["Workbook"]),
+        "sample.ppt": ole2(rnd, ["PowerPoint Document", "Current User"]),
+        "sample.msg": ole2(rnd, ["__properties_version1.0", "__substg1.0_0037001F"]),
+        "sample.rtf": rtf(rnd),
     }
     samples.update(hostile(samples))
     for name, data in samples.items():

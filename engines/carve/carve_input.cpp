@@ -45,6 +45,7 @@ std::optional<uint32_t> CarveInput::U32BE(uint64_t offset) {
   return v ? std::optional<uint32_t>(static_cast<uint32_t>(*v)) : std::nullopt;
 }
 std::optional<uint64_t> CarveInput::U64BE(uint64_t offset) { return Number<8>(*this, offset, true); }
+std::optional<uint64_t> CarveInput::U64LE(uint64_t offset) { return Number<8>(*this, offset, false); }
 
 bool CarveInput::Matches(uint64_t offset, std::string_view text) {
   char b[32];

@@ -37,6 +37,7 @@ class CarveInput {
   std::optional<uint32_t> U32LE(uint64_t offset);
   std::optional<uint32_t> U32BE(uint64_t offset);
   std::optional<uint64_t> U64BE(uint64_t offset);
+  std::optional<uint64_t> U64LE(uint64_t offset);
   // Whether the bytes at `offset` are `text`.
   bool Matches(uint64_t offset, std::string_view text);
 

@@ -30,6 +30,19 @@ std::optional<CarvedFile> CarveSqlite(CarveInput& in);
 std::optional<CarvedFile> CarveRiff(CarveInput& in);
 std::optional<CarvedFile> CarveMp4(CarveInput& in);
 std::optional<CarvedFile> CarveMp3(CarveInput& in);
+std::optional<CarvedFile> CarveMatroska(CarveInput& in);
+std::optional<CarvedFile> CarveOgg(CarveInput& in);
+std::optional<CarvedFile> CarveFlac(CarveInput& in);
+std::optional<CarvedFile> Carve7z(CarveInput& in);
+std::optional<CarvedFile> CarveGzip(CarveInput& in);
+std::optional<CarvedFile> CarveXz(CarveInput& in);
+std::optional<CarvedFile> CarveBzip2(CarveInput& in);
+std::optional<CarvedFile> CarveIco(CarveInput& in);
+std::optional<CarvedFile> CarvePsd(CarveInput& in);
+std::optional<CarvedFile> CarveTiff(CarveInput& in);
+std::optional<CarvedFile> CarveRaf(CarveInput& in);
+std::optional<CarvedFile> CarveOle2(CarveInput& in);
+std::optional<CarvedFile> CarveRtf(CarveInput& in);
 
 // The carver whose signature the bytes at a candidate's start (at least
 // kSignatureBytes of them) carry, or null.

@@ -14,10 +14,11 @@ constexpr uint16_t kMaxEntries = 512;
 class Tiff {
  public:
   Tiff(CarveInput& in, uint64_t base, uint64_t end) : in_(in), base_(base), end_(end) {}
+  // By the byte-order mark alone: camera files put their own numbers after it.
   bool Open() {
-    if (in_.Matches(base_, "II*\0")) {
+    if (in_.Matches(base_, "II")) {
       little_ = true;
-    } else if (!in_.Matches(base_, "MM\0*")) {
+    } else if (!in_.Matches(base_, "MM")) {
       return false;
     }
     return true;
@@ -67,9 +68,16 @@ class Tiff {
 }  // namespace
 
 ExifDates ReadExifDates(CarveInput& in, uint64_t from, uint64_t end) {
+  if (!in.Matches(from, std::string_view("Exif\0\0", 6))) return {};
+  if (!in.Matches(from + 6, std::string_view("II*\0", 4)) && !in.Matches(from + 6, std::string_view("MM\0*", 4))) {
+    return {};
+  }
+  return ReadTiffDates(in, from + 6, end);
+}
+
+ExifDates ReadTiffDates(CarveInput& in, uint64_t from, uint64_t end) {
   ExifDates dates;
-  if (!in.Matches(from, std::string_view("Exif\0\0", 6))) return dates;
-  Tiff tiff(in, from + 6, end);
+  Tiff tiff(in, from, end);
   if (!tiff.Open()) return dates;
   const std::optional<uint32_t> ifd0 = tiff.U32(4);
   if (!ifd0) return dates;

@@ -1,4 +1,4 @@
-// The dates an EXIF block (a JPEG's APP1 segment) holds.
+// The dates an EXIF block (a JPEG's APP1 segment) or a TIFF structure holds.
 #pragma once
 #include <cstdint>
 
@@ -13,5 +13,8 @@ struct ExifDates {
 
 // The segment's data lies in [from, end).
 ExifDates ReadExifDates(CarveInput& in, uint64_t from, uint64_t end);
+
+// Of a TIFF structure (a TIFF file, a camera's raw file) in [from, end).
+ExifDates ReadTiffDates(CarveInput& in, uint64_t from, uint64_t end);
 
 }  // namespace salvor::carve

@@ -1,6 +1,7 @@
-// MP4 and QuickTime: the top-level boxes from "ftyp" on, each by its size, until a box
-// that is not one of the top-level kinds; a "moov" and the media ("mdat", or fragments)
-// must be among them. A box that reaches past the space scanned, or runs "to the end" (size
+// ISO base media (MP4, QuickTime, M4A, 3GP, CR3, HEIF, AVIF, told apart by the major
+// brand): the top-level boxes from "ftyp" on, each by its size, until a box that is not
+// one of the top-level kinds. A movie needs a "moov" and its media ("mdat", or fragments);
+// a still image (HEIF, AVIF) its "meta" and an "mdat". A box that reaches past the space scanned, or runs "to the end" (size
 // 0), means the file is not whole here: it is not carved.
 #include <array>
 #include <string_view>
@@ -22,15 +23,62 @@ bool IsTopLevelBox(std::string_view type) {
   return false;
 }
 
+// The folder a major brand files under, and whether it names a still image.
+struct Brand {
+  const char* extension;
+  bool image;
+};
+
+Brand BrandOf(std::string_view major) {
+  struct Known {
+    std::string_view brand;
+    Brand kind;
+  };
+  static constexpr Known kKnown[] = {
+      {"qt  ", {"mov", false}},  {"M4A ", {"m4a", false}},  {"M4B ", {"m4a", false}},  {"crx ", {"cr3", false}},
+      {"heic", {"heic", true}},  {"heix", {"heic", true}},  {"heim", {"heic", true}},  {"heis", {"heic", true}},
+      {"hevc", {"heic", true}},  {"hevx", {"heic", true}},  {"mif1", {"heif", true}},  {"msf1", {"heif", true}},
+      {"avif", {"avif", true}},  {"avis", {"avif", true}},
+  };
+  for (const Known& k : kKnown) {
+    if (k.brand == major) return k.kind;
+  }
+  if (major.starts_with("3g")) return {"3gp", false};
+  return {"mp4", false};
+}
+
+// The movie header's creation and modification times (seconds since 1904; 0 for none).
+void ReadMovieDates(CarveInput& in, uint64_t moov, uint64_t moovEnd, CarvedFile& file) {
+  constexpr int64_t k1904 = -2082844800;  // 1904-01-01 in seconds since 1970
+  if (moov + 36 > moovEnd || !in.Matches(moov + 12, "mvhd")) return;
+  const std::optional<uint8_t> version = in.U8(moov + 16);
+  if (!version) return;
+  std::optional<uint64_t> created, modified;
+  if (*version == 1) {
+    created = in.U64BE(moov + 20);
+    modified = in.U64BE(moov + 28);
+  } else {
+    const auto c = in.U32BE(moov + 20), m = in.U32BE(moov + 24);
+    if (c) created = *c;
+    if (m) modified = *m;
+  }
+  // A time past the year 3000 is no time a recorder wrote.
+  constexpr uint64_t kLatest = uint64_t{34} << 30;
+  if (created && *created != 0 && *created < kLatest) file.created = static_cast<int64_t>(*created) + k1904;
+  if (modified && *modified != 0 && *modified < kLatest) file.modified = static_cast<int64_t>(*modified) + k1904;
+}
+
 }  // namespace
 
 std::optional<CarvedFile> CarveMp4(CarveInput& in) {
   const uint64_t bound = std::min(in.limit(), kMaxMp4);
   const std::optional<uint32_t> typeSize = in.U32BE(0);
   if (!typeSize || *typeSize < 16 || *typeSize > 4096) return std::nullopt;
-  char brand[4];
-  if (!in.Read(8, brand, 4)) return std::nullopt;
-  bool movie = false, media = false;
+  char major[4];
+  if (!in.Read(8, major, 4)) return std::nullopt;
+  const Brand brand = BrandOf(std::string_view(major, 4));
+  CarvedFile file;
+  bool movie = false, media = false, meta = false;
   uint64_t pos = 0;
   while (pos + 8 <= bound) {
     char type[4];
@@ -45,15 +93,15 @@ std::optional<CarvedFile> CarveMp4(CarveInput& in) {
     }
     if (size == 0 || size < header || size > bound - pos) return std::nullopt;
     const std::string_view kind(type, 4);
+    if (kind == "moov" && !movie) ReadMovieDates(in, pos, pos + size, file);
     movie |= kind == "moov";
+    meta |= kind == "meta";
     media |= kind == "mdat" || kind == "moof";
     pos += size;
   }
-  if (!movie || !media) return std::nullopt;
-  CarvedFile file;
+  if (!(brand.image ? meta : movie) || !media) return std::nullopt;
   file.length = pos;
-  const std::string_view major(brand, 4);
-  file.extension = major == "qt  " ? "mov" : major == "M4A " ? "m4a" : major.starts_with("3g") ? "3gp" : "mp4";
+  file.extension = brand.extension;
   return file;
 }
 

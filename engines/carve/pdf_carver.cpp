@@ -89,12 +89,10 @@ std::optional<CarvedFile> CarvePdf(CarveInput& in) {
     from = hit->offset + 5;
   }
   if (end == 0) return std::nullopt;
-  // The end of line after the last "%%EOF" belongs to the file.
-  for (int i = 0; i < 2 && end < in.limit(); ++i) {
-    const std::optional<uint8_t> c = in.U8(end);
-    if (c != '\r' && c != '\n') break;
-    ++end;
-  }
+  // The end of line after the last "%%EOF" belongs to the file: one of them ("\r\n", "\r" or
+  // "\n"), not a second line end that is the next sector's first byte.
+  if (in.U8(end) == '\r') ++end;
+  if (in.U8(end) == '\n') ++end;
   CarvedFile file;
   file.length = end;
   file.extension = "pdf";

@@ -1,9 +1,7 @@
 // PNG: the chunks from the signature, each with its CRC checked, to IEND; the first
 // chunk is a 13-byte IHDR.
-#include <vector>
-
 #include "carvers.h"
-#include "shared/crc32.h"
+#include "crc_of_range.h"
 
 namespace salvor::carve {
 namespace {
@@ -17,20 +15,6 @@ bool IsChunkType(const uint8_t* t) {
     if (!letter) return false;
   }
   return true;
-}
-
-// The CRC of the chunk's type and data, read in pieces.
-std::optional<uint32_t> ChunkCrc(CarveInput& in, uint64_t typeAt, uint64_t bytes) {
-  constexpr size_t kPiece = 1 << 16;
-  std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(bytes, kPiece)));
-  uint32_t crc = 0;
-  for (uint64_t done = 0; done < bytes;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(bytes - done, kPiece));
-    if (!in.Read(typeAt + done, piece.data(), n)) return std::nullopt;
-    crc = engine::Crc32(piece.data(), n, crc);
-    done += n;
-  }
-  return crc;
 }
 
 }  // namespace
@@ -48,7 +32,7 @@ std::optional<CarvedFile> CarvePng(CarveInput& in) {
     const bool header = std::string_view(reinterpret_cast<const char*>(type), 4) == "IHDR";
     if (first && (!header || *length != 13)) return std::nullopt;
     first = false;
-    if (ChunkCrc(in, pos + 4, 4 + uint64_t{*length}) != in.U32BE(pos + 8 + *length)) return std::nullopt;
+    if (CrcOfRange(in, pos + 4, 4 + uint64_t{*length}) != in.U32BE(pos + 8 + *length)) return std::nullopt;
     if (std::string_view(reinterpret_cast<const char*>(type), 4) == "IEND") {
       CarvedFile file;
       file.length = end;

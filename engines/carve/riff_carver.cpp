@@ -1,6 +1,6 @@
-// RIFF (WAV, AVI): the length the RIFF header gives, with the chunks inside it walked to
-// exactly that end. A WAV needs a sound "fmt " and a "data" chunk, an AVI its "hdrl" and
-// "movi" lists.
+// RIFF (WAV, AVI, WebP): the length the RIFF header gives, with the chunks inside it
+// walked to exactly that end. A WAV needs a sound "fmt " and a "data" chunk, an AVI its
+// "hdrl" and "movi" lists, a WebP an image chunk ("VP8 ", "VP8L" or "VP8X") first.
 #include "carvers.h"
 
 namespace salvor::carve {
@@ -22,7 +22,8 @@ std::optional<CarvedFile> CarveRiff(CarveInput& in) {
   if (!size || *size < 4) return std::nullopt;
   const uint64_t length = 8 + uint64_t{*size};
   if (length > in.limit()) return std::nullopt;
-  const bool wave = in.Matches(8, "WAVE");
+  const bool wave = in.Matches(8, "WAVE"), webp = in.Matches(8, "WEBP");
+  if (webp && !(in.Matches(12, "VP8 ") || in.Matches(12, "VP8L") || in.Matches(12, "VP8X"))) return std::nullopt;
   bool format = false, data = false, header = false, movie = false;
   uint64_t pos = 12;
   while (pos + 8 <= length) {
@@ -34,7 +35,7 @@ std::optional<CarvedFile> CarveRiff(CarveInput& in) {
       format = *chunk >= 16 && tag && *tag != 0 && channels && *channels != 0 && rate && *rate != 0;
     }
     if (wave && in.Matches(pos, "data")) data = true;
-    if (!wave && in.Matches(pos, "LIST")) {
+    if (!wave && !webp && in.Matches(pos, "LIST")) {
       header |= in.Matches(pos + 8, "hdrl");
       movie |= in.Matches(pos + 8, "movi");
     }
@@ -42,10 +43,10 @@ std::optional<CarvedFile> CarveRiff(CarveInput& in) {
   }
   // The last chunk may leave out its pad byte.
   if (pos != length && pos != length + 1) return std::nullopt;
-  if (wave ? !(format && data) : !(header && movie)) return std::nullopt;
+  if (wave ? !(format && data) : !webp && !(header && movie)) return std::nullopt;
   CarvedFile file;
   file.length = length;
-  file.extension = wave ? "wav" : "avi";
+  file.extension = wave ? "wav" : webp ? "webp" : "avi";
   return file;
 }
 

@@ -8,30 +8,62 @@
 namespace salvor::carve {
 namespace {
 
-// For each first byte, 0x100 | the second byte of the one signature that starts with it,
-// or 0: two bytes tell almost every sector of random or compressed content apart, with no
-// branch a processor could mispredict.
-constexpr std::array<uint16_t, 256> kSecondByte = [] {
-  std::array<uint16_t, 256> t{};
-  const auto pair = [&t](uint8_t first, uint8_t second) { t[first] = static_cast<uint16_t>(0x100 | second); };
-  pair(0xFF, 0xD8);
-  pair(0x89, 'P');
-  pair('G', 'I');
-  pair('B', 'M');
-  pair('%', 'P');
-  pair('P', 'K');
-  pair('S', 'Q');
-  pair('R', 'I');
-  pair('I', 'D');
+// One bit for each pair of first two bytes a signature starts with: two bytes tell almost
+// every sector of random or compressed content apart, with no branch a processor could
+// mispredict, and the 8 KiB stay in the core's cache.
+constexpr std::array<uint64_t, 1024> kFirstPairs = [] {
+  std::array<uint64_t, 1024> t{};
+  const auto pair = [&t](uint8_t first, uint8_t second) {
+    const unsigned i = unsigned{first} << 8 | second;
+    t[i >> 6] |= uint64_t{1} << (i & 63);
+  };
+  pair(0xFF, 0xD8);  // JPEG
+  pair(0x89, 'P');   // PNG
+  pair('G', 'I');    // GIF
+  pair('B', 'M');    // BMP
+  pair('%', 'P');    // PDF
+  pair('P', 'K');    // ZIP
+  pair('S', 'Q');    // SQLite
+  pair('R', 'I');    // RIFF
+  pair('I', 'D');    // ID3
+  pair(0x1A, 0x45);  // EBML
+  pair('O', 'g');    // Ogg
+  pair('f', 'L');    // FLAC
+  pair('7', 'z');    // 7z
+  pair(0x1F, 0x8B);  // gzip
+  pair(0xFD, '7');   // xz
+  pair('B', 'Z');    // bzip2
+  pair('8', 'B');    // PSD
+  pair('I', 'I');    // TIFF, little-endian
+  pair('M', 'M');    // TIFF, big-endian
+  pair('F', 'U');    // Fujifilm raw
+  pair(0xD0, 0xCF);  // OLE2
+  pair('{', '\\');   // RTF
   return t;
 }();
+
+bool FirstPairIsSignature(const uint8_t* h) {
+  const unsigned i = unsigned{h[0]} << 8 | h[1];
+  return (kFirstPairs[i >> 6] >> (i & 63)) & 1;
+}
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// An icon directory starts 00 00 01 00, a word read whole (the pair table would let every
+// zeroed sector through).
+const uint32_t kIconStart = Load32(reinterpret_cast<const uint8_t*>("\0\0\1\0"));
+const uint32_t kFileType = Load32(reinterpret_cast<const uint8_t*>("ftyp"));
 
 }  // namespace
 
 size_t NextSignatureCandidate(const uint8_t* bytes, size_t at, size_t size, size_t step) {
   for (; at + kSignatureBytes <= size; at += step) {
     const uint8_t* h = bytes + at;
-    if ((kSecondByte[h[0]] == (0x100u | h[1])) | (std::memcmp(h + 4, "ftyp", 4) == 0)) return at;
+    if (FirstPairIsSignature(h) | (Load32(h + 4) == kFileType) | (Load32(h) == kIconStart)) return at;
   }
   return size;
 }
@@ -46,6 +78,7 @@ Carver CarverForSignature(const uint8_t* h) {
     case 'G':
       return is(0, "GIF87a") || is(0, "GIF89a") ? CarveGif : nullptr;
     case 'B':
+      if (is(0, "BZh") && h[3] >= '1' && h[3] <= '9') return CarveBzip2;
       return h[1] == 'M' && h[6] == 0 && h[7] == 0 && h[8] == 0 && h[9] == 0 ? CarveBmp : nullptr;
     case '%':
       return is(0, "%PDF-") ? CarvePdf : nullptr;
@@ -54,9 +87,35 @@ Carver CarverForSignature(const uint8_t* h) {
     case 'S':
       return is(0, "SQLite format 3") && h[15] == 0 ? CarveSqlite : nullptr;
     case 'R':
-      return is(0, "RIFF") && (is(8, "WAVE") || is(8, "AVI ")) ? CarveRiff : nullptr;
+      return is(0, "RIFF") && (is(8, "WAVE") || is(8, "AVI ") || is(8, "WEBP")) ? CarveRiff : nullptr;
     case 'I':
+      if (is(0, "II*\0") || is(0, "IIU\0") || is(0, "IIRO") || is(0, "IIRS")) return CarveTiff;
       return is(0, "ID3") ? CarveMp3 : nullptr;
+    case 'M':
+      return is(0, "MM\0*") || is(0, "MMOR") ? CarveTiff : nullptr;
+    case '{':
+      return is(0, "{\\rtf") ? CarveRtf : nullptr;
+    case 0xD0:
+      return is(0, "\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1") ? CarveOle2 : nullptr;
+    case 'F':
+      return is(0, "FUJIFILMCCD-RAW ") ? CarveRaf : nullptr;
+    case 0x1A:
+      return is(0, "\x1a\x45\xdf\xa3") ? CarveMatroska : nullptr;
+    case 'O':
+      return is(0, "OggS") && h[4] == 0 && (h[5] & 0x02) ? CarveOgg : nullptr;
+    case 'f':
+      return is(0, "fLaC") && (h[4] & 0x7F) == 0 ? CarveFlac : nullptr;
+    case '7':
+      return is(0, "7z\xbc\xaf\x27\x1c") ? Carve7z : nullptr;
+    case 0x1F:
+      return h[1] == 0x8B && h[2] == 8 && (h[3] & 0xE0) == 0 ? CarveGzip : nullptr;
+    case 0xFD:
+      return std::memcmp(h, "\xfd" "7zXZ\0", 6) == 0 ? CarveXz : nullptr;
+    case '8':
+      return is(0, "8BPS") && h[4] == 0 && (h[5] == 1 || h[5] == 2) ? CarvePsd : nullptr;
+    case 0:
+      if (h[1] == 0 && h[2] == 1 && h[3] == 0) return CarveIco;
+      break;
     default:
       break;
   }

@@ -27,6 +27,12 @@ typedef void(SALVOR_CDECL* KqSetProblemSinkFn)(KqProblemFn sink);
 // parsing thread, like KqProblemFn; set before RunUGParse (null stops the calls).
 typedef void(SALVOR_CDECL* KqSetCutSinkFn)(KqProblemFn sink);
 
+// A part of the source the parse read through a copy of its own (a backup superblock or
+// boot sector, the second FAT): nothing is lost for it, so the host tells the repair
+// without counting the run incomplete. An engine without the sink tells it as a problem.
+// Called on the parsing thread; set before RunUGParse (null stops the calls).
+typedef void(SALVOR_CDECL* KqSetRepairSinkFn)(KqProblemFn sink);
+
 // SaveUGFile's result for a file written only in part (its content stops short). Above 0,
 // so a host that only knows "> 0 is recovered" still counts it.
 inline constexpr int32_t kSavePartial = 2;
@@ -34,6 +40,7 @@ inline constexpr int32_t kSavePartial = 2;
 inline constexpr const char* kExportKqLastSave = "KqLastSave";
 inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
 inline constexpr const char* kExportKqSetCutSink = "KqSetCutSink";
+inline constexpr const char* kExportKqSetRepairSink = "KqSetRepairSink";
 
 // Whether a folder given as the source is something the engine reads (non-zero), so that
 // a host may hand one over; an engine without this export reads files and drives only.

@@ -69,6 +69,8 @@ void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::tsk::SetProblemSi
 
 void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::tsk::SetCutSink(sink); }
 
+void SALVOR_CDECL KqSetRepairSink(KqProblemFn sink) { salvor::tsk::SetRepairSink(sink); }
+
 void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
 
 int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {

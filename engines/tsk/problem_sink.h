@@ -12,6 +12,11 @@ using engine::ReportProblem;
 using engine::SetCutSink;
 using engine::SetProblemSink;
 
+// A part read through a copy of its own: the host's sink set through KqSetRepairSink, or
+// the problem sink for a host that has none (it then hears of it as before).
+void SetRepairSink(KqProblemFn sink);
+void ReportRepair(const std::u16string& where, const std::u16string& reason);
+
 // libtsk's last error in words (and the error cleared), or `fallback` when it set none.
 // libtsk ends many of its texts with a line break, some inside the parentheses it adds:
 // the words are made one line, as a summary line and a report field need them.

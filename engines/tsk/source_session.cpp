@@ -216,20 +216,28 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
 TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset) {
   std::optional<FatJudgement> judged = JudgeFatCopies(image_, offset);
   if (!judged) return fs;
-  std::u16string& told = repairs_[offset];
-  if (!told.empty()) told += u"; ";
-  told += judged->told;
-  if (judged->second.empty()) return fs;
+  // Only a second table actually read through is a repair; a refused one is a problem.
+  auto tell = [&](std::map<uint64_t, std::u16string>& into, const std::u16string& text) {
+    std::u16string& told = into[offset];
+    told += (told.empty() ? u"" : u"; ") + text;
+  };
+  if (judged->second.empty()) {
+    tell(copyRefusals_, judged->told);
+    return fs;
+  }
   const uint64_t at = judged->at, end = at + judged->second.size();
   tsk_fs_close(fs);
   overlay_.Lay(at, std::move(judged->second));
   ForgetCachedReads(image_);
-  if (TSK_FS_INFO* better = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) return better;
+  if (TSK_FS_INFO* better = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) {
+    tell(repairs_, judged->told);
+    return better;
+  }
   // The second copy is not one libtsk reads: back to the first.
   tsk_error_reset();
   overlay_.Lift(at, end);
   ForgetCachedReads(image_);
-  told += u" (but the file system does not open through it; the first is read)";
+  tell(copyRefusals_, judged->told + u" (but the file system does not open through it; the first is read)");
   return tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
 }
 
@@ -263,10 +271,15 @@ std::vector<SourceSession::Candidate> SourceSession::PartitionCandidates() {
   return candidates;
 }
 
+void SourceSession::NoteCopies(uint64_t offset, const std::u16string& name, Told& repaired, Told& refused) const {
+  if (auto repair = repairs_.find(offset); repair != repairs_.end()) repaired.emplace_back(name, repair->second);
+  if (auto refusal = copyRefusals_.find(offset); refusal != copyRefusals_.end()) refused.emplace_back(name, refusal->second);
+}
+
 std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, ParseProgress* progress) {
   const std::vector<Candidate> candidates = PartitionCandidates();
   std::vector<FoundVolume> volumes;
-  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts, repaired;  // where, why
+  std::vector<std::pair<std::u16string, std::u16string>> problems, cuts, repaired, refused;  // where, why
   std::set<std::u16string> used;
   // `whole`: the candidate is the whole image, whose size is its file system's own.
   auto add = [&](const Candidate& c, bool whole) {
@@ -292,7 +305,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
     v.fs = fs;
     v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
     used.insert(v.name);
-    if (auto repair = repairs_.find(c.offset); repair != repairs_.end()) repaired.emplace_back(v.name, repair->second);
+    NoteCopies(c.offset, v.name, repaired, refused);
     const uint64_t imageSize = static_cast<uint64_t>(image_->size);
     if (std::optional<std::u16string> cut = engine::CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
       cuts.emplace_back(v.name, std::move(*cut));
@@ -338,7 +351,6 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
       v.fs = fs;
       v.name = FoundName(ReadVolumeLabel(fs), found.offset, fs->ftype, used);
       used.insert(v.name);
-      if (auto repair = repairs_.find(found.offset); repair != repairs_.end()) repaired.emplace_back(v.name, repair->second);
       volumes.push_back(std::move(v));
     }
     if (!volumes.empty()) {
@@ -348,10 +360,12 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
       problems.emplace_back(u"Partition table", u"missing, or lists no partition that opens; " + count +
                                                     (volumes.size() == 1 ? u" file system" : u" file systems") +
                                                     u" found by their boot sectors and superblocks");
+      for (const FoundVolume& found : volumes) NoteCopies(found.offset, found.name, repaired, refused);
     }
   }
   for (const auto& [where, why] : problems) ReportProblem(where, why);
-  for (const auto& [where, why] : repaired) ReportProblem(where, why);
+  for (const auto& [where, why] : refused) ReportProblem(where, why);
+  for (const auto& [where, why] : repaired) ReportRepair(where, why);
   for (const auto& [where, why] : cuts) ReportCut(where, why);
   return volumes;
 }

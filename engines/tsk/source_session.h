@@ -82,12 +82,17 @@ class SourceSession {
   // `fs` (FAT), or the same file system opened anew through its second table where that
   // one fits the root folder better.
   TSK_FS_INFO* ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset);
+  using Told = std::vector<std::pair<std::u16string, std::u16string>>;  // where, why
+  // What was read through a copy of the file system at `offset`, and what copy was refused.
+  void NoteCopies(uint64_t offset, const std::u16string& name, Told& repaired, Told& refused) const;
   std::string filePath_;
   TSK_IMG_INFO* image_ = nullptr;
   std::unique_ptr<EwfImage> ewf_;  // outlives the metering of image_
   std::map<uint64_t, TSK_FS_INFO*> fileSystems_;  // null entries: nothing found there
   std::map<uint64_t, std::u16string> openFailures_;  // libtsk's words for the null ones
   std::map<uint64_t, std::u16string> repairs_;  // what was read through a copy, by offset
+  // Copies judged and not taken, of a file system that opened all the same: a problem.
+  std::map<uint64_t, std::u16string> copyRefusals_;
   RepairOverlay overlay_;  // outlives the metering of image_
   WalkedFiles walkedFiles_;
   std::vector<Partition> partitions_;

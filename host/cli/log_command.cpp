@@ -10,9 +10,9 @@
 
 #include "command_start.h"
 #include "commands.h"
+#include "log_text.h"
 #include "output_words.h"
 #include "plugin_session.h"
-#include "shown_text.h"
 
 namespace salvor::cli {
 namespace {
@@ -27,18 +27,6 @@ struct LogOptions {
   bool errors = false;
 };
 
-// The log's text: UTF-16 little-endian after its byte-order mark, else taken as UTF-8.
-std::u16string LogText(const std::string& bytes) {
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-    std::u16string text((bytes.size() - 2) / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-      text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
-                                      (static_cast<unsigned char>(bytes[3 + 2 * i]) << 8));
-    return text;
-  }
-  return Utf16(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes);
-}
-
 // A log starts with a stamped line, "[hh:mm:ss]" (or is empty): a look at its first bytes
 // tells one from any other file before the whole of it is read.
 bool LooksLikeLog(const std::string& start) {
@@ -51,10 +39,6 @@ bool LooksLikeLog(const std::string& start) {
     if (digit ? (text[i] < u'0' || text[i] > u'9') : text[i] != kStamp[i]) return false;
   }
   return true;
-}
-
-bool IsErrorLine(std::u16string_view line) {
-  return line.find(u"[ERROR]") != std::u16string_view::npos || line.find(u"<<<Exception>>>") != std::u16string_view::npos;
 }
 
 int RunLog(const LogOptions& options) {
@@ -77,19 +61,7 @@ int RunLog(const LogOptions& options) {
   in.seekg(0);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return Fail(kSourceFailure, "cannot read the log " + shownPath);
-  const std::u16string text = LogText(bytes);
-  std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(u'\n', start);
-    if (end == std::u16string::npos) end = text.size();
-    std::u16string_view line(text.data() + start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == u'\r') line.remove_suffix(1);
-    while (!line.empty() && line.back() == u' ') line.remove_suffix(1);  // each line ends in a blank
-    if (options.errors && !IsErrorLine(line)) continue;
-    out += Shown(line) + "\n";
-  }
+  const std::string out = LogAsText(bytes, options.errors);
   std::fputs(out.c_str(), stdout);
   return kComplete;
 }

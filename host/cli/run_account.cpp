@@ -43,6 +43,7 @@ const char* StatusWord(int32_t status) {
     case abi::kAccountPartial: return "partial";
     case abi::kAccountNotRecovered: return "not recovered";
     case abi::kAccountSkipped: return "skipped";
+    case abi::kAccountRepaired: return "repaired";
     default: return "unknown";
   }
 }
@@ -290,6 +291,8 @@ void RunAccount::Apply(const Event& event, const std::string& digest, bool hashF
     ++tally_.folderReasons[shownReason];
   } else if (event.kind == abi::kAccountProblem && event.status == abi::kAccountPartial) {
     tally_.cutShort.emplace_back(where, shownReason);
+  } else if (event.kind == abi::kAccountProblem && event.status == abi::kAccountRepaired) {
+    tally_.repaired.emplace_back(where, shownReason);
   } else if (event.kind == abi::kAccountProblem) {
     tally_.skipped.emplace_back(where, shownReason);
   }

@@ -37,6 +37,9 @@ struct AccountTally {
   // Parts of the source read only as far as the image goes, and how much is missing: what
   // they list is accounted file by file, so they alone leave the run whole.
   std::vector<std::pair<std::string, std::string>> cutShort;
+  // Parts of the source read through a copy of their own, and what was repaired: nothing
+  // is missing for them, so they leave the run whole.
+  std::vector<std::pair<std::string, std::string>> repaired;
   // The latest object not written, with its reason: what stopped a run that stopped.
   std::string lastFailureWhere, lastFailureReason;
   bool lastFailureWasFolder = false;

@@ -29,6 +29,8 @@ std::string SkippedLines(const AccountTally& tally) {
   for (const auto& [where, why] : tally.skipped) out += "  skipped " + where + ": " + (why.empty() ? kNoReason : why) + "\n";
   for (const auto& [where, why] : tally.cutShort)
     out += "  " + where + " is cut short: " + (why.empty() ? kNoReason : why) + "\n";
+  for (const auto& [where, why] : tally.repaired)
+    out += "  repaired " + where + ": " + (why.empty() ? kNoReason : why) + "\n";
   return out;
 }
 

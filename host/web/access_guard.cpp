@@ -77,13 +77,20 @@ Decision AccessGuard::Check(const RequestFacts& r) const {
     if (r.method == "GET" && r.path == "/" && SameSecret(r.queryToken, token_)) return {Verdict::EnterWithToken, ""};
     return {Verdict::Forbidden, "wrong token"};
   }
-  if (!SameSecret(CookieNamed(r.cookie, kCookieName), token_))
+  // A browser says where a request comes from; only our own page, or the user's own
+  // address bar, may read the API. Clients without the header hold the token themselves.
+  const std::string site = Lower(Trimmed(r.fetchSite));
+  if (r.path.rfind("/api/", 0) == 0 && !site.empty() && site != "same-origin" && site != "none")
+    return {Verdict::Forbidden, "the API answers this server's own page only"};
+  if (!SameSecret(CookieNamed(r.cookie, CookieName()), token_))
     return {Verdict::Forbidden, "no token: open the address salvor serve printed"};
   return {Verdict::Allow, ""};
 }
 
+std::string AccessGuard::CookieName() const { return "salvor_token_" + std::to_string(port_); }
+
 std::string AccessGuard::CookieValue() const {
-  return std::string(kCookieName) + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/";
+  return CookieName() + "=" + token_ + "; HttpOnly; SameSite=Strict; Path=/";
 }
 
 }  // namespace salvor::web

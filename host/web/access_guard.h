@@ -2,7 +2,10 @@
 // comes once in the URL printed at start, becomes an HttpOnly, SameSite=Strict cookie, and
 // every request needs it. The Host header must name the loopback address and our port (a
 // page of another site that rebinds its name to 127.0.0.1 sends its own name), and a
-// request that changes anything is a JSON POST whose Origin is ours.
+// request that changes anything is a JSON POST whose Origin is ours. A cookie reaches
+// every port of the host, so its name carries our port (another server's does not replace
+// ours), and a browser's read of the API from another origin (a page on another port
+// showing our pictures) is refused by its Sec-Fetch-Site.
 #pragma once
 #include <string>
 #include <string_view>
@@ -18,6 +21,7 @@ struct RequestFacts {
   std::string contentType;  // the Content-Type header
   std::string queryToken;   // ?token= of the request, empty when absent
   bool hasQueryToken = false;
+  std::string fetchSite;    // the Sec-Fetch-Site header, empty when absent
 };
 
 enum class Verdict {
@@ -33,9 +37,10 @@ struct Decision {
 
 class AccessGuard {
  public:
-  static constexpr const char* kCookieName = "salvor_token";
-
   AccessGuard(std::string token, int port);
+
+  // "salvor_token_PORT".
+  std::string CookieName() const;
 
   Decision Check(const RequestFacts& request) const;
   // The Set-Cookie value that carries the token.

@@ -73,6 +73,16 @@ PreviewStore::Fetched PreviewStore::Fetch(uint64_t id) {
         return out;
       }
   }
+  // Previews take their turns; past the turn, only a user's recovery holds the plug-in.
+  std::lock_guard turn(turn_);
+  {
+    std::lock_guard lock(cacheMutex_);
+    for (const auto& [cached, bytes] : cache_)
+      if (cached == id) {
+        out.bytes = bytes;
+        return out;
+      }
+  }
   if (!gate_.TryTake()) {
     out.refusal = Refusal::Busy;
     out.why = "a recovery is running: the preview waits until it has ended";

@@ -49,6 +49,7 @@ class PreviewStore {
   RecoveryGate& gate_;
   std::filesystem::path root_;
   uint64_t runs_ = 0;
+  std::mutex turn_;  // one preview's recovery at a time; the others wait for it
   std::mutex cacheMutex_;
   std::list<std::pair<uint64_t, std::vector<uint8_t>>> cache_;  // the latest first
 };

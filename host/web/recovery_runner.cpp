@@ -1,6 +1,8 @@
 #include "recovery_runner.h"
 
+#include "abi/recovery_account.h"
 #include "platform/file.h"
+#include "platform/path.h"
 #include "plugin_session.h"
 #include "run_summary.h"
 
@@ -27,6 +29,13 @@ std::string FormWords(const kit::UserForm& form) {
   return words;
 }
 
+// Tenths of a MiB, a need rounded up and a free space down, as the recovery says them.
+std::string MiB(uint64_t bytes, bool up) {
+  constexpr uint64_t kMiB = 1048576;
+  const uint64_t tenths = (bytes * 10 + (up ? kMiB - 1 : 0)) / kMiB;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 bool CanWriteIn(const fs::path& folder) {
   const fs::path probe = folder / (".salvor-write-probe-" + std::to_string(Clock::now().time_since_epoch().count()));
   os::Result<os::File> file = os::File::Open(probe.u16string(), os::FileAccess::Write, os::FileCreation::CreateAlways);
@@ -39,8 +48,15 @@ bool CanWriteIn(const fs::path& folder) {
 
 }  // namespace
 
-std::string OutputFolderRefusal(const fs::path& folder) {
+std::string OutputFolderRefusal(const fs::path& folder, std::u16string_view sourcePath) {
+  const std::u16string text = folder.u16string();
+  // A NUL would end the path early: the recovery would write somewhere else.
+  if (text.find(u'\0') != std::u16string::npos) return "the output folder's path holds a NUL character";
   if (folder.empty() || !folder.is_absolute()) return "the output folder must be a full path";
+  // The recovery writes into a dated folder below it, named after the source.
+  const std::u16string dated = text + u"/Recovered " + std::u16string(os::SplitPath(sourcePath).name) +
+                               std::u16string(os::SplitPath(sourcePath).extension) + u" 30-Sep-27 23.59.59/";
+  if (!os::PathFits(text) || !os::PathFits(dated)) return "the output path is too long for this system: " + cli::Utf8(text);
   std::error_code ec;
   fs::path existing = folder;
   while (!fs::exists(existing, ec)) {
@@ -50,6 +66,9 @@ std::string OutputFolderRefusal(const fs::path& folder) {
   if (!fs::is_directory(existing, ec))
     return existing == folder ? "that is a file, not a folder" : cli::Utf8(existing.u16string()) + " is a file, not a folder";
   if (!CanWriteIn(existing)) return "cannot write into " + cli::Utf8(existing.u16string());
+  if (const auto space = os::FreeSpace(existing.u16string()); space && *space < abi::kOutputFreeSpaceReserve)
+    return "not enough free space in " + cli::Utf8(existing.u16string()) + ": " + MiB(abi::kOutputFreeSpaceReserve, true) +
+           " MiB needed, " + MiB(*space, false) + " MiB free";
   return {};
 }
 
@@ -82,7 +101,7 @@ bool RecoveryRunner::Start(const fs::path& outDir, const std::vector<uint64_t>& 
     *why = "nothing is selected";
     return false;
   }
-  if (const std::string refusal = OutputFolderRefusal(outDir); !refusal.empty()) {
+  if (const std::string refusal = OutputFolderRefusal(outDir, session_.sourceName()); !refusal.empty()) {
     *why = refusal;
     return false;
   }

@@ -22,10 +22,13 @@
 
 namespace salvor::web {
 
-// Whether a recovery may write below `folder`: it exists as a folder or can be made, and
-// a file can be written in it (or in the nearest folder that exists). Empty when so, else
-// why not, in words. Nothing is left behind by the check.
-std::string OutputFolderRefusal(const std::filesystem::path& folder);
+// Whether a recovery of `sourcePath` may write below `folder`, refused as the recovery
+// itself would refuse it: a path that holds a NUL or that, with the dated folder the
+// recovery makes, is too long for the system; no folder that exists or can be made; no
+// file that can be written in it (or in the nearest folder that exists); less free space
+// than a recovery needs. Empty when it may, else why not, in words. Nothing is left
+// behind by the check.
+std::string OutputFolderRefusal(const std::filesystem::path& folder, std::u16string_view sourcePath);
 
 class RecoveryRunner {
  public:

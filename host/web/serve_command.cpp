@@ -90,9 +90,11 @@ int RunServe(const ServeOptions& options) {
     const std::string address = server.EntryAddress();
     std::printf("salvor serve: open %s\n(Ctrl-C ends the server)\n", address.c_str());
     std::fflush(stdout);
-    if (!sourcePath.empty())
+    if (!sourcePath.empty()) {
+      server.NoteOpening(sourcePath);
       if (const auto opened = server.session().OpenSource(sourcePath); !opened)
         status = cli::Fail(cli::kSourceFailure, opened.why());
+    }
     if (open) {
       // The address is ours: digits, a port and a hexadecimal token, nothing from outside.
       const std::string command = "xdg-open '" + address + "' >/dev/null 2>&1 &";

@@ -8,6 +8,7 @@
 #include "abi/folder_listing.h"
 #include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
+#include "http_connections.h"
 #include "image_kind.h"
 #include "item_pages.h"
 #include "kit/drive_form_answer.h"
@@ -29,6 +30,8 @@ constexpr auto kAnswerWait = std::chrono::seconds(30);
 constexpr size_t kScreenful = 60;
 constexpr size_t kLargestPage = 1000;
 constexpr size_t kHexBytes = 16 * 1024;
+// Open event streams at once; the page shares one among its tabs.
+constexpr size_t kMostStreams = 64;
 
 void SendJson(Response& res, const Json& json, int status = 200) {
   res.status = status;
@@ -73,11 +76,7 @@ std::optional<uint64_t> NumberParam(const Request& req, const char* name) {
   }
 }
 
-std::optional<Json> Body(const Request& req) {
-  Json body = Json::parse(req.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) return std::nullopt;
-  return body;
-}
+std::optional<RequestBody> Body(const Request& req) { return RequestBody::Parse(req.body); }
 
 // The text of a text preview: UTF-16 up to the first zero character.
 std::u16string PreviewText(const std::vector<uint8_t>& data) {
@@ -151,9 +150,8 @@ std::string HexText(const std::vector<uint8_t>& bytes, size_t count) {
 
 WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
     : host_(host),
-      logFolder_(std::move(logFolder)),
-      carving_(std::move(carving)),
-      started_(fs::file_time_type::clock::now()) {
+      log_(std::move(logFolder)),
+      carving_(std::move(carving)) {
   kit::BrowseSessionOptions options;
   options.silence = kAnswerWait;
   options.onPhase = [this](kit::Phase phase, const std::string& words) {
@@ -179,28 +177,10 @@ bool WebServer::Prepare(std::string* why) {
   return previews_->Make(why);
 }
 
-std::optional<fs::path> WebServer::SessionLog() const {
-  // "<handle>_dspch_{<source name>}_unicode.log": the newest written since we started
-  // (the folder also holds the logs of earlier runs).
-  std::optional<fs::path> newest;
-  fs::file_time_type newestTime = started_ - std::chrono::seconds(2);
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(logFolder_, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.find("_dspch_{") == std::string::npos || name.size() < 12 ||
-        name.compare(name.size() - 12, 12, "_unicode.log") != 0 || !e.is_regular_file(ec))
-      continue;
-    const auto written = e.last_write_time(ec);
-    if (!ec && written >= newestTime) {
-      newestTime = written;
-      newest = e.path();
-    }
-  }
-  return newest;
-}
+void WebServer::NoteOpening(const std::u16string& sourcePath) { log_.Opening(sourcePath); }
 
 int WebServer::Bind(int port, std::string* why) {
-  http_ = std::make_unique<httplib::Server>();
+  http_ = std::make_unique<GuardedHttpServer>();
   // The loopback address only: nothing on the network reaches the page.
   port_ = port == 0 ? http_->bind_to_any_port("127.0.0.1") : (http_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ < 0) {
@@ -245,6 +225,12 @@ void WebServer::Route() {
       {"X-Frame-Options", "DENY"},
       {"Referrer-Policy", "no-referrer"},
       {"Cache-Control", "no-store"},
+      // No page of another origin (another port of this host included) may embed an answer.
+      {"Cross-Origin-Resource-Policy", "same-origin"},
+  });
+  // Whatever a handler throws is an answer in words, never an empty one.
+  s.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
+    SendError(res, 500, "the server could not answer this request");
   });
   s.set_payload_max_length(1 << 20);
 
@@ -256,7 +242,8 @@ void WebServer::Route() {
                        req.get_header_value("Cookie"),
                        req.get_header_value("Content-Type"),
                        req.get_param_value("token"),
-                       req.has_param("token")};
+                       req.has_param("token"),
+                       req.get_header_value("Sec-Fetch-Site")};
     const Decision decision = guard_->Check(facts);
     if (decision.verdict == Verdict::Allow) return httplib::Server::HandlerResponse::Unhandled;
     if (decision.verdict == Verdict::EnterWithToken) {
@@ -302,6 +289,10 @@ void WebServer::Route() {
     const std::string resumed = req.get_header_value("Last-Event-ID");
     if (!resumed.empty() && resumed.size() < 20 && resumed.find_first_not_of("0123456789") == std::string::npos)
       after = std::stoull(resumed);
+    if (streams_.fetch_add(1) >= kMostStreams) {
+      streams_.fetch_sub(1);
+      return SendError(res, 503, "too many event streams are open: close some of the page's tabs");
+    }
     res.set_chunked_content_provider("text/event-stream", [this, after](size_t, httplib::DataSink& sink) mutable {
       const std::vector<Event> events = events_.After(after, std::chrono::seconds(10));
       if (events_.closed()) {
@@ -314,20 +305,24 @@ void WebServer::Route() {
         after = e.number;
       }
       return sink.write(text.data(), text.size());
-    });
+    }, [this](bool) { streams_.fetch_sub(1); });
   });
 
   s.Post("/api/open", [this](const Request& req, Response& res) {
     const auto body = Body(req);
-    if (!body) return SendError(res, 400, "the request is not a JSON object");
-    std::string why;
-    const bool carve = body->value("carve", false);
+    if (!body) return SendError(res, 400, "send {\"path\": \"…\"} or {\"drive\": \"…\"}, and \"carve\": true or false");
+    const std::optional<bool> carveAsked = body->Flag("carve", false);
+    if (!carveAsked) return SendError(res, 400, "\"carve\" is true or false");
+    const bool carve = *carveAsked;
     if (carve && !carving_.available) return SendError(res, 400, "the parse engine cannot carve");
     // Asked just before the parse it is for (the engine keeps it for the parses that follow).
     const auto askToCarve = [&] { return !carve || carving_.ask(); };
-    if (body->contains("path") && (*body)["path"].is_string()) {
-      const std::string text = (*body)["path"].get<std::string>();
+    if (body->Has("path")) {
+      const std::optional<std::string> given = body->Text("path");
+      if (!given) return SendError(res, 400, "\"path\" is a text: the path of an image");
+      const std::string& text = *given;
       if (text.empty()) return SendError(res, 400, "type the path of an image");
+      if (text.find('\0') != std::string::npos) return SendError(res, 400, "the path holds a NUL character");
       const fs::path path(cli::AbsolutePath(text));
       std::error_code ec;
       if (!fs::exists(path, ec)) return SendError(res, 404, "the source " + cli::Utf8(path.u16string()) + " does not exist");
@@ -341,15 +336,19 @@ void WebServer::Route() {
       if (!refusal.empty()) return SendError(res, 400, refusal);
       if (session_->phase() != kit::Phase::Idle) return SendFailure(res, kOpenAlready);
       if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
+      log_.Opening(path.u16string());
       if (const auto opened = session_->OpenSource(path.u16string()); !opened) return SendFailure(res, Opening(opened));
       return SendJson(res, Json{{"phase", "parsing"}});
     }
-    if (body->contains("drive") && (*body)["drive"].is_string()) {
+    if (body->Has("drive")) {
+      const std::optional<std::string> drive = body->Text("drive");
+      if (!drive) return SendError(res, 400, "\"drive\" is a text: the name of a drive");
       const auto form = session_->DriveForm();
       if (!form) return SendFailure(res, form.failure(), "no drive form: ");
-      const auto answer = kit::AnswerDriveForm(*form, cli::Utf16((*body)["drive"].get<std::string>()));
+      const auto answer = kit::AnswerDriveForm(*form, cli::Utf16(*drive));
       if (!answer) return SendError(res, 404, "the drive form has no drive of that name");
       if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
+      log_.Opening(u"");
       if (const auto opened = session_->OpenDrive(*answer); !opened) return SendFailure(res, Opening(opened));
       return SendJson(res, Json{{"phase", "parsing"}});
     }
@@ -443,29 +442,31 @@ void WebServer::Route() {
 
   s.Post("/api/forms/answer", [this](const Request& req, Response& res) {
     const auto body = Body(req);
-    if (!body || !(*body)["form"].is_number_unsigned() || !(*body)["command"].is_number_integer())
-      return SendError(res, 400, "send {\"form\": N, \"command\": N}");
-    if (const auto answered = session_->AnswerForm((*body)["form"].get<uint64_t>(), (*body)["command"].get<int32_t>());
-        !answered)
-      return SendFailure(res, answered.failure());
+    const auto form = body ? body->Unsigned("form") : std::nullopt;
+    const auto command = body ? body->Integer("command") : std::nullopt;
+    if (!form || !command) return SendError(res, 400, "send {\"form\": N, \"command\": N}: the form's number and a command of its buttons");
+    if (const auto answered = session_->AnswerForm(*form, *command); !answered) return SendFailure(res, answered.failure());
     SendJson(res, Json{{"answered", true}});
   });
 
-  s.Post("/api/output/check", [](const Request& req, Response& res) {
+  s.Post("/api/output/check", [this](const Request& req, Response& res) {
     const auto body = Body(req);
-    if (!body || !(*body)["path"].is_string()) return SendError(res, 400, "send {\"path\": \"…\"}");
-    const std::string text = (*body)["path"].get<std::string>();
-    const fs::path path(cli::Utf16(text));
-    const std::string refusal = OutputFolderRefusal(path);
+    const auto text = body ? body->Text("path") : std::nullopt;
+    if (!text) return SendError(res, 400, "send {\"path\": \"…\"}: the output folder's full path");
+    const fs::path path(cli::Utf16(*text));
+    const std::string refusal = OutputFolderRefusal(path, session_->sourceName());
     std::error_code ec;
     SendJson(res, Json{{"ok", refusal.empty()}, {"words", refusal}, {"exists", fs::is_directory(path, ec)}});
   });
 
   s.Post("/api/recover", [this](const Request& req, Response& res) {
     const auto body = Body(req);
-    if (!body || !(*body)["out"].is_string()) return SendError(res, 400, "send {\"ids\": [...] or \"all\", \"out\": \"…\"}");
+    const auto out = body ? body->Text("out") : std::nullopt;
+    const Json* given = body ? body->Field("ids") : nullptr;
+    if (!out || given == nullptr)
+      return SendError(res, 400, "send {\"ids\": [N…] or \"all\", \"out\": \"…\"}: what to recover, and into which folder");
     std::vector<uint64_t> ids;
-    const Json& wanted = (*body)["ids"];
+    const Json& wanted = *given;
     if (wanted == "all") {
       ids.push_back(abi::kListingTopLevel);
     } else if (wanted.is_array()) {
@@ -478,7 +479,7 @@ void WebServer::Route() {
       return SendError(res, 400, "ids is a list of object ids, or \"all\"");
     }
     std::string why;
-    if (!recoveries_->Start(fs::path(cli::Utf16((*body)["out"].get<std::string>())), ids, &why))
+    if (!recoveries_->Start(fs::path(cli::Utf16(*out)), ids, &why))
       return SendError(res, 409, why);
     SendJson(res, Json{{"started", true}});
   });
@@ -488,12 +489,9 @@ void WebServer::Route() {
   });
 
   s.Get("/api/log", [this](const Request&, Response& res) {
-    const auto log = SessionLog();
-    std::ifstream in = log ? std::ifstream(*log, std::ios::binary) : std::ifstream();
-    if (!log || !in) return SendError(res, 404, "no log yet");
-    std::ostringstream text;
-    text << in.rdbuf();
-    res.set_content(text.str(), "text/plain; charset=utf-8");
+    const std::optional<std::string> text = log_.Text();
+    if (!text) return SendError(res, 404, "no log yet: the plug-in writes it once a source is open");
+    res.set_content(*text, "text/plain; charset=utf-8");
   });
 
   s.Get("/api/report", [this](const Request&, Response& res) {

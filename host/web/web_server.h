@@ -3,6 +3,7 @@
 // requests into the browse session's calls and their answers into JSON; it never sees
 // the plug-in's tree.
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "kit/browse_session.h"
 #include "recovery_gate.h"
 #include "recovery_runner.h"
+#include "session_log.h"
 
 namespace httplib {
 class Server;
@@ -48,6 +50,8 @@ class WebServer {
   // The private folder of the previews (gone when the server is).
   const std::filesystem::path& previewFolder() const { return previews_->folder(); }
   EventBus& events() { return events_; }
+  // Before a source given at start is opened: this session's log begins there.
+  void NoteOpening(const std::u16string& sourcePath);
 
   // Binds 127.0.0.1 (port 0: one the system picks); the port, or -1 with the reason.
   int Bind(int port, std::string* why);
@@ -63,12 +67,8 @@ class WebServer {
   size_t Enough(uint64_t folder, const ItemQuery& query);
 
   kit::PluginHost& host_;
-  // The session log the plug-in has written since the server started, if any.
-  std::optional<std::filesystem::path> SessionLog() const;
-
-  std::filesystem::path logFolder_;
+  SessionLog log_;
   Carving carving_;
-  std::filesystem::file_time_type started_;
   EventBus events_;
   std::unique_ptr<kit::BrowseSession> session_;
   // Folders whose first screen was answered: the next page reads the whole listing.
@@ -81,6 +81,7 @@ class WebServer {
   std::unique_ptr<AccessGuard> guard_;
   std::unique_ptr<httplib::Server> http_;
   int port_ = -1;
+  std::atomic<size_t> streams_{0};
 };
 
 }  // namespace salvor::web

@@ -12,6 +12,10 @@
 
 namespace salvor::abi {
 
+// A recovery refuses an output folder with less free space than this, and each file needs
+// this much free beyond its size: a host that checks an output before a run uses it too.
+inline constexpr uint64_t kOutputFreeSpaceReserve = 1048576;
+
 enum AccountKind : int32_t {
   kAccountTotals = 0,   // count: files to recover, size: their bytes, outputPath: the folder they go into
   kAccountFile = 1,
@@ -26,6 +30,8 @@ enum AccountStatus : int32_t {
                              // as far as the image goes (nothing it lists is left out for it)
   kAccountNotRecovered = 2,  // not written; `reason` says why
   kAccountSkipped = 3,       // a partition or folder of the source left out; `reason` says why
+  kAccountRepaired = 4,      // a source part read through a copy of its own (nothing it lists is
+                             // left out for it); `reason` says what was repaired
 };
 
 struct AccountEvent {

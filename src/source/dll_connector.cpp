@@ -50,6 +50,7 @@ bool xDllConnector::Load(const WString& /*path*/) {
   KqLastSave = Resolve<KqLastSaveFn>(module, kExportKqLastSave);
   KqSetProblemSink = Resolve<KqSetProblemSinkFn>(module, kExportKqSetProblemSink);
   KqSetCutSink = Resolve<KqSetCutSinkFn>(module, kExportKqSetCutSink);
+  KqSetRepairSink = Resolve<KqSetRepairSinkFn>(module, kExportKqSetRepairSink);
 
   SetSearchOrphanedFolders = Resolve<SetSearchOrphanedFoldersFn>(module, kExportSetSearchOrphanedFolders);
   if (SetSearchOrphanedFolders == nullptr)

@@ -43,6 +43,7 @@ class xDllConnector {
   KqLastSaveFn KqLastSave = nullptr;
   KqSetProblemSinkFn KqSetProblemSink = nullptr;
   KqSetCutSinkFn KqSetCutSink = nullptr;
+  KqSetRepairSinkFn KqSetRepairSink = nullptr;
 };
 
 }  // namespace salvor

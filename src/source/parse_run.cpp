@@ -45,15 +45,20 @@ int32_t SALVOR_CDECL ElementAdded(UGElement* element) {
   return engine->hierarchy->AddElement(element);
 }
 
-// A part of the source the engine could not read, or read only as far as the image goes:
-// logged, and told to the host's account.
-void TellPart(const char16_t* where, const char16_t* reason, bool cut) {
+enum class PartTold { kLeftOut, kCut, kRepaired };
+
+// A part of the source the engine could not read, read only as far as the image goes, or
+// read through a copy of its own: logged, and told to the host's account.
+void TellPart(const char16_t* where, const char16_t* reason, PartTold told) {
   try {
     const WString place(where);
     const WString why(reason);
-    if (cut) {
+    if (told == PartTold::kCut) {
       xGlobal::WriteFormat(u"Parse problem: %s is cut short: %s", place, why);
       account::PartCut(place.view(), why.view());
+    } else if (told == PartTold::kRepaired) {
+      xGlobal::WriteFormat(u"Parse repair: %s: %s", place, why);
+      account::PartRepaired(place.view(), why.view());
     } else {
       xGlobal::WriteFormat(u"Parse problem: %s was left out: %s", place, why);
       account::Problem(place.view(), why.view());
@@ -64,24 +69,32 @@ void TellPart(const char16_t* where, const char16_t* reason, bool cut) {
 }
 
 void SALVOR_CDECL ParseProblem(const char16_t* where, const char16_t* reason) {
-  TellPart(where, reason, false);
+  TellPart(where, reason, PartTold::kLeftOut);
 }
 
 void SALVOR_CDECL ParseCut(const char16_t* where, const char16_t* reason) {
-  TellPart(where, reason, true);
+  TellPart(where, reason, PartTold::kCut);
+}
+
+void SALVOR_CDECL ParseRepair(const char16_t* where, const char16_t* reason) {
+  TellPart(where, reason, PartTold::kRepaired);
 }
 
 // The problem sinks are set for the run of one parse only.
 class ProblemSinkScope {
  public:
   explicit ProblemSinkScope(const xDllConnector& connector)
-      : setProblems_(connector.KqSetProblemSink), setCuts_(connector.KqSetCutSink) {
+      : setProblems_(connector.KqSetProblemSink),
+        setCuts_(connector.KqSetCutSink),
+        setRepairs_(connector.KqSetRepairSink) {
     if (setProblems_ != nullptr) setProblems_(&ParseProblem);
     if (setCuts_ != nullptr) setCuts_(&ParseCut);
+    if (setRepairs_ != nullptr) setRepairs_(&ParseRepair);
   }
   ~ProblemSinkScope() {
     if (setProblems_ != nullptr) setProblems_(nullptr);
     if (setCuts_ != nullptr) setCuts_(nullptr);
+    if (setRepairs_ != nullptr) setRepairs_(nullptr);
   }
   ProblemSinkScope(const ProblemSinkScope&) = delete;
   ProblemSinkScope& operator=(const ProblemSinkScope&) = delete;
@@ -89,6 +102,7 @@ class ProblemSinkScope {
  private:
   KqSetProblemSinkFn setProblems_;
   KqSetCutSinkFn setCuts_;
+  KqSetRepairSinkFn setRepairs_;
 };
 
 void PostText(uint32_t type, const WString& text) { PostQueryInternal(type, &text); }

@@ -36,7 +36,7 @@
 namespace salvor {
 namespace {
 
-constexpr uint64_t kMinimumFreeSpace = 1048576;
+constexpr uint64_t kMinimumFreeSpace = abi::kOutputFreeSpaceReserve;
 constexpr const char16_t* kLongPathPrefix = u"\\\\?\\";
 
 const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",

@@ -243,4 +243,8 @@ void PartCut(std::u16string_view where, std::u16string_view reason) {
   TellProblem(where, reason, abi::kAccountPartial);
 }
 
+void PartRepaired(std::u16string_view where, std::u16string_view reason) {
+  TellProblem(where, reason, abi::kAccountRepaired);
+}
+
 }  // namespace salvor::account

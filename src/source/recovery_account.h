@@ -35,6 +35,8 @@ void FolderNotMade(const xTree* folder, std::u16string_view outputPath, std::u16
 void Problem(std::u16string_view where, std::u16string_view reason);
 // A part of the source the parse read only as far as the image goes.
 void PartCut(std::u16string_view where, std::u16string_view reason);
+// A part of the source the parse read through a copy of its own.
+void PartRepaired(std::u16string_view where, std::u16string_view reason);
 
 // "not enough free space in /out: 10.5 MiB needed, 0.4 MiB free".
 WString NotEnoughSpaceReason(const WString& directory, uint64_t needed, uint64_t free);

@@ -27,7 +27,7 @@
 namespace salvor {
 namespace {
 
-constexpr uint64_t kFreeSpaceReserve = 1048576;
+constexpr uint64_t kFreeSpaceReserve = abi::kOutputFreeSpaceReserve;
 
 // One file save at a time in the process.
 os::RecursiveLock& RecoveryLock() {

@@ -11,7 +11,7 @@
 #include "support/log_directory.h"
 #include "support/log_file.h"
 #include "support/log_line.h"
-#include "support/source_log_name.h"
+#include "base/source_log_name.h"
 #include "support/startup_blocks.h"
 
 // The log is UTF-16LE: the characters are written as they lie in memory.

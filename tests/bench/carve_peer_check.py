@@ -11,7 +11,10 @@ against cat. Not a test: a program that prints figures.
    and carved by PhotoRec (Debian's testdisk, run with /cmd). Every file salvor carves is
    checked by a validator that is not salvor's: Python's zipfile testzip, sqlite3's
    integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
-   MP4 and MP3 readers (AVI has none here: counted as unchecked). Every file PhotoRec
+   MP4 and MP3 readers, ffmpeg decoding every frame (3GP, M4A, MKV, WebM, Ogg, Opus),
+   heif-info, flac -t, 7z t, gzip -t, xz -t, bzip2 -t, exiftool's file type for the camera
+   raw files and RTF, olefile reading every stream of DOC, XLS, PPT and MSG (AVI has
+   none here: counted as unchecked). Every file PhotoRec
    writes of the same types that passes the same check must be among salvor's results,
    carved or recovered by the walk, by SHA-256.
 2. A page-cached image of N GiB (default 1) of random bytes with samples spread in it:
@@ -39,11 +42,23 @@ from PIL import Image
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ZIP_TYPES = {"zip", "docx", "xlsx", "pptx", "odt", "ods", "odp", "epub", "jar"}
-IMAGE_TYPES = {"jpg", "png", "gif", "bmp"}
+IMAGE_TYPES = {"jpg", "png", "gif", "bmp", "webp", "ico", "psd", "tif"}
+OLE_TYPES = {"doc": "WordDocument", "xls": "Workbook", "ppt": "PowerPoint Document", "msg": "__properties_version1.0"}
+EXIFTOOL_TYPES = {"rtf", "cr3", "dng", "cr2", "nef", "arw", "orf", "rw2", "pef", "raf"}  # exiftool names these by their own marks
+MEDIA_TYPES = {"3gp", "m4a", "mkv", "webm", "ogg", "opus"}
+# The formats' own tools, each given the file's path last; status 0 is a valid file.
+TOOL_CHECKS = {"heic": ["heif-info"], "avif": ["heif-info"], "7z": ["7z", "t"], "gz": ["gzip", "-t"],
+               "xz": ["xz", "-t"], "bz2": ["bzip2", "-t"], "flac": ["flac", "-s", "-t"]}
 # What PhotoRec names the formats salvor carves.
 PHOTOREC_TYPES = {"jpg": "jpg", "png": "png", "gif": "gif", "bmp": "bmp", "pdf": "pdf", "zip": "zip",
                   "docx": "docx", "xlsx": "xlsx", "pptx": "pptx", "odt": "odt", "jar": "jar",
-                  "sqlite": "sqlite", "wav": "wav", "avi": "avi", "mp4": "mp4", "mov": "mov", "mp3": "mp3"}
+                  "sqlite": "sqlite", "wav": "wav", "avi": "avi", "mp4": "mp4", "mov": "mov", "mp3": "mp3",
+                  "heic": "heic", "avif": "avif", "cr3": "cr3", "3gp": "3gp", "m4a": "m4a", "mkv": "mkv",
+                  "webm": "webm", "ogg": "ogg", "opus": "opus", "7z": "7z", "gz": "gz", "xz": "xz", "bz2": "bz2",
+                  "webp": "webp", "ico": "ico", "psd": "psd", "flac": "flac", "tif": "tif", "dng": "dng",
+                  "cr2": "cr2", "nef": "nef", "arw": "arw", "orf": "orf", "rw2": "rw2", "pef": "pef", "raf": "raf",
+                  "doc": "doc", "xls": "xls", "ppt": "ppt", "msg": "msg",
+                  "rtf": "rtf"}
 
 
 def sha256(path):
@@ -75,7 +90,29 @@ def independent_check(path, kind):
             with Image.open(path) as im:
                 im.load()
             return True
-        if kind in ("mp4", "mov", "m4a"):
+        if kind in TOOL_CHECKS:
+            return subprocess.run(TOOL_CHECKS[kind] + [path], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL).returncode == 0
+        if kind in MEDIA_TYPES:
+            # Every frame decoded, stopping at the first error.
+            return subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-xerror", "-i", path, "-f", "null", "-"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+        if kind in OLE_TYPES:
+            import olefile
+            with olefile.OleFileIO(path) as o:
+                for stream in o.listdir():
+                    o.openstream(stream).read()
+                return o.exists(OLE_TYPES[kind])
+        if kind in EXIFTOOL_TYPES:
+            done = subprocess.run(["exiftool", "-s3", "-FileType", path], capture_output=True, text=True)
+            if kind == "rtf":
+                # exiftool reads the header alone: a cut RTF (PhotoRec stops at \bin data) must
+                # still close its outer group.
+                with open(path, "rb") as f:
+                    if not f.read().rstrip(b"\0\r\n ").endswith(b"}"):
+                        return False
+            return done.returncode == 0 and done.stdout.strip() == kind.upper()
+        if kind in ("mp4", "mov"):
             mutagen.mp4.MP4(path)  # every atom of the file, by its size
             return True
         if kind == "mp3":
@@ -92,6 +129,14 @@ def files_below(folder):
     for base, _, names in os.walk(folder):
         for n in names:
             yield os.path.join(base, n)
+
+
+def salvor_has_start(path, lengths, ours):
+    """Whether the file is one of salvor's carved files with more bytes after it."""
+    size = os.path.getsize(path)
+    with open(path, "rb") as f:
+        data = f.read()
+    return any(n < size and hashlib.sha256(data[:n]).hexdigest() in ours for n in lengths)
 
 
 def run_salvor(build, image, out):
@@ -134,7 +179,8 @@ def compare_image(build, work, image, name):
     s_time, carved, walked = run_salvor(build, image, os.path.join(work, "salvor", name))
     p_time, written = run_photorec(image, os.path.join(work, "photorec", name))
     ours = {sha256(p) for p in carved + walked}
-    rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0])
+    lengths = {os.path.getsize(p) for p in carved}  # PhotoRec may name a type otherwise (a PEF "tif")
+    rows = collections.defaultdict(lambda: [0, 0, 0, 0, 0, 0, 0, 0])
     for path in carved:
         kind = extension(path)
         rows[kind][0] += 1
@@ -157,12 +203,15 @@ def compare_image(build, work, image, name):
             continue  # only what passes a check of its own is held against salvor
         rows[kind][3] += 1
         if sha256(path) not in ours:
+            if salvor_has_start(path, lengths, ours):
+                rows[kind][7] += 1
+                continue
             rows[kind][4] += 1
             print(f"  PhotoRec found a valid file salvor did not: {path}")
             failures += 1
     for kind in sorted(rows):
         r = rows[kind]
-        print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5}")
+        print(f"{name:<20} {kind:<7} {r[0]:>6} {r[1]:>5} {r[5]:>9} {r[2]:>8} {r[3]:>5} {r[4]:>6} {r[6]:>5} {r[7]:>6}")
     print(f"{name:<20} time: salvor recover --carve {s_time:.2f} s, photorec {p_time:.2f} s")
     return failures
 
@@ -170,9 +219,12 @@ def compare_image(build, work, image, name):
 def print_heading():
     # valid: passed the independent check; unchecked: no such check for the type here;
     # missed: valid PhotoRec files salvor does not have (a finding); other: PhotoRec files
-    # salvor does not have, valid or not (for information).
+    # salvor does not have, valid or not (for information); longer: valid PhotoRec files that
+    # are one of salvor's with more bytes after its end (the rest of its last sector, or all
+    # up to the next file PhotoRec knows): a validator that ignores trailing bytes passes
+    # them, and salvor has the file itself.
     print(f"{'image':<20} {'type':<7} {'salvor':>6} {'valid':>5} {'unchecked':>9} "
-          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5}")
+          f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5} {'longer':>6}")
 
 
 def compare_on_images(build, work):

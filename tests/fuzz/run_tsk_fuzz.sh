@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the engine's fuzz targets with clang and runs them: the engine's on the seed
 # images of tools/make_sample_image.sh, then the carvers' on the samples of
-# tools/make_carve_samples.py, each replayed and then mutated for a bounded time (the
-# carvers a third of it), leak checking on. It fails only
+# tools/make_carve_samples.py and tools/make_tool_samples.sh, each replayed and then
+# mutated for a bounded time (the carvers a third of it), leak checking on. It fails only
 # for a fault whose frame lies in our code (engines/, src/, the target); one inside libtsk,
 # which we cannot patch here, is listed and kept, but does not fail the run.
 # classify_finding.py says which frame decides (the faulting one, the one that asked for
@@ -80,5 +80,6 @@ fuzz "$fuzzer" "$seeds" "$corpus" "$seconds"
 carve_seeds=$build/carve_seeds carve_corpus=$build/carve_corpus
 mkdir -p "$carve_corpus"
 [[ -s $carve_seeds/sample.jpg ]] || "$root/tools/make_carve_samples.py" "$carve_seeds"
+[[ -s $carve_seeds/sample.flac ]] || "$root/tools/make_tool_samples.sh" "$carve_seeds"
 fuzz "$build/cmake/tsk_carve_fuzz" "$carve_seeds" "$carve_corpus" $((seconds / 3 + 1))
 exit $status

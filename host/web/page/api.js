@@ -11,14 +11,26 @@ async function answer(response) {
   return body;
 }
 
+// No answer at all: the server has ended (or the network refused the request).
+export const SERVER_GONE = 'the server has ended: start salvor serve again and open the address it prints';
+export const serverGone = new EventTarget();
+
+async function send(path, options) {
+  let response;
+  try {
+    response = await fetch(path, { credentials: 'same-origin', ...options });
+  } catch (e) {
+    serverGone.dispatchEvent(new Event('gone'));
+    throw new ApiError(0, SERVER_GONE);
+  }
+  return answer(response);
+}
+
 export async function get(path, params = {}) {
   const query = new URLSearchParams(params).toString();
-  return answer(await fetch(query ? `${path}?${query}` : path, { credentials: 'same-origin' }));
+  return send(query ? `${path}?${query}` : path, {});
 }
 
 export async function post(path, body = {}) {
-  return answer(await fetch(path, {
-    method: 'POST', credentials: 'same-origin',
-    headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body),
-  }));
+  return send(path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
 }

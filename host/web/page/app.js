@@ -1,7 +1,7 @@
 // The page: opens a source, shows its tree, a folder's files and an object's details, and
 // recovers a selection. Everything it shows comes from the server's JSON API and its
 // event stream.
-import { get, post } from './api.js';
+import { get, post, serverGone, SERVER_GONE } from './api.js';
 import { Tree } from './tree.js';
 import { ItemList } from './list.js';
 import { Details } from './details.js';
@@ -11,10 +11,23 @@ import { FormDialogs, showDrives } from './dialogs.js';
 const $ = (id) => document.getElementById(id);
 const phaseText = $('phase');
 
+let gone = false;
 function showError(e) {
+  if (gone) return;  // what the page says then stays
   phaseText.textContent = e.message || String(e);
   $('status').classList.add('failed');
 }
+
+// The server has ended: nothing on the page can work any more, and it says so.
+function showGone() {
+  if (gone) return;
+  gone = true;
+  phaseText.textContent = SERVER_GONE;
+  $('status').classList.add('failed');
+  document.body.dataset.phase = 'gone';
+  for (const control of document.querySelectorAll('button, input')) control.disabled = true;
+}
+serverGone.addEventListener('gone', showGone);
 
 const selection = new Selection(() => recovery.update());
 const details = new Details($('details'), { onError: showError });
@@ -37,6 +50,7 @@ const forms = new FormDialogs($('form-dialog'), $('form-body'), { onError: showE
 
 let treeShown = false;
 function phase(name, words, source) {
+  if (gone) return;
   $('status').classList.toggle('failed', ['nothing', 'engine-failed', 'failed'].includes(name));
   const said = { idle: 'no source open', parsing: 'reading the source…', ready: 'ready', nothing: 'nothing to recover',
     'engine-failed': 'the source could not be read', failed: 'the source could not be opened' }[name] || name;
@@ -83,15 +97,50 @@ $('drives-button').addEventListener('click', () => showDrives($('drive-dialog'),
   },
 }));
 
-const events = new EventSource('/api/events');
-events.addEventListener('phase', (e) => { const f = JSON.parse(e.data); phase(f.phase, f.words, source); });
-events.addEventListener('progress', (e) => {
-  const f = JSON.parse(e.data);
-  $('parse-progress').value = f.percent;
-  if (document.body.dataset.phase === 'parsing') $('parse-action').textContent = f.action;
-});
-events.addEventListener('forms', () => forms.refresh());
-events.addEventListener('recovery', (e) => recovery.progressed(JSON.parse(e.data)));
-events.addEventListener('recovery-done', (e) => recovery.ended(JSON.parse(e.data)));
-// A stream that comes back may have missed an outcome: the state says it.
-events.addEventListener('open', () => refreshState().catch(showError));
+// The server's events. A browser opens few connections to one server (six), and an event
+// stream holds one for ever: so one tab (the holder of a lock) reads the stream and hands
+// every event on to the page's other tabs.
+const handlers = {
+  phase: (f) => phase(f.phase, f.words, source),
+  progress: (f) => {
+    $('parse-progress').value = f.percent;
+    if (document.body.dataset.phase === 'parsing') $('parse-action').textContent = f.action;
+  },
+  forms: () => forms.refresh(),
+  recovery: (f) => recovery.progressed(f),
+  'recovery-done': (f) => recovery.ended(f),
+  // A stream that comes back may have missed an outcome: the state says it.
+  open: () => refreshState().catch(showError),
+  gone: () => showGone(),
+};
+const EVENT_NAMES = ['phase', 'progress', 'forms', 'recovery', 'recovery-done'];
+const channelName = `salvor-events-${location.port}`;
+
+function handle(name, data) {
+  const run = handlers[name];
+  if (run) run(data === undefined ? undefined : JSON.parse(data));
+}
+
+function readStream(share) {
+  const stream = new EventSource('/api/events');
+  for (const name of EVENT_NAMES) {
+    stream.addEventListener(name, (e) => { share(name, e.data); handle(name, e.data); });
+  }
+  stream.addEventListener('open', () => { share('open'); handle('open'); });
+  stream.addEventListener('error', async () => {
+    // A stream that cannot reconnect, or a server that answers nothing: it has ended.
+    if (stream.readyState === EventSource.CLOSED) { share('gone'); showGone(); return; }
+    try { await get('/api/state'); } catch (e) { if (gone) { share('gone'); stream.close(); } }
+  });
+}
+
+if ('locks' in navigator && 'BroadcastChannel' in window) {
+  const channel = new BroadcastChannel(channelName);
+  channel.addEventListener('message', (m) => handle(m.data.name, m.data.data));
+  const share = (name, data) => channel.postMessage({ name, data });
+  // Held while this tab lives; the next tab in line takes the stream when it closes.
+  navigator.locks.request(channelName, () => new Promise(() => readStream(share)));
+  refreshState().catch(showError);
+} else {
+  readStream(() => {});
+}

@@ -1,9 +1,15 @@
 // The property table and previews of one object: the plug-in's own preview as it answers
 // it, and the file's bytes (as hex, or as a picture) from the server's private recovery.
 import { get } from './api.js';
-import { el, clear, label, bytes } from './dom.js';
+import { el, clear, label, bytes, visible } from './dom.js';
 
 const PICTURES = ['.png', '.jpg', '.jpeg', '.gif', '.bmp'];
+
+// The plug-in's text preview of a file that is no text (a picture, a program) reads its
+// bytes as characters: undecodable ones and control characters show that it is none.
+function looksLikeText(text) {
+  return !/[\ufffd\u0000-\u0008\u000b\u000e-\u001f\u007f]/.test(text);
+}
 
 function hexDump(hex, offset = 0) {
   const lines = [];
@@ -34,10 +40,17 @@ export class Details {
       return;
     }
     if (generation !== this.generation) return;
-    clear(this.root).append(el('h3', {}, entry.name));
+    clear(this.root).append(el('h3', {}, visible(entry.name)));
     if (answer.views.length === 0) this.root.append(el('p', { className: 'hint' }, 'The plug-in has nothing to show for it.'));
-    for (const view of answer.views) this.root.append(this.view(view));
-    if (answer.bytesPreview) this.bytesTools(entry, generation);
+    const picture = PICTURES.includes((entry.extension || '').toLowerCase());
+    // The preview that fits: the text of a text, the picture of a picture, else the bytes.
+    let text = false;
+    for (const view of answer.views) {
+      if (view.kind === 'text' && (picture || !looksLikeText(view.text))) continue;
+      if (view.kind === 'text') text = true;
+      this.root.append(this.view(view));
+    }
+    if (answer.bytesPreview) this.bytesTools(entry, generation, picture ? 'picture' : text ? null : 'hex');
   }
 
   view(view) {
@@ -55,14 +68,15 @@ export class Details {
     return box;
   }
 
-  bytesTools(entry, generation) {
+  bytesTools(entry, generation, shown) {
     const out = el('div', { className: 'bytes-preview' });
     const hexButton = el('button', { type: 'button' }, 'Show bytes (hex)');
     const picButton = el('button', { type: 'button' }, 'Show as picture');
     hexButton.addEventListener('click', () => this.hex(entry, out, generation));
     picButton.addEventListener('click', () => this.picture(entry, out, generation));
     this.root.append(el('div', { className: 'buttons' }, hexButton, picButton), out);
-    if (PICTURES.includes((entry.extension || '').toLowerCase())) this.picture(entry, out, generation);
+    if (shown === 'picture') this.picture(entry, out, generation);
+    else if (shown === 'hex') this.hex(entry, out, generation);
   }
 
   async hex(entry, out, generation) {

@@ -3,6 +3,19 @@
 import { get, post } from './api.js';
 import { el, clear, label } from './dom.js';
 
+// The orphaned-folder question: its commands, what it does in words, and where the user's
+// answer is kept for the rest of the session in this tab.
+const SEARCH_ORPHANED = 131, SKIP_ORPHANED = 132;
+const ORPHANED_WORDS = 'Yes also searches the source for folders whose parent folder is gone (the remains of ' +
+  'deleted folders) and lists them with what they hold. It reads every part of the file system, so on a large ' +
+  'disk the reading takes much longer. No lists the folders as the file system holds them.';
+const ORPHANED_KEPT = `salvor-orphaned-${location.port}`;
+
+function isOrphanedQuestion(form) {
+  const commands = form.controls.filter((c) => c.type === 1).map((c) => c.command);
+  return commands.includes(SEARCH_ORPHANED) && commands.includes(SKIP_ORPHANED);
+}
+
 export class FormDialogs {
   constructor(dialog, body, { onError }) {
     this.dialog = dialog;
@@ -18,14 +31,25 @@ export class FormDialogs {
     const form = state.forms[0];
     if (!form) { if (this.dialog.open) this.dialog.close(); this.showing = null; return; }
     if (this.showing === form.number && this.dialog.open) return;
+    const orphaned = isOrphanedQuestion(form);
+    const kept = orphaned ? Number(sessionStorage.getItem(ORPHANED_KEPT)) : 0;
+    if ((kept === SEARCH_ORPHANED || kept === SKIP_ORPHANED) && this.autoAnswered !== form.number) {
+      this.autoAnswered = form.number;
+      this.answer(form.number, kept, false);
+      return;
+    }
     this.showing = form.number;
     clear(this.body);
     const buttons = el('div', { className: 'buttons' });
     for (const c of form.controls) {
       if (c.type === 1) {
         const b = el('button', { type: 'button', dataset: { command: c.command } }, label(c.text));
-        b.addEventListener('click', () => this.answer(form.number, c.command));
-        if (c.isDefault) b.setAttribute('autofocus', '');
+        b.addEventListener('click', () => {
+          if (orphaned) sessionStorage.setItem(ORPHANED_KEPT, String(c.command));
+          this.answer(form.number, c.command);
+        });
+        // The long search is never the answer of a key pressed without reading.
+        if (orphaned ? c.command === SKIP_ORPHANED : c.isDefault) b.setAttribute('autofocus', '');
         buttons.append(b);
       } else if (c.table) {
         this.body.append(el('table', {}, el('thead', {}, el('tr', {}, c.table.header.map((h) => el('th', {}, h)))),
@@ -33,6 +57,10 @@ export class FormDialogs {
       } else if (c.text) {
         this.body.append(el('p', {}, c.text));
       }
+    }
+    if (orphaned) {
+      this.body.append(el('p', { className: 'explained' }, ORPHANED_WORDS),
+        el('p', { className: 'hint' }, 'Your answer is kept for the other sources you open in this tab.'));
     }
     if (!buttons.childElementCount) {
       const ok = el('button', { type: 'button' }, 'OK');
@@ -44,9 +72,9 @@ export class FormDialogs {
     if (!this.dialog.open) this.dialog.showModal();
   }
 
-  async answer(number, command) {
+  async answer(number, command, shown = true) {
     try { await post('/api/forms/answer', { form: number, command }); } catch (e) { this.onError(e); }
-    this.dialog.close();
+    if (shown) this.dialog.close();
     this.showing = null;
     this.refresh();
   }

@@ -26,6 +26,15 @@ export function clear(node) {
   return node;
 }
 
+// A name from the source as the page shows it: a control character (a newline included,
+// which would show as a space) and a character that turns or hides text (bidirectional
+// overrides, zero-width marks) as its code, so that "evil\u202Egnp.exe" cannot pass for
+// "evilexe.png". Codes, not the control pictures: not every font has those.
+const HIDDEN = /[\u0000-\u001f\u007f-\u009f\u00ad\u061c\u115f\u1160\u180e\u200b-\u200f\u2028-\u202e\u2060-\u206f\u3164\ufeff\ufff9-\ufffb]/g;
+export function visible(text) {
+  return String(text ?? '').replace(HIDDEN, (c) => `⟨U+${c.charCodeAt(0).toString(16).toUpperCase().padStart(4, '0')}⟩`);
+}
+
 // A button label without its keyboard accelerator ("&Yes" is "Yes").
 export function label(text) {
   return String(text).replace(/&(.)/g, '$1');

@@ -2,7 +2,7 @@
 // towards the end of what has been read. Only the rows in view are in the document (a
 // folder of 20,000 files is 20,000 plain objects and a few dozen table rows).
 import { get } from './api.js';
-import { el, clear, icon } from './dom.js';
+import { el, clear, icon, visible } from './dom.js';
 
 const PAGE = 200;
 const ROW_HEIGHT = 22;  // px: one line per row (style.css keeps it so)
@@ -19,6 +19,9 @@ export class ItemList {
     this.rows = [];
     this.currentId = null;
     scroller.addEventListener('scroll', () => { this.render(); this.maybeMore(); });
+    // The keyboard: up and down move the current file, Space selects it, Enter shows it.
+    scroller.tabIndex = 0;
+    scroller.addEventListener('keydown', (event) => this.key(event));
     new ResizeObserver(() => this.render()).observe(scroller);
     let timer = null;
     filter.addEventListener('input', () => { clearTimeout(timer); timer = setTimeout(() => this.reload(), 200); });
@@ -105,6 +108,37 @@ export class ItemList {
     else this.maybeMore();
   }
 
+  key(event) {
+    if (event.target !== this.scroller || this.rows.length === 0) return;
+    const at = this.rows.findIndex((r) => r.id === this.currentId);
+    const page = Math.max(1, Math.floor(this.scroller.clientHeight / ROW_HEIGHT) - 1);
+    const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page, Home: -Infinity, End: Infinity };
+    if (event.key in moves) {
+      const next = Math.min(this.rows.length - 1, Math.max(0, at < 0 ? 0 : at + moves[event.key]));
+      this.makeCurrent(this.rows[next]);
+      const top = next * ROW_HEIGHT;
+      if (top < this.scroller.scrollTop) this.scroller.scrollTop = top;
+      else if (top + ROW_HEIGHT > this.scroller.scrollTop + this.scroller.clientHeight)
+        this.scroller.scrollTop = top + ROW_HEIGHT - this.scroller.clientHeight;
+      this.render();
+      this.maybeMore();
+    } else if (event.key === ' ' && at >= 0) {
+      const item = this.rows[at];
+      this.selection.toggle(item, !this.selection.has(item.id));
+      this.render();
+    } else if (event.key === 'Enter' && at >= 0) {
+      this.onSelect(this.rows[at]);
+    } else {
+      return;
+    }
+    event.preventDefault();
+  }
+
+  makeCurrent(item) {
+    this.currentId = item.id;
+    for (const tr of this.body.querySelectorAll('tr')) tr.classList.toggle('current', Number(tr.dataset.id) === item.id);
+  }
+
   // The rows in view, placed where they stand in the whole list.
   render() {
     this.spacer.style.height = `${this.rows.length * ROW_HEIGHT}px`;
@@ -124,18 +158,17 @@ export class ItemList {
       dataset: { id: item.id } },
       el('td', { className: 'check' }, check),
       el('td', { className: 'icon' }, icon(item)),
-      el('td', { className: 'name', title: item.name }, el('span', { className: 'name' }, item.name),
+      el('td', { className: 'name', title: visible(item.name) }, el('span', { className: 'name' }, visible(item.name)),
         item.deleted ? el('span', { className: 'mark' }, 'deleted') : null,
         item.carved ? el('span', { className: 'mark carved' }, 'carved') : null),
-      el('td', {}, item.extension),
+      el('td', {}, visible(item.extension)),
       el('td', { className: 'num' }, item.sizeText),
       el('td', {}, item.created),
       el('td', {}, item.attributes));
     tr.addEventListener('click', (event) => {
       if (event.target === check) return;
-      for (const other of this.body.querySelectorAll('tr.current')) other.classList.remove('current');
-      this.currentId = item.id;
-      tr.classList.add('current');
+      this.makeCurrent(item);
+      this.scroller.focus({ preventScroll: true });
       this.onSelect(item);
     });
     return tr;

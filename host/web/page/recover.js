@@ -1,7 +1,7 @@
 // The selection (a folder takes its subtree) and the recovery: output folder checked on
 // the server's side, progress from the event stream, cancel, and the run's account.
 import { post } from './api.js';
-import { el, clear, bytes, duration } from './dom.js';
+import { el, clear, bytes, duration, visible } from './dom.js';
 
 export class Selection {
   constructor(onChange) { this.items = new Map(); this.onChange = onChange; }
@@ -23,6 +23,13 @@ export class Selection {
     return `selected: ${parts.join(' and ')}`;
   }
 }
+
+// How a run ended, as the headline says it.
+const ENDINGS = {
+  finished: 'Finished',
+  cancelled: 'Cancelled',
+  'output-failed': 'Stopped: the output folder could not be written',
+};
 
 export class RecoveryBar {
   constructor(parts, { selection, onError }) {
@@ -78,7 +85,7 @@ export class RecoveryBar {
     const total = facts.filesTotal === null ? '?' : facts.filesTotal;
     this.facts.textContent = `${facts.cancelled ? 'cancelling… ' : ''}${facts.filesDone} of ${total} files, ` +
       `${bytes(facts.bytesDone)} of ${bytes(facts.bytesTotal)}, ${bytes(Math.round(facts.bytesPerSecond))}/s, ` +
-      `${duration(facts.secondsLeft)} left${facts.current ? ` — ${facts.current}` : ''}`;
+      `${duration(facts.secondsLeft)} left${facts.current ? ` — ${visible(facts.current)}` : ''}`;
     this.box.dataset.filesDone = String(facts.filesDone);
     this.update();
   }
@@ -90,7 +97,7 @@ export class RecoveryBar {
     this.cancelButton.disabled = false;
     this.account.hidden = false;
     clear(this.account).append(
-      el('strong', { id: 'account-ending' }, done.ending),
+      el('strong', { id: 'account-ending' }, ENDINGS[done.ending] || 'Ended'),
       ` — recovered ${done.recovered}, partial ${done.partial}, not recovered ${done.notRecovered}`,
       el('pre', { id: 'account-summary' }, done.summary),
       el('a', { href: '/api/log', target: '_blank', rel: 'noopener' }, 'the run\'s log'),

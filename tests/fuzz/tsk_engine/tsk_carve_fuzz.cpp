@@ -11,7 +11,10 @@ namespace {
 constexpr salvor::carve::Carver kCarvers[] = {
     salvor::carve::CarveJpeg, salvor::carve::CarvePng,    salvor::carve::CarveGif,  salvor::carve::CarveBmp,
     salvor::carve::CarvePdf,  salvor::carve::CarveZip,    salvor::carve::CarveSqlite, salvor::carve::CarveRiff,
-    salvor::carve::CarveMp4,  salvor::carve::CarveMp3};
+    salvor::carve::CarveMp4,  salvor::carve::CarveMp3,    salvor::carve::CarveMatroska, salvor::carve::CarveOgg,
+    salvor::carve::Carve7z,   salvor::carve::CarveGzip,   salvor::carve::CarveXz,   salvor::carve::CarveBzip2,
+    salvor::carve::CarveIco,  salvor::carve::CarvePsd,  salvor::carve::CarveFlac,
+    salvor::carve::CarveTiff, salvor::carve::CarveRaf,  salvor::carve::CarveOle2,  salvor::carve::CarveRtf};
 
 }  // namespace
 

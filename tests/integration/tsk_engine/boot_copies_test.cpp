@@ -21,6 +21,7 @@ const std::u16string kFirstGptVolume = SALVOR_TSK_HAS_NTFS ? u"CUT NTFS" : u"CUT
 std::string Problems(const ParseLog& log) {
   std::string text;
   for (const auto& [where, reason] : log.problems) text += U8(where) + ": " + U8(reason) + "\n";
+  for (const auto& [where, reason] : log.repairs) text += "repaired " + U8(where) + ": " + U8(reason) + "\n";
   return text;
 }
 
@@ -52,9 +53,11 @@ TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
     const std::string path = ImagePath(c.image);
     const ParseLog log = Parse(path);
     ASSERT_GT(log.result, 0) << Problems(log);
+    // A repair loses nothing: it is told as one, never as a problem.
     bool told = false;
-    for (const auto& [where, reason] : log.problems) told |= where == c.volume && U8(reason) == c.told;
+    for (const auto& [where, reason] : log.repairs) told |= where == c.volume && U8(reason) == c.told;
     EXPECT_TRUE(told) << Problems(log);
+    for (const auto& [where, reason] : log.problems) EXPECT_NE(where, c.volume) << Problems(log);
     const ScratchFolder out("tsk_boot_copies");
     int files = 0;
     for (const Recorded& r : log.elements) {
@@ -73,6 +76,16 @@ TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
     }
     EXPECT_EQ(files, c.files);
   }
+}
+
+// A host without the repair sink hears of the repair as before, through the problem sink.
+TEST(TskBootCopies, RepairReachesTheProblemSinkWithoutARepairSink) {
+  const ParseLog log = Parse(ImagePath("damaged/zeroed_ext4_sb.img"), {.repairSink = false});
+  ASSERT_GT(log.result, 0) << Problems(log);
+  EXPECT_TRUE(log.repairs.empty());
+  ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
+  EXPECT_EQ(log.problems[0].first, u"zeroed ext");
+  EXPECT_EQ(U8(log.problems[0].second), "primary superblock unreadable; read through the copy in group 1");
 }
 
 TEST(TskBootCopies, LyingCopyIsRefusedWithTheReason) {
@@ -98,6 +111,7 @@ TEST(TskBootCopies, LyingCopyIsRefusedWithTheReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     const ParseLog log = Parse(ImagePath(c.image));
+    EXPECT_TRUE(log.repairs.empty()) << "a refused copy repairs nothing: " << Problems(log);
     ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
     EXPECT_EQ(log.problems[0].first, c.where);
     // libtsk's own words stand at the star.

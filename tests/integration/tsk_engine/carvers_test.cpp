@@ -2,13 +2,16 @@
 // end in front of unrelated bytes, refuses a cut file, and stays within bounds on
 // hostile structures.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 #include "carve/carvers.h"
 #include "unallocated_space.h"
@@ -95,8 +98,87 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.zip", "zip"}, SampleCase{"sample.sqlite", "sqlite"},
                       SampleCase{"sample.wav", "wav"}, SampleCase{"sample.avi", "avi"},
                       SampleCase{"sample.mp4", "mp4"}, SampleCase{"sample.mov", "mov"},
-                      SampleCase{"sample.mp3", "mp3"}),
+                      SampleCase{"sample.mp3", "mp3"}, SampleCase{"sample.heic", "heic"},
+                      SampleCase{"sample.avif", "avif"}, SampleCase{"sample.3gp", "3gp"}, SampleCase{"sample.cr3", "cr3"},
+                      SampleCase{"sample.m4a", "m4a"}, SampleCase{"sample.mkv", "mkv"},
+                      SampleCase{"sample.webm", "webm"}, SampleCase{"sample.ogg", "ogg"},
+                      SampleCase{"sample.opus", "opus"}, SampleCase{"sample.flac", "flac"}, SampleCase{"sample.7z", "7z"},
+                      SampleCase{"sample.gz", "gz"}, SampleCase{"sample.xz", "xz"},
+                      SampleCase{"sample.bz2", "bz2"}, SampleCase{"sample.webp", "webp"},
+                      SampleCase{"sample.ico", "ico"}, SampleCase{"sample.psd", "psd"},
+                      SampleCase{"sample.tif", "tif"}, SampleCase{"sample.dng", "dng"},
+                      SampleCase{"sample.cr2", "cr2"}, SampleCase{"sample.nef", "nef"},
+                      SampleCase{"sample.arw", "arw"}, SampleCase{"sample.orf", "orf"},
+                      SampleCase{"sample.rw2", "rw2"}, SampleCase{"sample.pef", "pef"},
+                      SampleCase{"sample.raf", "raf"}, SampleCase{"sample.doc", "doc"},
+                      SampleCase{"sample.xls", "xls"}, SampleCase{"sample.ppt", "ppt"},
+                      SampleCase{"sample.msg", "msg"}, SampleCase{"sample.rtf", "rtf"}),
     [](const auto& info) { return std::string(info.param.extension); });
+
+// What a carver cuts out of a sample followed by unrelated bytes is checked by the
+// format's own tool, not by this code: the bytes carved are a file that tool accepts.
+struct ToolCase {
+  const char* name;
+  const char* check;  // the command, the file's path after it
+};
+
+class CarvedFileCheck : public ::testing::TestWithParam<ToolCase> {};
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+TEST_P(CarvedFileCheck, TheFormatsOwnToolAcceptsIt) {
+  const std::vector<uint8_t> data = WithTrailingJunk(Sample(GetParam().name));
+  const std::optional<CarvedFile> carved = Carve(data);
+  ASSERT_TRUE(carved) << GetParam().name;
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("salvor carved check " + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path path = dir / ("carved." + carved->extension);
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(carved->length));
+  }
+  const std::string command = std::string(GetParam().check) + " " + Quoted(path.string()) + " >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::filesystem::remove_all(dir);
+}
+
+// Decodes every frame, stopping at the first error.
+// exiftool names the type of a camera's raw file by the marks its maker leaves.
+#define SALVOR_EXIFTOOL_TYPE(type) "sh -c 'test \"$(exiftool -s3 -FileType \"$1\")\" = " type "' check"
+
+constexpr const char* kDecodeAll = "sh -c 'ffmpeg -nostdin -v error -xerror -i \"$1\" -f null -' check";
+// exiftool knows no Outlook message: olefile reads its streams, a message's among them.
+constexpr const char* kOleMessage =
+    "/usr/bin/python3 -c 'import sys, olefile; o = olefile.OleFileIO(sys.argv[1]); "
+    "assert o.exists(\"__properties_version1.0\"); [o.openstream(s).read() for s in o.listdir()]'";
+constexpr const char* kPilLoad = "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).load()'";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CarvedFileCheck,
+    ::testing::Values(ToolCase{"sample.cr3", SALVOR_EXIFTOOL_TYPE("CR3")},
+                      ToolCase{"sample.dng", SALVOR_EXIFTOOL_TYPE("DNG")}, ToolCase{"sample.cr2", SALVOR_EXIFTOOL_TYPE("CR2")},
+                      ToolCase{"sample.nef", SALVOR_EXIFTOOL_TYPE("NEF")}, ToolCase{"sample.arw", SALVOR_EXIFTOOL_TYPE("ARW")},
+                      ToolCase{"sample.orf", SALVOR_EXIFTOOL_TYPE("ORF")}, ToolCase{"sample.rw2", SALVOR_EXIFTOOL_TYPE("RW2")},
+                      ToolCase{"sample.pef", SALVOR_EXIFTOOL_TYPE("PEF")}, ToolCase{"sample.raf", SALVOR_EXIFTOOL_TYPE("RAF")},
+                      ToolCase{"sample.tif", kPilLoad}, ToolCase{"sample.doc", SALVOR_EXIFTOOL_TYPE("DOC")},
+                      ToolCase{"sample.xls", SALVOR_EXIFTOOL_TYPE("XLS")}, ToolCase{"sample.ppt", SALVOR_EXIFTOOL_TYPE("PPT")},
+                      ToolCase{"sample.msg", kOleMessage}, ToolCase{"sample.rtf", SALVOR_EXIFTOOL_TYPE("RTF")},
+                      ToolCase{"sample.heic", "heif-info"}, ToolCase{"sample.avif", "heif-info"},
+                      ToolCase{"sample.3gp", kDecodeAll}, ToolCase{"sample.m4a", kDecodeAll},
+                      ToolCase{"sample.mkv", kDecodeAll}, ToolCase{"sample.webm", kDecodeAll},
+                      ToolCase{"sample.ogg", kDecodeAll}, ToolCase{"sample.opus", kDecodeAll},
+                      ToolCase{"sample.flac", "flac -s -t"}, ToolCase{"sample.7z", "7z t"}, ToolCase{"sample.gz", "gzip -t"}, ToolCase{"sample.xz", "xz -t"},
+                      ToolCase{"sample.bz2", "bzip2 -t"}, ToolCase{"sample.webp", kPilLoad},
+                      ToolCase{"sample.ico", kPilLoad}, ToolCase{"sample.psd", kPilLoad}),
+    [](const auto& info) {
+      std::string n = info.param.name;
+      return n.substr(n.find('.') + 1);
+    });
 
 // Hostile structures carry a valid signature and are refused, reading little.
 class CarveHostile : public ::testing::TestWithParam<const char*> {};
@@ -118,11 +200,76 @@ INSTANTIATE_TEST_SUITE_P(Structures, CarveHostile,
                            return n.substr(8, n.find('.') - 8);
                          });
 
+// Damaged copies of the tools' samples: a CRC that fails, a length past the end, images
+// that overlap. Each is refused, reading little.
+TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
+  struct Case {
+    const char* name;
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const auto put32le = [](std::vector<uint8_t>& d, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  const Case cases[] = {
+      {"sample.7z", "next header 1 TiB on, under a good start CRC",
+       [&](std::vector<uint8_t>& d) {
+         d[12 + 5] = 1;
+         put32le(d, 8, static_cast<uint32_t>(crc32(0, d.data() + 12, 20)));
+       }},
+      {"sample.7z", "header CRC", [](std::vector<uint8_t>& d) { d[28] ^= 1; }},
+      {"sample.gz", "trailer CRC", [](std::vector<uint8_t>& d) { d[d.size() - 8] ^= 1; }},
+      {"sample.xz", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
+      {"sample.bz2", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
+      {"sample.ogg", "a page's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
+      {"sample.nef", "a strip 2 GiB long",
+       [](std::vector<uint8_t>& d) {
+         // The big-endian directory after the 64 × 48 strip: StripByteCounts is its eleventh entry.
+         const size_t entry = 8 + 64 * 48 + 2 + 12 * 10;
+         ASSERT_EQ(d[entry] << 8 | d[entry + 1], 279);
+         d[entry + 8] = 0x7F;
+       }},
+      {"sample.doc", "the directory's chain out of the file",
+       [&](std::vector<uint8_t>& d) { put32le(d, 512 + 4, 4000); }},
+      {"sample.rtf", "a control byte in the text", [](std::vector<uint8_t>& d) { d[400] = 0x01; }},
+      {"sample.flac", "a frame's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
+      {"sample.ico", "second image over the first",
+       [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
+      {"sample.psd", "a row count past the end", [](std::vector<uint8_t>& d) {
+         const size_t counts = d.size() - 3 * 48 * 65 - 3 * 48 * 2;
+         d[counts] = 0xFF;
+         d[counts + 1] = 0xFF;
+       }},
+      {"sample.mkv", "the segment's size one byte more",
+       [](std::vector<uint8_t>& d) {
+         const uint8_t segment[] = {0x18, 0x53, 0x80, 0x67};
+         const auto at = std::search(d.begin(), d.end(), std::begin(segment), std::end(segment));
+         ASSERT_NE(at, d.end());
+         const size_t size = static_cast<size_t>(at - d.begin()) + 4;
+         const int bytes = __builtin_clz(d[size]) - 24 + 1;
+         ++d[size + bytes - 1];
+       }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data = Sample(c.name);
+    ASSERT_GT(data.size(), 1000u) << c.name;
+    c.damage(data);
+    // Nothing after the file: a longer length cannot land on junk that happens to fit.
+    uint64_t bytesRead = 0;
+    const std::optional<CarvedFile> carved = Carve(data, &bytesRead);
+    EXPECT_FALSE(carved) << c.name << ", " << c.what << ": carved " << carved->length << " bytes";
+    EXPECT_LE(bytesRead, 8 * data.size() + (1 << 20)) << c.name;
+  }
+}
+
 // The scan looks at a sector only when its first bytes pass a cheap filter: every
 // signature a carver accepts must pass it, whatever its first two bytes.
 TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
-  for (const char* name : {"sample.jpg", "sample.png", "sample.gif", "sample.bmp", "sample.pdf", "sample.zip",
-                           "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3"}) {
+  for (const char* name : {"sample.jpg",  "sample.png", "sample.gif",  "sample.bmp",  "sample.pdf", "sample.zip",
+                           "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3",
+                           "sample.heic", "sample.mkv", "sample.ogg", "sample.flac", "sample.7z",   "sample.gz",  "sample.xz",
+                           "sample.bz2",  "sample.webp", "sample.ico", "sample.psd", "sample.tif", "sample.orf",
+                           "sample.rw2", "sample.nef", "sample.raf", "sample.doc", "sample.rtf"}) {
     const std::vector<uint8_t> file = Sample(name);
     ASSERT_GE(file.size(), kSignatureBytes) << name;
     EXPECT_EQ(NextSignatureCandidate(file.data(), 0, kSignatureBytes, 512), 0u) << name;
@@ -210,14 +357,52 @@ TEST(CarveDates, ComeFromTheContent) {
   const auto docx = Carve(Sample("sample.docx"));
   ASSERT_TRUE(docx);
   EXPECT_EQ(docx->modified, CivilSeconds(2019, 3, 4, 5, 6, 8));
+  // What ffmpeg and gzip wrote: a movie header's, a Matroska Info's, a gzip member's time.
+  const int64_t stamp = CivilSeconds(2022, 5, 6, 7, 8, 9);
+  for (const char* name : {"sample.m4a", "sample.3gp", "sample.mkv"}) {
+    const auto carved = Carve(Sample(name));
+    ASSERT_TRUE(carved) << name;
+    EXPECT_EQ(carved->created, stamp) << name;
+  }
+  const auto gz = Carve(Sample("sample.gz"));
+  ASSERT_TRUE(gz);
+  EXPECT_EQ(gz->modified, stamp);
+  const auto nef = Carve(Sample("sample.nef"));  // a TIFF's DateTime
+  ASSERT_TRUE(nef);
+  EXPECT_EQ(nef->modified, CivilSeconds(2021, 6, 15, 10, 20, 30));
+  const auto rtf = Carve(Sample("sample.rtf"));  // the info group's \creatim and \revtim
+  ASSERT_TRUE(rtf);
+  EXPECT_EQ(rtf->created, CivilSeconds(2021, 6, 15, 10, 20, 0));
+  EXPECT_EQ(rtf->modified, CivilSeconds(2022, 5, 6, 7, 8, 0));
   EXPECT_EQ(CivilSeconds(1970, 1, 1, 0, 0, 0), 0);
   EXPECT_EQ(CivilSeconds(2000, 3, 1, 0, 0, 0), 951868800);
+}
+
+// A PDF ends with one line end after its "%%EOF": a second is the next sector's byte.
+TEST(CarveEnds, APdfTakesOneLineEndAfterItsEnd) {
+  std::vector<uint8_t> pdf = Sample("sample.pdf");
+  ASSERT_EQ(pdf.back(), '\n');
+  pdf.pop_back();
+  const struct {
+    std::string after;
+    size_t taken;
+  } cases[] = {{"\n\n", 1}, {"\r\n\n", 2}, {"\r\r", 1}, {"\n\r", 1}, {"x", 0}};
+  for (const auto& c : cases) {
+    std::vector<uint8_t> data = pdf;
+    data.insert(data.end(), c.after.begin(), c.after.end());
+    data.resize(data.size() + 600, 'x');
+    const std::optional<CarvedFile> carved = Carve(data);
+    ASSERT_TRUE(carved);
+    EXPECT_EQ(carved->length, pdf.size() + c.taken) << testing::PrintToString(c.after);
+  }
 }
 
 // Every prefix of a sample ends within the input: no read past the limit, no hang.
 TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
-                           "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp"}) {
+                           "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp", "sample.heic", "sample.mkv",
+                           "sample.webm", "sample.ogg", "sample.flac", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
+                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf", "sample.xls", "sample.rtf"}) {
     const std::vector<uint8_t> file = Sample(name);
     for (size_t cut = kSignatureBytes; cut < file.size(); cut += 997) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));

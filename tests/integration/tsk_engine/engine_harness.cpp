@@ -44,6 +44,9 @@ int32_t SALVOR_CDECL OnElement(UGElement* e) {
   if (currentOptions.cancelAfter != 0 && current->elements.size() >= currentOptions.cancelAfter) cancelByte = 1;
   return 0;
 }
+void SALVOR_CDECL OnRepair(const char16_t* where, const char16_t* reason) {
+  current->repairs.emplace_back(where, reason);
+}
 void SALVOR_CDECL OnCut(const char16_t* where, const char16_t* reason) { current->cuts.emplace_back(where, reason); }
 
 void SALVOR_CDECL OnProblem(const char16_t* where, const char16_t* reason) {
@@ -78,6 +81,7 @@ const Engine& LoadEngine() {
     e.lastSave = reinterpret_cast<KqLastSaveFn>(sym(kExportKqLastSave));
     e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(sym(kExportKqSetProblemSink));
     e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(sym(kExportKqSetCutSink));
+    e.setRepairSink = reinterpret_cast<KqSetRepairSinkFn>(sym(kExportKqSetRepairSink));
     e.setCarving = reinterpret_cast<KqSetCarvingFn>(sym(kExportKqSetCarving));
     return e;
   }();
@@ -96,10 +100,12 @@ ParseLog Parse(const std::string& source, const ParseOptions& options) {
   const std::u16string path = U16(source);
   engine.setProblemSink(OnProblem);
   engine.setCutSink(OnCut);
+  engine.setRepairSink(options.repairSink ? OnRepair : nullptr);
   log.result = engine.runUGParse(path.c_str(), u"key", OnElement, reinterpret_cast<const uint8_t*>(&cancelByte), 0,
                                  OnPercent, OnStatus, OnRows);
   engine.setProblemSink(nullptr);
   engine.setCutSink(nullptr);
+  engine.setRepairSink(nullptr);
   current = nullptr;
   return log;
 }

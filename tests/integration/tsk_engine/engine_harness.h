@@ -29,6 +29,7 @@ struct Engine {
   KqLastSaveFn lastSave = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
   KqSetCutSinkFn setCutSink = nullptr;
+  KqSetRepairSinkFn setRepairSink = nullptr;
   KqSetCarvingFn setCarving = nullptr;
 };
 
@@ -50,6 +51,8 @@ struct ParseLog {
   std::vector<std::pair<std::u16string, std::u16string>> problems;
   // What the cut sink heard: the parts read only as far as the image goes.
   std::vector<std::pair<std::u16string, std::u16string>> cuts;
+  // What the repair sink heard: the parts read through a copy of their own.
+  std::vector<std::pair<std::u16string, std::u16string>> repairs;
 };
 
 struct ParseOptions {
@@ -59,6 +62,8 @@ struct ParseOptions {
   // Folder ids are rewritten by the callback, as a tree that merges a folder does.
   bool rewriteFolderIds = false;
   bool carve = false;
+  // Without a repair sink, as a host that predates it: repairs reach the problem sink.
+  bool repairSink = true;
 };
 
 ParseLog Parse(const std::string& source, const ParseOptions& options = {});

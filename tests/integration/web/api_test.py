@@ -10,6 +10,7 @@ import socket
 import stat
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -36,7 +37,7 @@ class Access(unittest.TestCase):
             ("no token for the page", lambda: s.get("/", cookie=False)),
             ("wrong token in the URL", lambda: s.get("/", {"token": "0" * 64}, cookie=False)),
             ("wrong token in the cookie", lambda: s.get("/api/state", cookie=False,
-                                                         headers={"Cookie": "salvor_token=" + "1" * 64})),
+                                                         headers={"Cookie": s.cookie_name + "=" + "1" * 64})),
             ("the token in the URL of an API call", lambda: s.get("/api/state", {"token": s.token}, cookie=False)),
             ("foreign Host (DNS rebinding)", lambda: s.get("/api/state", host=f"attacker.example:{s.port}")),
             ("Host with another port", lambda: s.get("/api/state", host=f"127.0.0.1:{s.port + 1}")),
@@ -55,7 +56,7 @@ class Access(unittest.TestCase):
         self.assertEqual(answer.status, 303)
         self.assertEqual(answer.header("Location"), "/")
         cookie = answer.header("Set-Cookie")
-        self.assertIn(f"salvor_token={s.token}", cookie)
+        self.assertIn(f"salvor_token_{s.port}={s.token}", cookie)
         self.assertIn("HttpOnly", cookie)
         self.assertIn("SameSite=Strict", cookie)
         page = s.get("/")
@@ -89,7 +90,7 @@ class Access(unittest.TestCase):
         folder = s.folder_named(volume["id"], "<b onclick=alert(4)>bold")
         names = sorted(r["name"] for r in s.all_items(folder["id"]))
         self.assertEqual(names, sorted(['<img src=x onerror=alert(1)>.txt', '"><script>alert(2)</script>',
-                                        'bell\x07\x1b[2J\n.txt']))
+                                        'bell\x07\x1b[2J\n.txt', 'evil\u202egnp.exe']))
         deleted = s.all_items(folder["id"], deleted=1)
         self.assertEqual([r["name"] for r in deleted], ['bell\x07\x1b[2J\n.txt'])
         # A file that holds markup is never served as a picture (nor as a page).
@@ -185,6 +186,26 @@ class Browse(unittest.TestCase):
         self.assertEqual(stat.S_IMODE(os.stat(private).st_mode), 0o700)
         # Nothing but the marker that lets a later run remove it, should the server be killed.
         self.assertEqual(os.listdir(private), ["running.pid"])
+
+    def test_previews_take_turns(self):
+        # Previews asked at once wait for each other; none is refused as if a recovery ran.
+        s = self.serve
+        docs = s.folder_named(self.volume["id"], "DOCS")
+        sub = s.folder_named(s.folder_named(self.volume["id"], "PICS")["id"], "SUB")
+        files = [r for r in s.all_items(docs["id"]) + s.all_items(sub["id"]) if not r["deleted"]]
+        answers = {}
+        threads = [threading.Thread(target=lambda r=r: answers.__setitem__(r["name"], s.get("/api/preview/hex", {"id": r["id"]})))
+                   for r in files]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(len(answers), 3)
+        for name, answer in answers.items():
+            with self.subTest(name):
+                self.assertEqual(answer.status, 200, answer.body)
+                with open(fixture("expected-" + name), "rb") as f:
+                    self.assertEqual(bytes.fromhex(answer.json()["hex"]), f.read())
 
     def test_recover_a_selection(self):
         s = self.serve

@@ -5,7 +5,7 @@
                 DOCS/readme.txt, DOCS/notes.txt, PICS/dot.png (a real 120x80 PNG),
                 PICS/SUB/deep.txt, rand.bin, and DOCS/gone.txt deleted
   carve.img     fat.img with dot.png's bytes also at 6 MiB, in free space (for carving)
-  hostile.scn   names that are markup or control characters (scripted engine)
+  hostile.scn   names that are markup, control or bidirectional characters (scripted engine)
   many.scn      a folder "many" of 20,000 files (scripted engine)
   slow.scn      40 files of 1 MiB, each save holding on for 150 ms after its write, to cancel (scripted engine)
   huge.scn      a file past the 10 MiB preview limit (scripted engine)
@@ -86,6 +86,7 @@ def main():
         'element type=4 id=3 parent=2 volume=1 size=5 name="<img src=x onerror=alert(1)>.txt"',
         'element type=4 id=4 parent=2 volume=1 size=5 name="\\"><script>alert(2)</script>"',
         'element type=4 id=5 parent=2 volume=1 size=5 name="bell\\u0007\\u001b[2J\\u000a.txt" attributes="DELETED"',
+        'element type=4 id=6 parent=2 volume=1 size=5 name="evil\\u202egnp.exe"',
         'save-default pattern=text:<script>alert(3)</script>',
     ])
     many = ['result 1', 'element type=1 id=1 name="C:"', 'element type=2 id=2 parent=0 volume=1 name="many"']

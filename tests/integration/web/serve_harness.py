@@ -41,9 +41,11 @@ class Answer:
 
 
 class Serve:
-    def __init__(self, program, engine, source=None, extra=()):
+    def __init__(self, program, engine, source=None, extra=(), state=None):
+        """`state`: the plug-in's state folder (its logs), when not one of this server's own."""
         self.temp = tempfile.TemporaryDirectory(prefix="serve-test-")
-        env = dict(os.environ, XDG_STATE_HOME=os.path.join(self.temp.name, "state"), TMPDIR=self.temp.name)
+        self.state_home = state or os.path.join(self.temp.name, "state")
+        env = dict(os.environ, XDG_STATE_HOME=self.state_home, TMPDIR=self.temp.name)
         args = [program, "serve"] + ([source] if source else []) + ["--engine", engine] + list(extra)
         self.process = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, text=True)
         line = self.process.stdout.readline()
@@ -53,13 +55,18 @@ class Serve:
         self.port, self.token = int(found.group(1)), found.group(2)
         self.url = found.group(0)
         self.origin = f"http://127.0.0.1:{self.port}"
+        self.cookie_name = f"salvor_token_{self.port}"
+
+    def alive(self):
+        """The server still runs and answers."""
+        return self.process.poll() is None and self.get("/api/state").status == 200
 
     def request(self, method, path, params=None, body=None, headers=None, cookie=True, host=None):
         if params:
             path += "?" + urllib.parse.urlencode(params)
         sent = {"Host": host or f"127.0.0.1:{self.port}"}
         if cookie:
-            sent["Cookie"] = f"salvor_token={self.token}"
+            sent["Cookie"] = f"{self.cookie_name}={self.token}"
         sent.update(headers or {})
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
         connection.request(method, path, body=body, headers=sent)

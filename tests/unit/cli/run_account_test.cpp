@@ -99,6 +99,7 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
       {abi::kAccountFolder, abi::kAccountNotRecovered, u"C:/deep", On(dated / "C_" / "deep"), u"permission denied"},
       {abi::kAccountProblem, abi::kAccountSkipped, u"Partition 2", u"", u"cannot determine file system type"},
       {abi::kAccountProblem, abi::kAccountPartial, u"D", u"", u"the image ends 1.0 MiB before its end"},
+      {abi::kAccountProblem, abi::kAccountRepaired, u"E", u"", u"boot sector unreadable; read through its copy"},
   };
   for (const Event& e : events) {
     const abi::AccountEvent raw = e.Raw();
@@ -118,6 +119,8 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
   EXPECT_EQ(tally.skipped[0].first, "Partition 2");
   ASSERT_EQ(tally.cutShort.size(), 1u) << "a part read in part is no part left out";
   EXPECT_EQ(tally.cutShort[0].first, "D");
+  ASSERT_EQ(tally.repaired.size(), 1u) << "a part read through its copy is no part left out";
+  EXPECT_EQ(tally.repaired[0].first, "E");
   EXPECT_EQ(tally.outputFolder, dated);
   EXPECT_FALSE(tally.AllWhole());
 
@@ -136,7 +139,8 @@ TEST(RunAccount, TalliesAndReportsEveryEventAsItArrives) {
             "file,C:/y?,,1,no,not recovered,no space left on device,\r\n"
             "folder,C:/deep," + deep + ",0,no,not recovered,permission denied,\r\n"
             "source part,Partition 2,,0,no,skipped,cannot determine file system type,\r\n"
-            "source part,D,,0,no,partial,the image ends 1.0 MiB before its end,\r\n");
+            "source part,D,,0,no,partial,the image ends 1.0 MiB before its end,\r\n"
+            "source part,E,,0,no,repaired,boot sector unreadable; read through its copy,\r\n");
   // No working file is left in the output folder.
   size_t left = 0;
   for (const auto& entry : fs::directory_iterator(out)) left += entry.path() != dated;

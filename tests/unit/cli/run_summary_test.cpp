@@ -38,6 +38,11 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
   cut.cutShort.emplace_back("cut half", "the image ends 32.0 MiB before its end");
   AccountTally cutAndPartial = partial;
   cutAndPartial.cutShort = cut.cutShort;
+  // So does a part read through its own copy; beside a skipped part the run is incomplete.
+  AccountTally repaired = Whole(2);
+  repaired.repaired.emplace_back("Partition 1 (EXT4)", "primary superblock unreadable; read through the copy in group 1");
+  AccountTally repairedAndSkipped = skipped;
+  repairedAndSkipped.repaired = repaired.repaired;
   AccountTally unaccounted = Whole(2);
   unaccounted.filesToRecover = 5;
   AccountTally folder = Whole(1);
@@ -80,6 +85,12 @@ TEST(RunSummary, FirstLineAndStatusForEachEnding) {
       {"cut short and partial", cutAndPartial, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 3 files whole .*\n  1 partial: the image ends inside it\n"
        "  cut half is cut short: the image ends 32.0 MiB before its end\n$"},
+      {"repaired", repaired, RunEnding::Finished, "", kComplete,
+       "done: recovered 2 files into .*\n  repaired Partition 1 \\(EXT4\\): primary superblock unreadable; read "
+       "through the copy in group 1\n$"},
+      {"repaired and skipped", repairedAndSkipped, RunEnding::Finished, "", kIncomplete,
+       "incomplete: recovered 2 of 2 files whole .*\n  skipped Partition 2: cannot determine file system type\n"
+       "  repaired Partition 1 \\(EXT4\\): primary superblock unreadable; read through the copy in group 1\n$"},
       {"unaccounted", unaccounted, RunEnding::Finished, "", kIncomplete,
        "incomplete: recovered 2 of 5 files whole .*\n  3 files to recover never accounted for"},
       {"unhashed", unhashed, RunEnding::Finished, "", kComplete,

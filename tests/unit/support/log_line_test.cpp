@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/source_log_name.h"
+#include "base/source_log_name.h"
 #include "platform/module.h"
 #include "support/xbrcmn.h"
 

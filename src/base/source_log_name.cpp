@@ -1,4 +1,4 @@
-#include "support/source_log_name.h"
+#include "base/source_log_name.h"
 
 #include "platform/path.h"
 

@@ -1,0 +1,12 @@
+// For a build without the stream decoders (zlib, liblzma, libbz2: none for the Windows
+// target here): gzip, xz and bzip2 streams end only where their decoder says, so without
+// one they are not carved.
+#include "carve/carvers.h"
+
+namespace salvor::carve {
+
+std::optional<CarvedFile> CarveGzip(CarveInput&) { return std::nullopt; }
+std::optional<CarvedFile> CarveXz(CarveInput&) { return std::nullopt; }
+std::optional<CarvedFile> CarveBzip2(CarveInput&) { return std::nullopt; }
+
+}  // namespace salvor::carve
