@@ -8,8 +8,10 @@
 #include "file_saver.h"
 #include "image_reader.h"
 #include "parse_run.h"
+#include "readable_formats.h"
 #include "shared/problem_sink.h"
 #include "shared/save_account.h"
+#include "shared/text_copy.h"
 
 namespace {
 
@@ -65,6 +67,24 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
 }
 
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::engine::SetProblemSink(sink); }
+
+void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::engine::SetCutSink(sink); }
+
+int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {
+  try {
+    return salvor::engine::CopyText(salvor::portable::ReadableFormats(), text, chars);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int32_t SALVOR_CDECL KqRecognisesSource(const char16_t* source) {
+  try {
+    return source != nullptr ? salvor::portable::RecognisesSource(salvor::portable::BoundedText(source)) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
 
 uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* /*hostData*/) {
   try {

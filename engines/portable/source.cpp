@@ -1,10 +1,12 @@
 #include "source.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "contract/engine_exports.h"
 #include "partition_table.h"
+#include "shared/cut_short.h"
 #include "shared/problem_sink.h"
 
 namespace salvor::portable {
@@ -49,8 +51,9 @@ std::vector<Volume>& Source::FindVolumes() {
   volumes_.clear();
   ImageReader& disk = *image_;
   const PartitionScan scan = FindPartitions(disk, [&disk](uint64_t offset) { return LooksLikeFileSystem(disk, offset); });
-  std::vector<std::pair<std::u16string, std::u16string>> problems = scan.problems;
+  std::vector<std::pair<std::u16string, std::u16string>> problems = scan.problems, cuts;
   std::set<std::u16string> used;
+  // Number 0: the whole image, whose size is its file system's own.
   auto add = [&](int number, const Partition& p) {
     const std::u16string where = u"Partition " + DecimalText(static_cast<uint64_t>(number));
     if (p.offset >= disk.size()) {
@@ -75,6 +78,8 @@ std::vector<Volume>& Source::FindVolumes() {
     v.number = static_cast<int>(volumes_.size()) + 1;
     v.name = VolumeName(Trimmed(v.fs->Label()), v.number, v.fs->kind(), used);
     used.insert(v.name);
+    if (std::optional<std::u16string> cut = engine::CutShort(disk.size(), p.offset, number == 0 ? v.fs->bytes() : p.length))
+      cuts.emplace_back(v.name, std::move(*cut));
     volumes_.push_back(std::move(v));
   };
   int number = 0;
@@ -88,7 +93,14 @@ std::vector<Volume>& Source::FindVolumes() {
     else problems.resize(before);  // no file system at the start either: what the table said stands
   }
   for (const auto& [where, why] : problems) engine::ReportProblem(where, why);
+  for (const auto& [where, why] : cuts) engine::ReportCut(where, why);
   return volumes_;
+}
+
+bool Source::HoldsTableOrFileSystem() {
+  ImageReader& disk = *image_;
+  const PartitionScan scan = FindPartitions(disk, [&disk](uint64_t offset) { return LooksLikeFileSystem(disk, offset); });
+  return !scan.partitions.empty() || LooksLikeFileSystem(disk, 0);
 }
 
 FileSystem* Source::FileSystemAt(uint64_t offset, uint64_t length, FsKind kind) {

@@ -28,8 +28,12 @@ class Source {
   const std::u16string& path() const { return path_; }
   ImageReader& image() { return *image_; }
   // The partitions with a file system this engine reads, or the whole image as one; the
-  // parts it cannot read go to the problem sink.
+  // parts it cannot read go to the problem sink, those the image's end cuts to the cut
+  // sink.
   std::vector<Volume>& FindVolumes();
+  // Whether a partition table, or a boot sector of a file system this engine reads, is
+  // there: what tells a disk image from any other file.
+  bool HoldsTableOrFileSystem();
   // The file system at that offset of the image, of that kind, for a save.
   FileSystem* FileSystemAt(uint64_t offset, uint64_t length, FsKind kind);
 

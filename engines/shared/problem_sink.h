@@ -1,6 +1,7 @@
 // Where a parse tells the parts of the source it could not read (a partition without a
 // readable file system, a folder that does not list): the host's sink set through the
-// KqSetProblemSink export, or nowhere.
+// KqSetProblemSink export, or nowhere. Beside it the sink of the parts read only as far
+// as the image goes (KqSetCutSink).
 #pragma once
 #include <string>
 
@@ -10,5 +11,8 @@ namespace salvor::engine {
 
 void SetProblemSink(KqProblemFn sink);
 void ReportProblem(const std::u16string& where, const std::u16string& reason);
+
+void SetCutSink(KqProblemFn sink);
+void ReportCut(const std::u16string& where, const std::u16string& reason);
 
 }  // namespace salvor::engine

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/utf8.h"
+#include "shared/text_copy.h"
 
 namespace salvor::engine {
 namespace {
@@ -16,13 +17,6 @@ struct LastSave {
 LastSave& Last() {
   thread_local LastSave last;
   return last;
-}
-
-void CopyCut(const std::u16string& text, char16_t* to, int32_t chars) {
-  if (to == nullptr || chars <= 0) return;
-  const size_t n = std::min(text.size(), static_cast<size_t>(chars) - 1);
-  std::copy_n(text.data(), n, to);
-  to[n] = 0;
 }
 
 }  // namespace
@@ -40,9 +34,8 @@ void NoteSaveReason(std::u16string reason) { Last().reason = std::move(reason); 
 void NoteSavedDigest(const os::Sha256Digest& digest) { Last().digest = digest; }
 
 int32_t CopyLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars) {
-  CopyCut(Last().path, path, pathChars);
-  CopyCut(Last().reason, reason, reasonChars);
-  return static_cast<int32_t>(Last().path.size());
+  CopyText(Last().reason, reason, reasonChars);
+  return CopyText(Last().path, path, pathChars);
 }
 
 bool CopyLastSaveDigest(uint8_t* digest) {

@@ -1,6 +1,5 @@
 // The seven exports of the Sleuth Kit engine and its extensions (README). No
 // exception leaves them.
-#include <algorithm>
 #include <atomic>
 
 #include "associated_files.h"
@@ -12,6 +11,7 @@
 #include "problem_sink.h"
 #include "readable_formats.h"
 #include "save_account.h"
+#include "shared/text_copy.h"
 #include "source_path.h"
 
 namespace {
@@ -77,13 +77,7 @@ void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
 
 int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {
   try {
-    const std::u16string formats = salvor::tsk::ReadableFormats();
-    if (text != nullptr && chars > 0) {
-      const size_t copied = std::min(formats.size(), static_cast<size_t>(chars - 1));
-      std::copy_n(formats.begin(), copied, text);
-      text[copied] = u'\0';
-    }
-    return static_cast<int32_t>(formats.size());
+    return salvor::engine::CopyText(salvor::tsk::ReadableFormats(), text, chars);
   } catch (...) {
     return 0;
   }

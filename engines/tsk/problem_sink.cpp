@@ -9,16 +9,9 @@
 namespace salvor::tsk {
 namespace {
 
-std::atomic<KqProblemFn> cutSink{nullptr};
 std::atomic<KqProblemFn> repairSink{nullptr};
 
 }  // namespace
-
-void SetCutSink(KqProblemFn sink) { cutSink = sink; }
-
-void ReportCut(const std::u16string& where, const std::u16string& reason) {
-  if (KqProblemFn sink = cutSink.load()) sink(where.c_str(), reason.c_str());
-}
 
 void SetRepairSink(KqProblemFn sink) { repairSink = sink; }
 

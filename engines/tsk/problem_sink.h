@@ -1,4 +1,4 @@
-// The problem sink (shared with the other engines) and libtsk's errors in its words.
+// The problem and cut sinks (shared with the other engines) and libtsk's errors in its words.
 #pragma once
 #include <string>
 #include <string_view>
@@ -7,12 +7,11 @@
 
 namespace salvor::tsk {
 
+using engine::ReportCut;
 using engine::ReportProblem;
+using engine::SetCutSink;
 using engine::SetProblemSink;
 
-// A part read only as far as the image goes: the host's sink set through KqSetCutSink.
-void SetCutSink(KqProblemFn sink);
-void ReportCut(const std::u16string& where, const std::u16string& reason);
 // A part read through a copy of its own: the host's sink set through KqSetRepairSink, or
 // the problem sink for a host that has none (it then hears of it as before).
 void SetRepairSink(KqProblemFn sink);

@@ -15,6 +15,7 @@
 #include "lost_partitions.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
+#include "shared/cut_short.h"
 #include "size_limits.h"
 #include "volume_label.h"
 
@@ -118,15 +119,6 @@ std::u16string FoundName(const std::u16string& label, uint64_t offset, TSK_FS_TY
     place = Utf8ToUtf16(text);
   }
   return Unused(u"Found at " + place + u" (" + FileSystemName(type) + u")", used);
-}
-
-// How much of a volume lies past the image's end: of its partition, or, for a file
-// system over the whole image, of the file system's own size.
-std::optional<std::u16string> CutShort(uint64_t imageSize, uint64_t offset, uint64_t length) {
-  if (length == 0 || offset >= imageSize || offset + length <= imageSize) return std::nullopt;
-  const uint64_t missing = offset + length - imageSize;
-  return u"the image ends " + MiB(missing) + u" before its end (" + Utf8ToUtf16(std::to_string(missing)) + u" of " +
-         Utf8ToUtf16(std::to_string(length)) + u" bytes missing)";
 }
 
 }  // namespace
@@ -315,7 +307,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
     used.insert(v.name);
     NoteCopies(c.offset, v.name, repaired, refused);
     const uint64_t imageSize = static_cast<uint64_t>(image_->size);
-    if (std::optional<std::u16string> cut = CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
+    if (std::optional<std::u16string> cut = engine::CutShort(imageSize, c.offset, whole ? FileSystemBytes(fs) : c.length))
       cuts.emplace_back(v.name, std::move(*cut));
     volumes.push_back(std::move(v));
   };

@@ -249,7 +249,7 @@ def main():
     parser.add_argument("table")
     parser.add_argument("case", nargs="?")
     parser.add_argument("--list", action="store_true")
-    for option in ("--salvor", "--cases", "--build", "--engine", "--engine-without-hash", "--tsk-engine", "--emulator"):
+    for option in ("--salvor", "--cases", "--build", "--engine", "--engine-without-hash", "--portable-engine", "--tsk-engine", "--emulator"):
         parser.add_argument(option, default="")
     options = parser.parse_args()
     cases, order = read_table(options.table)
@@ -262,6 +262,7 @@ def main():
         "@FIXTURES@": os.path.join(os.path.dirname(os.path.abspath(options.table)), "fixtures"),
         "@CASES@": options.cases, "@BUILD@": options.build, "@ENGINE@": options.engine,
         "@ENGINE_WITHOUT_HASH@": options.engine_without_hash,
+        "@PORTABLE_ENGINE@": options.portable_engine,
         "@TSK_ENGINE@": options.tsk_engine, "@SALVOR@": options.salvor, "@D100@": "d" * 100,
     }
     problems, text = run_case(cases[options.case], places, options.emulator)

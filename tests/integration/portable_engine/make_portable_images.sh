@@ -169,8 +169,8 @@ dd if="$work/fat4k.img" of="$disk4k" bs=4096 seek=256 conv=notrunc status=none
 dd if="$work/ntfs4k.img" of="$disk4k" bs=4096 seek=4352 conv=notrunc status=none
 rm -rf "$work"
 
-# Lying structures: an MBR whose chain of logical partitions loops back on itself, and
-# the FAT32 image cut short in the middle of its largest file's data.
+# Lying structures: an MBR whose chain of logical partitions loops back on itself, the
+# FAT32 image cut short in the middle of its largest file's data, the MBR disk cut short.
 cp "$disk" "$out/ebr_loop.img"
 python3 - "$out/ebr_loop.img" <<'PY'
 import struct, sys
@@ -199,6 +199,9 @@ for i in range(0, bps * spc, 32):
 PY
 )
 head -c "$cut" "$out/fat32.img" > "$out/fat32_cut.img"
+# The MBR disk cut 100,000 sectors into its logical FAT32 partition (the NTFS after it
+# wholly gone).
+head -c $(((55296 + 100000) * 512)) "$disk" > "$out/mbr_cut.img"
 
 # Carving: samples where no file holds them. A FAT32 reformatted over its copies of
 # them; the NTFS and exFAT images with samples written into their free space.

@@ -40,6 +40,9 @@ struct Engine {
   KqSetProblemSinkFn setProblemSink = nullptr;
   SetSearchOrphanedFoldersFn setOrphans = nullptr;
   KqSetCarvingFn setCarving = nullptr;
+  KqSetCutSinkFn setCutSink = nullptr;
+  KqReadableFormatsFn readableFormats = nullptr;
+  KqRecognisesSourceFn recognises = nullptr;
 };
 
 Engine Load(const char* path) {
@@ -52,6 +55,9 @@ Engine Load(const char* path) {
   e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(salvor::os::FindSymbol(module, kExportKqSetProblemSink));
   e.setOrphans = reinterpret_cast<SetSearchOrphanedFoldersFn>(salvor::os::FindSymbol(module, kExportSetSearchOrphanedFolders));
   e.setCarving = reinterpret_cast<KqSetCarvingFn>(salvor::os::FindSymbol(module, kExportKqSetCarving));
+  e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(salvor::os::FindSymbol(module, kExportKqSetCutSink));
+  e.readableFormats = reinterpret_cast<KqReadableFormatsFn>(salvor::os::FindSymbol(module, kExportKqReadableFormats));
+  e.recognises = reinterpret_cast<KqRecognisesSourceFn>(salvor::os::FindSymbol(module, kExportKqRecognisesSource));
   return e;
 }
 
@@ -78,7 +84,7 @@ struct Object {
 struct Listing {
   int32_t result = 0;
   std::multimap<std::string, Object> objects;
-  std::vector<std::pair<std::string, std::string>> problems;
+  std::vector<std::pair<std::string, std::string>> problems, cuts;
 };
 
 Listing* current = nullptr;
@@ -104,6 +110,9 @@ int32_t SALVOR_CDECL OnElement(UGElement* e) {
 void SALVOR_CDECL OnProblem(const char16_t* where, const char16_t* reason) {
   current->problems.emplace_back(Utf16ToUtf8(where), Utf16ToUtf8(reason));
 }
+void SALVOR_CDECL OnCut(const char16_t* where, const char16_t* reason) {
+  current->cuts.emplace_back(Utf16ToUtf8(where), Utf16ToUtf8(reason));
+}
 
 Listing Parse(const Engine& engine, const std::string& image, bool orphans = false, bool carve = false) {
   Listing listing;
@@ -113,9 +122,11 @@ Listing Parse(const Engine& engine, const std::string& image, bool orphans = fal
   engine.setOrphans(orphans ? 1 : 0);
   engine.setCarving(carve ? 1 : 0);
   engine.setProblemSink(OnProblem);
+  engine.setCutSink(OnCut);
   const std::u16string source = Utf8ToUtf16(image);
   listing.result = engine.parse(source.c_str(), u"key", OnElement, &cancelByte, 0, nullptr, nullptr, nullptr);
   engine.setProblemSink(nullptr);
+  engine.setCutSink(nullptr);
   current = nullptr;
   return listing;
 }
@@ -174,6 +185,7 @@ TEST_P(EachImage, GivesBackEveryFilePutIntoIt) {
   // The one problem these images hold: the wiped primary GPT header of gpt_backup.img.
   const bool wiped = std::string(GetParam()) == "gpt_backup.img";
   ASSERT_EQ(listing.problems.size(), wiped ? 1u : 0u);
+  EXPECT_TRUE(listing.cuts.empty()) << listing.cuts.front().first << ": " << listing.cuts.front().second;
   if (wiped) {
     EXPECT_EQ(listing.problems[0].second, "the primary table is damaged: the backup table was read");
   }
@@ -503,6 +515,74 @@ TEST(PortableEngine, SavesWhatACutImageHoldsAndStopsWhenCancelled) {
   // The image is cut inside the data of the files written last.
   EXPECT_GT(partial, 0);
   fs::remove_all(Scratch());
+}
+
+// A volume the image's end cuts is told to the cut sink in the Sleuth Kit engine's words:
+// a file system over the whole image by its own size, a partition by its table's.
+TEST(PortableEngine, TellsAVolumeTheImageEndCutsAsTheSleuthKitEngineDoes) {
+  const uint64_t fat32Bytes = fs::file_size(Images() + "/fat32.img");
+  const struct {
+    const char* image;
+    std::string volume;
+    uint64_t missing, of;
+  } cases[] = {
+      {"fat32_cut.img", "LARGE32", fat32Bytes - fs::file_size(Images() + "/fat32_cut.img"), fat32Bytes},
+      // The table's logical FAT32 partition (64 MiB) ends 36 MiB past the cut.
+      {"mbr_cut.img", "LARGE32", (55296 + 131072) * uint64_t{512} - fs::file_size(Images() + "/mbr_cut.img"),
+       131072 * 512},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const Listing ours = Parse(Portable(), Images() + "/" + c.image);
+    const Listing theirs = Parse(Tsk(), Images() + "/" + c.image);
+    ASSERT_GT(ours.result, 0);
+    ASSERT_EQ(ours.cuts.size(), 1u);
+    EXPECT_EQ(ours.cuts[0].first, c.volume);
+    const std::string counts = "(" + std::to_string(c.missing) + " of " + std::to_string(c.of) + " bytes missing)";
+    EXPECT_TRUE(ours.cuts[0].second.starts_with("the image ends ") && ours.cuts[0].second.ends_with(counts))
+        << ours.cuts[0].second << " / expected " << counts;
+    EXPECT_EQ(ours.cuts, theirs.cuts);
+    // What lies before the cut is still listed.
+    EXPECT_TRUE(ours.objects.contains(c.volume));
+  }
+}
+
+// The engine says what it reads, and tells a disk image from any other file as the
+// Sleuth Kit engine does.
+TEST(PortableEngine, SaysWhatItReadsAndWhetherASourceIsOne) {
+  char16_t text[256];
+  const int32_t length = Portable().readableFormats(text, 256);
+  const std::string formats = Utf16ToUtf8(text);
+  EXPECT_EQ(static_cast<size_t>(length), Utf8ToUtf16(formats).size());
+  EXPECT_EQ(formats, "images: raw, split raw, VHD\npartition tables: MBR, GPT\nfile systems: FAT12/16/32, exFAT, NTFS");
+  // A short buffer gets the start, zero-terminated; the length stays the full one.
+  char16_t shortText[8];
+  EXPECT_EQ(Portable().readableFormats(shortText, 8), length);
+  EXPECT_EQ(Utf16ToUtf8(shortText), "images:");
+
+  const std::string scratch = Scratch();
+  fs::create_directories(scratch);
+  std::ofstream(scratch + "/notes.txt") << "not a disk image, only words\n";
+  std::ofstream(scratch + "/zeros.bin", std::ios::binary) << std::string(1 << 20, '\0');
+  const struct {
+    std::string source;
+    int32_t expected;
+  } cases[] = {
+      {Images() + "/fat12.img", 1},        {Images() + "/ntfs.img", 1},          {Images() + "/exfat.img", 1},
+      {Images() + "/mbr_extended.img", 1}, {Images() + "/gpt_backup.img", 1},    {Images() + "/dynamic.vhd", 1},
+      {Images() + "/split/disk.img.001", 1}, {scratch + "/notes.txt", 0},        {scratch + "/zeros.bin", 0},
+      {scratch + "/no such file", -1},
+  };
+  for (const auto& c : cases) {
+    if (!fs::exists(c.source) && c.expected >= 0) continue;  // the VHDs need qemu-img
+    const std::u16string source = Utf8ToUtf16(c.source);
+    EXPECT_EQ(Portable().recognises(source.c_str()), c.expected) << c.source;
+    // libtsk takes any file for a raw image: on the ones that are none both engines agree.
+    if (c.expected == 0) {
+      EXPECT_EQ(Tsk().recognises(source.c_str()), 0) << c.source;
+    }
+  }
+  fs::remove_all(scratch);
 }
 
 }  // namespace
