@@ -1,6 +1,7 @@
 #include "report_file.h"
 
 #include <chrono>
+#include <thread>
 
 #include "csv_text.h"
 #include "output_words.h"
@@ -26,7 +27,13 @@ void ReportFile::SetFolder(const fs::path& folder) {
 
 void ReportFile::PlaceAtOnce(const std::vector<std::string>& lastRow) {
   // A thread stopped inside a write holds the lock: the report then stays where it is.
-  std::unique_lock hold(lock_, std::chrono::milliseconds(300));
+  // Tried in short steps rather than with a timed lock, whose wait the thread sanitizer
+  // cannot follow.
+  std::unique_lock hold(lock_, std::try_to_lock);
+  for (int tries = 0; !hold.owns_lock() && tries < 30; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    (void)hold.try_lock();
+  }
   if (!hold.owns_lock() || !file_.IsOpen() || working_.empty()) return;
   std::string ignored;
   (void)PlaceLocked(folder_, &ignored, &lastRow);

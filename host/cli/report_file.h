@@ -52,7 +52,7 @@ class ReportFile {
 
  private:
   // Taken by every call: PlaceAtOnce comes from another thread.
-  std::timed_mutex lock_;
+  std::mutex lock_;
   os::File file_;
   std::filesystem::path working_, folder_;
   std::string failure_;  // why a write failed; empty while all went in
