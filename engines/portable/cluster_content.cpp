@@ -63,4 +63,19 @@ bool ForEachClusterRun(uint64_t first, uint64_t end, const std::function<bool(ui
   return !inRun || each(runFirst, end);
 }
 
+bool ForEachFreeHeapRun(ClusterHeap heap, uint32_t clusterCount, const std::function<bool(uint64_t)>& isFree,
+                        const std::function<bool(uint64_t begin, uint64_t end)>& each) {
+  return ForEachClusterRun(2, uint64_t{clusterCount} + 2, isFree, [&](uint64_t first, uint64_t end) {
+    return each(heap.dataOffset + (first - 2) * heap.clusterBytes, heap.dataOffset + (end - 2) * heap.clusterBytes);
+  });
+}
+
+void FreeClustersFrom(uint32_t first, uint64_t need, uint32_t clusterCount, const std::function<bool(uint64_t)>& isFree,
+                      std::vector<uint32_t>& clusters, std::u16string& stop) {
+  for (uint64_t c = first; clusters.size() < need && c < uint64_t{clusterCount} + 2; ++c) {
+    if (isFree(c)) clusters.push_back(static_cast<uint32_t>(c));
+  }
+  if (clusters.size() < need) stop = u"the free clusters after its first one end before its size";
+}
+
 }  // namespace salvor::portable

@@ -21,6 +21,16 @@ struct ClusterHeap {
   uint32_t clusterBytes = 0;
 };
 
+// The free space of a heap of `clusterCount` clusters (numbered from 2), as byte ranges
+// of the volume, in order; `each` returns false to stop (and this then returns false).
+bool ForEachFreeHeapRun(ClusterHeap heap, uint32_t clusterCount, const std::function<bool(uint64_t)>& isFree,
+                        const std::function<bool(uint64_t begin, uint64_t end)>& each);
+
+// A deleted file's clusters, its chain being cleared: the free ones from `first` (inside
+// the heap) on, until `need` are found or the heap ends, when `stop` says so.
+void FreeClustersFrom(uint32_t first, uint64_t need, uint32_t clusterCount, const std::function<bool(uint64_t)>& isFree,
+                      std::vector<uint32_t>& clusters, std::u16string& stop);
+
 class ClusterContent final : public FileContent {
  public:
   // `stop` says why the clusters end early, when they do.

@@ -198,12 +198,8 @@ class ExFatFileSystem final : public FileSystem {
   }
 
   bool ForEachFreeRun(const std::function<bool(uint64_t begin, uint64_t end)>& each) override {
-    const ClusterHeap heap = Heap();
-    return ForEachClusterRun(
-        2, uint64_t{g_.clusterCount} + 2, [this](uint64_t c) { return bitmap_.IsFree(static_cast<uint32_t>(c)); },
-        [&](uint64_t first, uint64_t end) {
-          return each(heap.dataOffset + (first - 2) * heap.clusterBytes, heap.dataOffset + (end - 2) * heap.clusterBytes);
-        });
+    return ForEachFreeHeapRun(Heap(), g_.clusterCount, [this](uint64_t c) { return bitmap_.IsFree(static_cast<uint32_t>(c)); },
+                              each);
   }
 
  private:
@@ -224,10 +220,8 @@ class ExFatFileSystem final : public FileSystem {
         why = u"its first cluster is in use by another file";
         return false;
       }
-      for (uint64_t c = first; clusters.size() < need && table_.InRange(c); ++c) {
-        if (bitmap_.IsFree(static_cast<uint32_t>(c))) clusters.push_back(static_cast<uint32_t>(c));
-      }
-      if (clusters.size() < need) stop = u"the free clusters after its first one end before its size";
+      FreeClustersFrom(first, need, g_.clusterCount, [this](uint64_t c) { return bitmap_.IsFree(static_cast<uint32_t>(c)); },
+                       clusters, stop);
     } else if (file.flags & FileRef::kContiguous) {
       for (uint64_t c = first; clusters.size() < need && table_.InRange(c); ++c) {
         clusters.push_back(static_cast<uint32_t>(c));
@@ -401,11 +395,8 @@ bool IsExFatBootSector(const uint8_t* b) {
 }
 
 std::unique_ptr<FileSystem> OpenExFat(ImageReader& volume, std::u16string& why) {
-  uint8_t boot[512];
-  if (volume.Read(0, boot, sizeof boot) != sizeof boot) {
-    why = u"its boot sector cannot be read";
-    return nullptr;
-  }
+  uint8_t boot[kBootSectorBytes];
+  if (!ReadBootSector(volume, boot, why)) return nullptr;
   const std::optional<Geometry> g = ReadGeometry(boot, why);
   if (!g) return nullptr;
   return std::make_unique<ExFatFileSystem>(volume, *g);

@@ -156,10 +156,8 @@ class FatFileSystem final : public FileSystem {
         why = u"its first cluster is in use by another file";
         return nullptr;
       }
-      for (uint64_t c = first; clusters.size() < need && table_.InRange(c); ++c) {
-        if (table_.IsFree(static_cast<uint32_t>(c))) clusters.push_back(static_cast<uint32_t>(c));
-      }
-      if (clusters.size() < need) stop = u"the free clusters after its first one end before its size";
+      FreeClustersFrom(first, need, g_.clusterCount, [this](uint64_t c) { return table_.IsFree(static_cast<uint32_t>(c)); },
+                       clusters, stop);
     } else {
       clusters = table_.Chain(first, need, &stop);
     }
@@ -167,12 +165,8 @@ class FatFileSystem final : public FileSystem {
   }
 
   bool ForEachFreeRun(const std::function<bool(uint64_t begin, uint64_t end)>& each) override {
-    const ClusterHeap heap = Heap();
-    return ForEachClusterRun(
-        2, uint64_t{g_.clusterCount} + 2, [this](uint64_t c) { return table_.IsFree(static_cast<uint32_t>(c)); },
-        [&](uint64_t first, uint64_t end) {
-          return each(heap.dataOffset + (first - 2) * heap.clusterBytes, heap.dataOffset + (end - 2) * heap.clusterBytes);
-        });
+    return ForEachFreeHeapRun(Heap(), g_.clusterCount, [this](uint64_t c) { return table_.IsFree(static_cast<uint32_t>(c)); },
+                              each);
   }
 
  private:
@@ -333,11 +327,8 @@ bool IsFatBootSector(const uint8_t* b) {
 }
 
 std::unique_ptr<FileSystem> OpenFat(ImageReader& volume, std::u16string& why) {
-  uint8_t boot[512];
-  if (volume.Read(0, boot, sizeof boot) != sizeof boot) {
-    why = u"its boot sector cannot be read";
-    return nullptr;
-  }
+  uint8_t boot[kBootSectorBytes];
+  if (!ReadBootSector(volume, boot, why)) return nullptr;
   const std::optional<Geometry> g = ReadGeometry(boot, why);
   if (!g) return nullptr;
   return std::make_unique<FatFileSystem>(volume, *g);

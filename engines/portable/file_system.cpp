@@ -49,4 +49,10 @@ std::u16string DecimalText(uint64_t n) {
   return s;
 }
 
+bool ReadBootSector(ImageReader& volume, uint8_t (&boot)[kBootSectorBytes], std::u16string& why) {
+  if (volume.Read(0, boot, sizeof boot) == sizeof boot) return true;
+  why = u"its boot sector cannot be read";
+  return false;
+}
+
 }  // namespace salvor::portable

@@ -69,6 +69,10 @@ class FileSystem {
 
 // The file system that starts at the reader's first byte, or null with `why`.
 std::unique_ptr<FileSystem> OpenFileSystem(ImageReader& volume, std::u16string& why);
+// The first sector of a volume, which a FAT or exFAT reader opens with; false (and `why`)
+// when it cannot be read whole.
+constexpr size_t kBootSectorBytes = 512;
+bool ReadBootSector(ImageReader& volume, uint8_t (&boot)[kBootSectorBytes], std::u16string& why);
 // Whether a boot sector of a file system this engine reads is there (cheap: one sector).
 bool LooksLikeFileSystem(ImageReader& disk, uint64_t offset);
 

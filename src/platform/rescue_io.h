@@ -19,6 +19,9 @@ struct AlignedFree {
 using AlignedBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
 [[nodiscard]] AlignedBuffer AllocateAligned(uint32_t size);
 
+// Closes a source's or an image's handle if open and leaves it closed (-1 on every system).
+void CloseRescueHandle(intptr_t& handle);
+
 class RescueSource {
  public:
   RescueSource() = default;

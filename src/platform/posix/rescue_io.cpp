@@ -13,14 +13,10 @@
 #include "platform/posix/native_path.h"
 
 namespace salvor::os {
-namespace {
-
-void CloseHandle(intptr_t& handle) {
+void CloseRescueHandle(intptr_t& handle) {
   if (handle >= 0) ::close(static_cast<int>(handle));
   handle = -1;
 }
-
-}  // namespace
 
 void AlignedFree::operator()(uint8_t* p) const { std::free(p); }
 
@@ -28,19 +24,6 @@ AlignedBuffer AllocateAligned(uint32_t size) {
   void* p = nullptr;
   if (posix_memalign(&p, kDirectAlignment, size == 0 ? kDirectAlignment : size) != 0) return AlignedBuffer();
   return AlignedBuffer(static_cast<uint8_t*>(p));
-}
-
-RescueSource::~RescueSource() { CloseHandle(handle_); }
-RescueSource::RescueSource(RescueSource&& other) noexcept { *this = std::move(other); }
-RescueSource& RescueSource::operator=(RescueSource&& other) noexcept {
-  if (this != &other) {
-    CloseHandle(handle_);
-    handle_ = std::exchange(other.handle_, kClosed);
-    size_ = other.size_;
-    sectorSize_ = other.sectorSize_;
-    direct_ = other.direct_;
-  }
-  return *this;
 }
 
 Result<RescueSource> RescueSource::Open(std::u16string_view path) {
@@ -81,16 +64,6 @@ Result<uint32_t> RescueSource::ReadAt(uint64_t offset, uint8_t* buffer, uint32_t
     if (got >= 0) return static_cast<uint32_t>(got);
     if (errno != EINTR) return LastFsError();
   }
-}
-
-ImageTarget::~ImageTarget() { CloseHandle(handle_); }
-ImageTarget::ImageTarget(ImageTarget&& other) noexcept { *this = std::move(other); }
-ImageTarget& ImageTarget::operator=(ImageTarget&& other) noexcept {
-  if (this != &other) {
-    CloseHandle(handle_);
-    handle_ = std::exchange(other.handle_, kClosed);
-  }
-  return *this;
 }
 
 Result<ImageTarget> ImageTarget::Open(std::u16string_view path, bool fresh) {

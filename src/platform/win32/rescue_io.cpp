@@ -16,11 +16,6 @@ namespace {
 
 HANDLE H(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-void CloseIt(intptr_t& handle) {
-  if (H(handle) != INVALID_HANDLE_VALUE) ::CloseHandle(H(handle));
-  handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
-}
-
 OVERLAPPED At(uint64_t offset) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
@@ -30,23 +25,15 @@ OVERLAPPED At(uint64_t offset) {
 
 }  // namespace
 
+void CloseRescueHandle(intptr_t& handle) {
+  if (H(handle) != INVALID_HANDLE_VALUE) ::CloseHandle(H(handle));
+  handle = reinterpret_cast<intptr_t>(INVALID_HANDLE_VALUE);
+}
+
 void AlignedFree::operator()(uint8_t* p) const { _aligned_free(p); }
 
 AlignedBuffer AllocateAligned(uint32_t size) {
   return AlignedBuffer(static_cast<uint8_t*>(_aligned_malloc(size == 0 ? kDirectAlignment : size, kDirectAlignment)));
-}
-
-RescueSource::~RescueSource() { CloseIt(handle_); }
-RescueSource::RescueSource(RescueSource&& other) noexcept { *this = std::move(other); }
-RescueSource& RescueSource::operator=(RescueSource&& other) noexcept {
-  if (this != &other) {
-    CloseIt(handle_);
-    handle_ = std::exchange(other.handle_, kClosed);
-    size_ = other.size_;
-    sectorSize_ = other.sectorSize_;
-    direct_ = other.direct_;
-  }
-  return *this;
 }
 
 Result<RescueSource> RescueSource::Open(std::u16string_view path) {
@@ -77,16 +64,6 @@ Result<uint32_t> RescueSource::ReadAt(uint64_t offset, uint8_t* buffer, uint32_t
     return LastFsError();
   }
   return static_cast<uint32_t>(got);
-}
-
-ImageTarget::~ImageTarget() { CloseIt(handle_); }
-ImageTarget::ImageTarget(ImageTarget&& other) noexcept { *this = std::move(other); }
-ImageTarget& ImageTarget::operator=(ImageTarget&& other) noexcept {
-  if (this != &other) {
-    CloseIt(handle_);
-    handle_ = std::exchange(other.handle_, kClosed);
-  }
-  return *this;
 }
 
 Result<ImageTarget> ImageTarget::Open(std::u16string_view path, bool fresh) {
