@@ -4,6 +4,7 @@
 #include <any>
 
 #include "abi/attribute_words.h"
+#include "abi/m_cancel.h"
 #include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 #include "kit/item_fields.h"
@@ -715,10 +716,10 @@ BrowseResult<UserForm> BrowseSession::Recover(const std::u16string& outDir, cons
 
 void BrowseSession::CancelRecovery() {
   // The recovery's stop, not the parse's: the tree stays open for browsing.
-  host_.Post(query_type::kCancel, PostedCancel({1, 0}));
+  host_.Post(query_type::kCancel, PostedCancel({kCancelStop, kCancelRunOn}));
 }
 
-void BrowseSession::CancelAll() { host_.Post(query_type::kCancel, PostedCancel({1, 1})); }
+void BrowseSession::CancelAll() { host_.Post(query_type::kCancel, PostedCancel({kCancelStop, kCancelStop})); }
 
 void BrowseSession::ForgetRecovery() {
   std::lock_guard lock(mutex_);

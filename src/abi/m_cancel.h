@@ -7,6 +7,12 @@
 
 namespace salvor {
 
+// Each flag of a cancel record: 1 stops that operation, 0 lets it run on.
+enum CancelFlag : uint8_t {
+  kCancelRunOn = 0,
+  kCancelStop = 1,
+};
+
 struct mCancel {
   uint8_t stopRecover;  // 0
   uint8_t stopParse;    // 1

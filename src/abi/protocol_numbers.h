@@ -38,6 +38,19 @@ enum ViewType : int32_t {
   kViewRaw = 64,    // bytes
 };
 
+// Query priorities (a query's `priority`): the dispatcher starts and delivers the highest
+// queued one first, from kPriorityRequeued down to kPriorityBackground.
+enum QueryPriority : uint8_t {
+  kPriorityBackground = 0,
+  kPriorityDefault = 2,
+  kPriorityRequest = 3,     // the host's browse requests and the plug-in's notices
+  kPriorityRequeued = 4,    // handed to the host and queued again: delivered first
+  kPriorityImmediate = 255, // never queued: handed to the host by the delivery loop at once
+};
+
+// The icon of the tree root's node record.
+inline constexpr uint32_t kIconTreeRoot = 14;
+
 // The icon of every volume and folder node record (icon_id), and the "Type" column's values.
 inline constexpr uint32_t kIconFolder = 0xFFFFFFF6u;  // -10
 enum TypeValue : int32_t {

@@ -68,7 +68,7 @@ void xDispetcher::DeliveryLoop() {
         }
       }
       if (requeue) {
-        query->priority = 4;
+        query->priority = abi::kPriorityRequeued;
         AddQuery(query);
         // Queued only now: the host may still write the state of what it was handed.
         if (handed) queue_.MarkHanded(query);

@@ -59,7 +59,7 @@ int32_t xDispetcher::Post(uint32_t type, const void* record) {
 int32_t xDispetcher::AddQuery(xBaseQuery* query) {
   try {
     if (query->urgent) urgentArrived_.store(1);
-    if (query->priority == 255) {
+    if (query->priority == abi::kPriorityImmediate) {
       std::lock_guard guard(deliveryLock_);
       fastList_.push_back(query);
       return 0;

@@ -51,7 +51,7 @@ void xDispetcher::CheckMemory(bool force) {
 
 void xDispetcher::DeliverAnswers() {
   std::lock_guard guard(queueLock_);
-  for (int p = 4; p >= 0; --p) {
+  for (int p = abi::kPriorityRequeued; p >= abi::kPriorityBackground; --p) {
     QueuePriorityFinder byPriority(static_cast<uint8_t>(p));
     QueueFlagFinder answered(abi::kAnswered, &byPriority);
     for (xBaseQuery* query : queue_.Select(answered)) {
@@ -161,7 +161,7 @@ void xDispetcher::StartWaiting() {
   std::lock_guard guard(queueLock_);
   if (initialised_.load() != 1 || pendingControl_.load() != 0) return;
   xEngine* held = AcquireEngine();
-  int p = 4;
+  int p = abi::kPriorityRequeued;
   size_t started = 0;
   size_t engineCount;
   {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_layout.h"
 #include "base/wstring.h"
 #include "platform/thread.h"
@@ -57,7 +58,7 @@ class xBaseQuery {
   alignas(8) uint64_t color = 0;
   std::atomic<uint32_t> stamp{0};
   uint32_t id = 0;
-  uint8_t priority = 2;
+  uint8_t priority = abi::kPriorityDefault;
   std::atomic<os::Thread*> thread{nullptr};
   uint8_t urgent = 0;
   uint8_t alwaysZero = 0;

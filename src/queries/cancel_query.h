@@ -14,7 +14,7 @@ class qCancel : public xBaseQuery {
   void* GetControlRecord() override { return &record; }
   WString Describe() override;
 
-  sCancel record{1, 1};
+  sCancel record{kCancelStop, kCancelStop};
 
  protected:
   qCancel(int32_t queryType, const sCancel* posted);

@@ -14,7 +14,7 @@ WString xDataQuery::DescribeDone() {
 WString qDataNode::Describe() { return xBaseQuery::Describe() + u"\nObject:" + record.ToString(); }
 
 qDataItem::qDataItem(int32_t queryType, const sObjID* posted) : xDataQuery(queryType, u"qDataItem", posted) {
-  if (queryType == query_type::kDataItem) priority = 3;
+  if (queryType == query_type::kDataItem) priority = abi::kPriorityRequest;
 }
 
 WString qDataItem::Describe() { return xBaseQuery::Describe() + u"\nReturn\nObject:\n" + record.ToString(); }

@@ -11,7 +11,7 @@ namespace {
 void SetUpItemRequest(xBaseQuery& query, int32_t queryType, const sObjID& item) {
   query.type = queryType;
   query.name = WString(u"qItem");
-  query.priority = 3;
+  query.priority = abi::kPriorityRequest;
   query.SetState(abi::kWaiting);
   query.color = queryType == query_type::kItem ? item.parent.id : 0;
 }

@@ -7,7 +7,7 @@ namespace salvor {
 
 qBackgroundIndexing::qBackgroundIndexing(const void* posted) : xBaseQuery(query_type::kBackgroundIndexing) {
   name = WString(u"qBackgroundIndexing");
-  priority = 0;
+  priority = abi::kPriorityBackground;
   if (posted != nullptr) value = *static_cast<const uint8_t*>(posted);
 }
 

@@ -17,7 +17,7 @@ sNotify Outcome(int32_t code) { return sNotify(WString(), code, kNoticeTypeOutco
 qParseCompleate::qParseCompleate() : qNotify(nullptr) {
   name = WString(abi::kClassParseComplete);
   record = Outcome(abi::kNoticeParse);
-  priority = 3;
+  priority = abi::kPriorityRequest;
   if (RootLayerHandshake::pending.load()) {
     // The retry delay drops to 0 ms first, so the notice is retried at once.
     SetState(abi::kGenerate);
@@ -42,7 +42,7 @@ xMessageNotice::xMessageNotice(const char16_t* className, int32_t code, const WS
     : qNotify(nullptr), message(text) {
   name = WString(className);
   record = Outcome(code);
-  priority = 3;
+  priority = abi::kPriorityRequest;
 }
 
 qNodataToRecover::qNodataToRecover(const WString& text) : xMessageNotice(abi::kClassNothingToRecover, abi::kNoticeParse, text) {
@@ -58,7 +58,7 @@ qNdrWithForm::qNdrWithForm(const WString& text) : xMessageNotice(abi::kClassNoth
 qSilentNdr::qSilentNdr() : xBaseQuery(query_type::kSilentNdr) {
   name = WString(u"qSilentNdr");
   SetState(abi::kAnswered);
-  priority = 3;
+  priority = abi::kPriorityRequest;
 }
 
 }  // namespace salvor

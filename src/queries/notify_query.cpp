@@ -7,7 +7,7 @@ namespace salvor {
 qNotify::qNotify(const sNotify* posted) : xBaseGenerateQuery(query_type::kNotify) {
   name = WString(u"qNotify");
   SetState(abi::kAnswered);
-  priority = 255;
+  priority = abi::kPriorityImmediate;
   if (posted != nullptr) record = *posted;
 }
 

@@ -15,12 +15,12 @@ void xObjIDQuery::Execute(xEngine* executingEngine) { FinishUnanswered(*this, ex
 
 WString xObjIDQuery::DescribeParams() { return xBaseQuery::Describe() + u"\nParams:" + record.ToString(); }
 
-qSubLayer::qSubLayer(const sObjID* posted) : xObjIDQuery(query_type::kSubLayer, u"qSubLayer", posted) { priority = 3; }
+qSubLayer::qSubLayer(const sObjID* posted) : xObjIDQuery(query_type::kSubLayer, u"qSubLayer", posted) { priority = abi::kPriorityRequest; }
 
 WString qSubLayer::Describe() { return DescribeParams(); }
 
 qItems::qItems(const sObjID* posted) : xObjIDQuery(query_type::kItems, u"qItems", posted) {
-  priority = 3;
+  priority = abi::kPriorityRequest;
   color = record.id;
 }
 
@@ -44,7 +44,7 @@ qItemsReaded::qItemsReaded(const sObjID* posted) : xObjIDQuery(query_type::kItem
 }
 
 qHierarchy::qHierarchy(const sObjID* posted) : xObjIDQuery(query_type::kHierarchy, u"qHierarchy", posted) {
-  priority = 3;
+  priority = abi::kPriorityRequest;
 }
 
 }  // namespace salvor

@@ -7,7 +7,7 @@ namespace salvor {
 qSetTimeout::qSetTimeout(const void* delayInPlaceOfRecord) : xBaseQuery(query_type::kSetTimeout) {
   name = WString(u"qSetTimeout");
   SetState(abi::kControlAnswered);
-  priority = 3;
+  priority = abi::kPriorityRequest;
   delay = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(delayInPlaceOfRecord));
 }
 

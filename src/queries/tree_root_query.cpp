@@ -47,7 +47,7 @@ void qTreeRoot::Execute(xEngine*) {
   (void)Describe();
   node.list_mode = 0;
   node.count_type = 0;
-  node.icon_id = 14;
+  node.icon_id = abi::kIconTreeRoot;
   node.type = 0;
   node.name = path.Mid(path.ReverseFind(u'\\') + 1);
   static_cast<sObjID&>(node.info) = sObjID(kTopLayerMarker);
