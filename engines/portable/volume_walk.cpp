@@ -31,13 +31,8 @@ class Walk {
 
   bool Run(double from, double span) {
     c_.progress->Status(u"Scanning " + v_.name);
-    UGElement e;
-    InitUGElement(e);
-    e.type = UGVolume;
-    e.name = v_.name.c_str();
-    e.id = volumeId_ = c_.nextId++;
-    e.volumeId = volumeId_;
-    engine::CopyToField(e.attributes, kUGAttributesChars, engine::AttributeText({}));
+    volumeId_ = c_.nextId++;
+    UGElement e = engine::VolumeElement(v_.name, volumeId_);
     EngineDataBytes data;
     EncodeLocation(Location(v_.fs->Root()), e, data);
     Add(e);

@@ -51,4 +51,15 @@ void CopyToField(char16_t* field, std::size_t fieldChars, const std::u16string& 
   field[n] = 0;
 }
 
+UGElement VolumeElement(const std::u16string& name, uint64_t id) {
+  UGElement e;
+  InitUGElement(e);
+  e.type = UGVolume;
+  e.name = name.c_str();
+  e.id = id;
+  e.volumeId = id;
+  CopyToField(e.attributes, kUGAttributesChars, AttributeText({}));
+  return e;
+}
+
 }  // namespace salvor::engine

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "contract/ug_element.h"
+
 namespace salvor::engine {
 
 // "DD.MM.YYYY HH:MM:SS" in UTC, the form the plug-in's date parsing reads; empty when
@@ -22,5 +24,8 @@ std::u16string AttributeText(const AttributeFacts& facts);
 
 // Copies text into a fixed record field, cut to fit with its terminating zero.
 void CopyToField(char16_t* field, std::size_t fieldChars, const std::u16string& text);
+
+// A volume's element, its own volume: named by `name`, which must outlive the record.
+UGElement VolumeElement(const std::u16string& name, uint64_t id);
 
 }  // namespace salvor::engine

@@ -251,13 +251,8 @@ class VolumeWalk {
 
   bool Run(double from, double span) {
     c_.progress->Status(u"Scanning " + v_.name);
-    UGElement e;
-    InitUGElement(e);
-    e.type = UGVolume;
-    e.name = v_.name.c_str();
-    e.id = volumeId_ = c_.nextId++;
-    e.volumeId = volumeId_;
-    CopyToField(e.attributes, kUGAttributesChars, AttributeText({}));
+    volumeId_ = c_.nextId++;
+    UGElement e = engine::VolumeElement(v_.name, volumeId_);
     EngineDataBytes data;
     EncodeLocation(Location(v_.fs->root_inum, 0, 0), e, data);
     Add(e);
