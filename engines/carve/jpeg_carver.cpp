@@ -74,6 +74,8 @@ class JpegWalk {
   bool ReadScan(CarveInput& in, uint64_t pos, uint16_t length);
   std::optional<uint64_t> DecodeScan(CarveInput& in, const ScanState& from, std::vector<ScanState>* keep) const;
 
+  bool resumed_ = false;  // over a file put together from two pieces
+
   CarvedFile file_{0, "jpg", 0, 0, 0, 0};
   bool frame_ = false, scan_ = false;
   bool sequential_ = false;  // a Huffman sequential frame whose scans are decoded
@@ -157,6 +159,7 @@ std::optional<uint64_t> JpegWalk::DecodeScan(CarveInput& in, const ScanState& fr
   }
   layout.mcus = scanMcus_;
   layout.restartInterval = restartInterval_;
+  layout.onesBeforeMarkers = resumed_;
   if (precision_ == 12) {
     layout.maxDcCategory = 15;
     layout.maxAcSize = 14;
@@ -226,6 +229,7 @@ std::optional<CarvedFile> JpegWalk::From(CarveInput& in, uint64_t pos) {
 
 std::optional<CarvedFile> JpegWalk::Resumed(CarveInput& in, uint64_t split) const {
   JpegWalk walk = *this;
+  walk.resumed_ = true;
   ScanState from;
   from.pos = scanStart_;
   for (const ScanState& s : snapshots_) {

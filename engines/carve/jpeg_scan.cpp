@@ -134,7 +134,9 @@ bool ScanDecoder::ToMarker(ScanState& s) {
     if (s.bitCount >= 8) return false;
     if (!Fill(s, s.bitCount + 8)) return false;
   }
-  return s.bitCount < 8;
+  if (s.bitCount >= 8) return false;
+  const uint64_t padding = (uint64_t{1} << s.bitCount) - 1;
+  return !layout_.onesBeforeMarkers || (s.bits & padding) == padding;
 }
 
 std::optional<uint64_t> ScanDecoder::Decode(ScanState s, std::vector<ScanState>* snapshots, uint64_t snapshotEvery) {

@@ -34,6 +34,9 @@ struct ScanLayout {
   uint64_t mcus = 0;
   uint32_t restartInterval = 0;
   int maxDcCategory = 11, maxAcSize = 10;  // 8-bit samples; 15 and 14 for 12-bit
+  // The bits before each marker must be the 1-bits the format pads with (for a file put
+  // together from pieces; a file found whole is not held to it).
+  bool onesBeforeMarkers = false;
 };
 
 // Where a scan's decoding stands: the state to resume it from.

@@ -23,7 +23,9 @@ struct PieceSpace {
 };
 
 inline constexpr uint64_t kMaxGapClusters = 256;
-// The splits tried, from the fault back, and the bytes read for one file's search.
+// The clusters before the fault weighed as the split, those of them tried, and the bytes
+// read for one file's search.
+inline constexpr uint64_t kScoredSplits = 1024;
 inline constexpr uint64_t kMaxSplits = 64;
 inline constexpr uint64_t kSearchBudget = uint64_t{256} << 20;
 
@@ -33,6 +35,6 @@ using SplitAttempt = std::function<std::optional<CarvedFile>(CarveInput& in, uin
 
 // The file in two pieces (firstPiece and gap set) whose first pass over `failed` ended
 // without a file, or nothing.
-std::optional<CarvedFile> SearchSecondPiece(const CarveInput& failed, const SplitAttempt& attempt);
+std::optional<CarvedFile> SearchSecondPiece(CarveInput& failed, const SplitAttempt& attempt);
 
 }  // namespace salvor::carve
