@@ -10,11 +10,16 @@ deleted and the FSInfo sector's next-free hint cleared, so that mcopy fills the 
 first and puts the rest after the file between, as a driver that searches from the
 start does. mshowfat must show each picture in exactly those two runs, or the script
 fails. ORIGINALS_DIR gets split_*.{jpg,png} (the pictures) and between_* (the others).
+The last JPEG has a restart marker every 16 blocks, as many cameras write them: python3-pil
+has no such option, so a small encoder of the script's own codes it with the tables PIL
+writes (PIL and ffmpeg decode it).
 """
 import io
+import math
 import os
 import random
 import re
+import struct
 import subprocess
 import sys
 
@@ -45,6 +50,117 @@ def jpeg(rnd, index):
         options["exif"] = exif.tobytes()
     img.save(out, "JPEG", **options)
     return out.getvalue()
+
+
+def zigzag():
+    order = []
+    for s in range(15):
+        cells = [(i, s - i) for i in range(8) if 0 <= s - i < 8]
+        order += cells if s % 2 else cells[::-1]
+    return order  # (row, col) by zigzag index
+
+
+def segments(data):
+    pos, out = 2, {}
+    while pos < len(data):
+        marker = data[pos + 1]
+        length = struct.unpack_from(">H", data, pos + 2)[0]
+        out.setdefault(marker, []).append(data[pos + 4:pos + 2 + length])
+        if marker == 0xDA:
+            break
+        pos += 2 + length
+    return out
+
+
+def restart_jpeg(rnd, w=512, h=384, interval=16):
+    """A grayscale baseline JPEG with a restart marker every `interval` blocks, coded
+    with the tables python3-pil writes (its own encoder has no restart option)."""
+    pixels = Image.frombytes("L", (w // 4, h // 4), rnd.randbytes((w // 4) * (h // 4))).resize((w, h), Image.BICUBIC)
+    made = io.BytesIO()
+    pixels.save(made, "JPEG", quality=90)
+    seg = segments(made.getvalue())
+    dqt = seg[0xDB][0]
+    q = list(dqt[1:65])  # zigzag order
+    tables = {}
+    for dht in seg[0xC4]:
+        p = 0
+        while p < len(dht):
+            cls, counts = dht[p], dht[p + 1:p + 17]
+            symbols = dht[p + 17:p + 17 + sum(counts)]
+            code, k, codes = 0, 0, {}
+            for length in range(1, 17):
+                for _ in range(counts[length - 1]):
+                    codes[symbols[k]] = (code, length)
+                    code += 1
+                    k += 1
+                code <<= 1
+            tables[cls] = codes
+            p += 17 + sum(counts)
+    dc, ac = tables[0x00], tables[0x10]
+    zz = zigzag()
+    cos = [[math.cos((2 * x + 1) * u * math.pi / 16) for x in range(8)] for u in range(8)]
+    px = pixels.tobytes()
+    out, acc, nbits = bytearray(), 0, 0
+
+    def put(value, length):
+        nonlocal acc, nbits
+        acc, nbits = (acc << length) | (value & ((1 << length) - 1)), nbits + length
+        while nbits >= 8:
+            b = (acc >> (nbits - 8)) & 0xFF
+            out.append(b)
+            if b == 0xFF:
+                out.append(0)
+            nbits -= 8
+
+    def pad():
+        nonlocal nbits
+        if nbits:
+            put(0x7F, 8 - nbits)
+
+    def magnitude(v):
+        size = abs(v).bit_length()
+        return size, v if v >= 0 else v + (1 << size) - 1
+
+    pred, blocks, restart = 0, 0, 0
+    for by in range(h // 8):
+        for bx in range(w // 8):
+            if blocks and blocks % interval == 0:
+                pad()
+                out += bytes([0xFF, 0xD0 + restart])
+                restart, pred = (restart + 1) % 8, 0
+            f = [[px[(by * 8 + y) * w + bx * 8 + x] - 128 for x in range(8)] for y in range(8)]
+            rows = [[sum(f[y][x] * cos[u][x] for x in range(8)) for u in range(8)] for y in range(8)]
+            full = [[sum(rows[y][u] * cos[v][y] for y in range(8)) for u in range(8)] for v in range(8)]
+            coef = [full[v][u] * (0.7071067811865476 if u == 0 else 1) * (0.7071067811865476 if v == 0 else 1) / 4
+                    for (v, u) in zz]
+            qc = [int(round(c / q[i])) for i, c in enumerate(coef)]
+            size, bits = magnitude(qc[0] - pred)
+            pred = qc[0]
+            put(*dc[size])
+            put(bits, size)
+            run = 0
+            for c in qc[1:]:
+                if c == 0:
+                    run += 1
+                    continue
+                while run > 15:
+                    put(*ac[0xF0])
+                    run -= 16
+                size, bits = magnitude(c)
+                put(*ac[(run << 4) | size])
+                put(bits, size)
+                run = 0
+            if run:
+                put(*ac[0x00])
+            blocks += 1
+    pad()
+
+    def segment(marker, body):
+        return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+    head = b"\xff\xd8" + segment(0xDB, dqt) + segment(0xC0, struct.pack(">BHHB", 8, h, w, 1) + b"\x01\x11\x00")
+    head += b"".join(segment(0xC4, d) for d in seg[0xC4]) + segment(0xDD, struct.pack(">H", interval))
+    head += segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
+    return head + bytes(out) + b"\xff\xd9"
 
 
 def png(rnd):
@@ -97,7 +213,7 @@ def main():
     if os.path.exists(image):
         os.remove(image)
     run("mkfs.vfat", "-F", "32", "-s", str(CLUSTER // 512), "-n", "CAMERA", "-C", image, str(IMAGE_KIB))
-    pictures = [("jpg", jpeg(rnd, i)) for i in range(10)] + [("png", png(rnd)) for _ in range(5)]
+    pictures = [("jpg", jpeg(rnd, i)) for i in range(9)] + [("jpg", restart_jpeg(rnd))] + [("png", png(rnd)) for _ in range(5)]
     placeholder = os.path.join(originals, "placeholder.bin")
     for i, (ext, data) in enumerate(pictures):
         name = f"split_{i:02d}.{ext}"

@@ -45,7 +45,7 @@ std::vector<uint8_t> Bytes(const std::string& name) {
   return {s.begin(), s.end()};
 }
 
-enum class Gap { Random, Zeros, Picture };
+enum class Gap { Random, Zeros, Text, Picture };
 
 struct SplitCase {
   const char* name;
@@ -80,6 +80,9 @@ Disk LayOut(const std::vector<uint8_t>& file, const SplitCase& c) {
   d.bytes.insert(d.bytes.end(), file.begin(), file.begin() + static_cast<std::ptrdiff_t>(split));
   std::vector<uint8_t> gap = randomClusters(c.gapClusters);
   if (c.gap == Gap::Zeros) std::fill(gap.begin(), gap.end(), 0);
+  if (c.gap == Gap::Text) {
+    for (uint8_t& b : gap) b = static_cast<uint8_t>(' ' + b % 90);
+  }
   if (c.gap == Gap::Picture) {
     const std::vector<uint8_t> other = Bytes("two_pieces/between_00.jpg");
     EXPECT_LE(other.size(), gap.size());
@@ -157,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"JpegFirstClusterZerosGap", "two_pieces/split_01.jpg", 1, 40, Gap::Zeros, false, true, true, 0, true},
         // Another picture with the same tables between: its start ends the first piece.
         SplitCase{"JpegPictureGap", "two_pieces/split_01.jpg", 10, 40, Gap::Picture, false, true, true, 0, true},
+        SplitCase{"JpegWithRestartsTextGap", "two_pieces/split_09.jpg", 6, 30, Gap::Text, false, true, true, 0, true},
+        SplitCase{"JpegTextGap", "two_pieces/split_02.jpg", 9, 100, Gap::Text, false, true, true, 0, true},
         SplitCase{"PngRandomGap", "two_pieces/split_10.png", 7, 200, Gap::Random, false, true, true, 0, true},
         // The file between still allocated: the first free run ends with the first piece.
         SplitCase{"PngGapAllocated", "two_pieces/split_10.png", 20, 5, Gap::Random, true, true, true, 0, true},
