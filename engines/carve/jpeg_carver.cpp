@@ -4,6 +4,7 @@
 // two pieces goes wrong; other frames' scans are passed over to their next marker.
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "carvers.h"
@@ -82,7 +83,9 @@ class JpegWalk {
   int precision_ = 8;
   uint64_t width_ = 0, height_ = 0;
   std::vector<FrameComponent> components_;
-  std::array<HuffmanTable, 8> tables_;
+  // Shared by the walks a two-piece search resumes (each copies the walk), copied when one
+  // reads tables of its own.
+  std::shared_ptr<std::array<HuffmanTable, 8>> tables_ = std::make_shared<std::array<HuffmanTable, 8>>();
   uint32_t restartInterval_ = 0;
   bool decodable_ = false;
   std::vector<ScanComponent> scanComponents_;
@@ -135,8 +138,8 @@ bool JpegWalk::ReadScan(CarveInput& in, uint64_t pos, uint16_t length) {
       continue;
     }
     const ScanComponent sc{*count == 1 ? 1 : fc->h * fc->v, c[1] >> 4, 4 + (c[1] & 15)};
-    if ((c[1] >> 4) > 3 || (c[1] & 15) > 3 || !tables_[static_cast<size_t>(sc.dc)].defined ||
-        !tables_[static_cast<size_t>(sc.ac)].defined) {
+    if ((c[1] >> 4) > 3 || (c[1] & 15) > 3 || !(*tables_)[static_cast<size_t>(sc.dc)].defined ||
+        !(*tables_)[static_cast<size_t>(sc.ac)].defined) {
       decodable_ = false;  // the tables a motion JPEG frame leaves out
     }
     scanComponents_.push_back(sc);
@@ -155,7 +158,7 @@ bool JpegWalk::ReadScan(CarveInput& in, uint64_t pos, uint16_t length) {
 std::optional<uint64_t> JpegWalk::DecodeScan(CarveInput& in, const ScanState& from, std::vector<ScanState>* keep) const {
   ScanLayout layout;
   for (const ScanComponent& c : scanComponents_) {
-    layout.components.push_back({c.blocks, &tables_[static_cast<size_t>(c.dc)], &tables_[static_cast<size_t>(c.ac)]});
+    layout.components.push_back({c.blocks, &(*tables_)[static_cast<size_t>(c.dc)], &(*tables_)[static_cast<size_t>(c.ac)]});
   }
   layout.mcus = scanMcus_;
   layout.restartInterval = restartInterval_;
@@ -192,7 +195,10 @@ std::optional<CarvedFile> JpegWalk::From(CarveInput& in, uint64_t pos) {
     const uint64_t end = pos + 2 + *length;
     if (IsFrameHeader(m) && !frame_ && !ReadFrame(in, m, pos, *length)) return std::nullopt;
     if (IsFrameHeader(m)) frame_ = true;
-    if (m == 0xC4 && !ReadHuffmanTables(in, pos + 4, end, tables_)) return std::nullopt;
+    if (m == 0xC4) {
+      if (tables_.use_count() > 1) tables_ = std::make_shared<std::array<HuffmanTable, 8>>(*tables_);
+      if (!ReadHuffmanTables(in, pos + 4, end, *tables_)) return std::nullopt;
+    }
     if (m == 0xDD) {
       const std::optional<uint16_t> interval = in.U16BE(pos + 4);
       if (*length != 4 || !interval) return std::nullopt;

@@ -22,10 +22,14 @@ bool ReadHuffmanTables(CarveInput& in, uint64_t from, uint64_t end, std::array<H
       t.firstCode[length] = code;
       t.firstIndex[length] = index;
       for (int k = 0; k < count; ++k, ++code, ++index) {
-        if (length <= 9) {
-          const int spread = 1 << (9 - length);
+        constexpr int kFast = HuffmanTable::kFastBits;
+        if (length <= kFast) {
+          const int spread = 1 << (kFast - length);
+          const int total = length + (t.symbols[index] & 15);
           for (int s = 0; s < spread; ++s) {
-            t.fast[static_cast<size_t>((code << (9 - length)) | s)] = static_cast<uint16_t>(length << 8 | t.symbols[index]);
+            const size_t at = static_cast<size_t>((code << (kFast - length)) | s);
+            t.fast[at] = static_cast<uint16_t>(length << 8 | t.symbols[index]);
+            if (total <= kFast) t.fastWithBits[at] = static_cast<uint16_t>(total << 8 | t.symbols[index]);
           }
         }
       }
@@ -58,6 +62,16 @@ std::optional<uint8_t> ScanDecoder::Byte(uint64_t at) {
 // False only when the bytes cannot be read; at a marker the bits stop coming.
 bool ScanDecoder::Fill(ScanState& s, int need) {
   while (s.bitCount < need && !atMarker_) {
+    // Most bytes: within the buffer and no 0xFF.
+    if (s.pos >= bufferAt_ && s.pos - bufferAt_ < bufferBytes_) {
+      const uint8_t b = buffer_[static_cast<size_t>(s.pos - bufferAt_)];
+      if (b != 0xFF) {
+        s.bits = s.bits << 8 | b;
+        s.bitCount += 8;
+        ++s.pos;
+        continue;
+      }
+    }
     const std::optional<uint8_t> b = Byte(s.pos);
     if (!b) return false;
     if (*b == 0xFF) {
@@ -79,19 +93,19 @@ bool ScanDecoder::Fill(ScanState& s, int need) {
 }
 
 std::optional<int> ScanDecoder::Symbol(ScanState& s, const HuffmanTable& t) {
-  if (!Fill(s, 16) || s.bitCount == 0) return std::nullopt;
+  if (s.bitCount == 0) return std::nullopt;
   const uint64_t bits = s.bits;
   const int have = s.bitCount;
   const auto peek = [&](int n) {
     return static_cast<int>((have >= n ? bits >> (have - n) : bits << (n - have)) & ((uint64_t{1} << n) - 1));
   };
-  if (const uint16_t v = t.fast[static_cast<size_t>(peek(9))]; v != 0) {
+  if (const uint16_t v = t.fast[static_cast<size_t>(peek(HuffmanTable::kFastBits))]; v != 0) {
     const int length = v >> 8;
     if (length > have) return std::nullopt;
     s.bitCount -= length;
     return v & 0xFF;
   }
-  for (int length = 10; length <= 16 && length <= have; ++length) {
+  for (int length = HuffmanTable::kFastBits + 1; length <= 16 && length <= have; ++length) {
     const int code = peek(length);
     if (t.maxCode[length] >= 0 && code <= t.maxCode[length] && code >= t.firstCode[length]) {
       s.bitCount -= length;
@@ -101,17 +115,28 @@ std::optional<int> ScanDecoder::Symbol(ScanState& s, const HuffmanTable& t) {
   return std::nullopt;  // no code of the table, or the bits ran into a marker
 }
 
-bool ScanDecoder::Skip(ScanState& s, int n) {
-  if (!Fill(s, n) || s.bitCount < n) return false;
-  s.bitCount -= n;
-  return true;
+// A symbol and its extra bits take 31 bits at most: the buffer is filled well past that.
+std::optional<int> ScanDecoder::SymbolAndBits(ScanState& s, const HuffmanTable& t) {
+  if (s.bitCount < 32 && !Fill(s, 57)) return std::nullopt;
+  constexpr int kFast = HuffmanTable::kFastBits;
+  if (s.bitCount >= kFast) {
+    const size_t next = static_cast<size_t>((s.bits >> (s.bitCount - kFast)) & ((1u << kFast) - 1));
+    if (const uint16_t v = t.fastWithBits[next]; v != 0) {
+      s.bitCount -= v >> 8;
+      return v & 0xFF;
+    }
+  }
+  const std::optional<int> symbol = Symbol(s, t);
+  if (!symbol || s.bitCount < (*symbol & 15)) return std::nullopt;
+  s.bitCount -= *symbol & 15;
+  return symbol;
 }
 
 bool ScanDecoder::Block(ScanState& s, const ScanLayout::Component& c) {
-  const std::optional<int> dc = Symbol(s, *c.dc);
-  if (!dc || *dc > layout_.maxDcCategory || !Skip(s, *dc)) return false;
+  const std::optional<int> dc = SymbolAndBits(s, *c.dc);
+  if (!dc || *dc > layout_.maxDcCategory) return false;
   for (int k = 1; k < 64;) {
-    const std::optional<int> rs = Symbol(s, *c.ac);
+    const std::optional<int> rs = SymbolAndBits(s, *c.ac);
     if (!rs) return false;
     const int run = *rs >> 4, size = *rs & 15;
     if (size == 0) {
@@ -122,7 +147,7 @@ bool ScanDecoder::Block(ScanState& s, const ScanLayout::Component& c) {
       continue;
     }
     k += run;
-    if (k > 63 || size > layout_.maxAcSize || !Skip(s, size)) return false;
+    if (k > 63 || size > layout_.maxAcSize) return false;
     ++k;
   }
   return true;

@@ -14,8 +14,11 @@ namespace salvor::carve {
 
 struct HuffmanTable {
   bool defined = false;
-  // Codes of up to 9 bits: (length << 8 | symbol), 0 for a longer code or none.
-  std::array<uint16_t, 512> fast{};
+  // By the next kFastBits bits: codes of up to that length as (length << 8 | symbol), and
+  // those whose extra bits (the low four bits of the symbol) end within them as (code and
+  // extra bits << 8 | symbol); 0 for others.
+  static constexpr int kFastBits = 11;
+  std::array<uint16_t, 1 << kFastBits> fast{}, fastWithBits{};
   std::array<int32_t, 18> maxCode{};  // per length, -1 for none
   std::array<int32_t, 17> firstIndex{}, firstCode{};
   std::array<uint8_t, 256> symbols{};
@@ -60,7 +63,8 @@ class ScanDecoder {
  private:
   bool Fill(ScanState& s, int need);
   std::optional<int> Symbol(ScanState& s, const HuffmanTable& t);
-  bool Skip(ScanState& s, int n);
+  // A symbol and its extra bits (as many as its low four bits say).
+  std::optional<int> SymbolAndBits(ScanState& s, const HuffmanTable& t);
   bool Block(ScanState& s, const ScanLayout::Component& c);
   bool ToMarker(ScanState& s);
   std::optional<uint8_t> Byte(uint64_t at);
@@ -69,7 +73,7 @@ class ScanDecoder {
   const ScanLayout& layout_;
   bool atMarker_ = false;
   uint64_t markerAt_ = 0;
-  std::array<uint8_t, 1024> buffer_{};
+  std::array<uint8_t, 4096> buffer_{};
   uint64_t bufferAt_ = 0;
   size_t bufferBytes_ = 0;
 };
