@@ -42,6 +42,13 @@ OpenedImage OpenPart(const std::u16string& devicePath, std::optional<os::Partiti
     return Failed(u"the source cannot be opened: " + device.error().systemText,
                   device.error().kind == os::FsErrorKind::AccessDenied);
   }
+  // A device that answers no read at all is said so, not parsed as empty.
+  uint8_t first[512];
+  if (device->Size() != 0) {
+    if (const os::Result<size_t> probe = device->Read(0, first, sizeof first); !probe) {
+      return Failed(u"the source cannot be read: " + probe.error().systemText);
+    }
+  }
   uint64_t offset = 0, length = device->Size();
   if (part) {
     // A layout that reaches past the disk is read as far as the disk goes.

@@ -39,19 +39,23 @@ Result<OpenedDevice> OpenDeviceHandle(std::u16string_view path, bool unbuffered)
     opened.size = static_cast<uint64_t>(size.QuadPart);
     return opened;
   }
+  DISK_GEOMETRY_EX geometry{};
+  const bool hasGeometry = ::DeviceIoControl(h, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, &geometry,
+                                             sizeof geometry, &returned, nullptr);
+  opened.sectorSize = hasGeometry && IsUsableSectorSize(geometry.Geometry.BytesPerSector)
+                          ? geometry.Geometry.BytesPerSector
+                          : 4096;
   GET_LENGTH_INFORMATION length{};
-  if (!::DeviceIoControl(h, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned, nullptr)) {
+  if (::DeviceIoControl(h, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned, nullptr)) {
+    opened.size = static_cast<uint64_t>(length.Length.QuadPart);
+  } else if (hasGeometry && device->kind != DeviceKind::Volume) {
+    // A whole disk's geometry holds its size (a volume's is the disk's, not its own).
+    opened.size = static_cast<uint64_t>(geometry.DiskSize.QuadPart);
+  } else {
     const FsError error = LastFsError();
     ::CloseHandle(h);
     return error;
   }
-  opened.size = static_cast<uint64_t>(length.Length.QuadPart);
-  DISK_GEOMETRY_EX geometry{};
-  opened.sectorSize = ::DeviceIoControl(h, IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, nullptr, 0, &geometry, sizeof geometry,
-                                        &returned, nullptr) &&
-                              IsUsableSectorSize(geometry.Geometry.BytesPerSector)
-                          ? geometry.Geometry.BytesPerSector
-                          : 4096;
   // A mounted volume hides the sectors past its file system's end unless asked; a
   // volume that is not mounted refuses the request, and nothing is lost by that.
   if (device->kind == DeviceKind::Volume)
