@@ -51,15 +51,32 @@ Result<BlockDevice> BlockDevice::Open(std::u16string_view path, uint32_t forcedS
   return device;
 }
 
+// A failing drive refuses a whole read for one bad sector: the sectors before it are
+// still read, one at a time, so that only what is lost is lost.
+Result<uint32_t> BlockDevice::ReadSectorBySector(const SectorSpan& span) {
+  uint32_t got = 0;
+  while (got < span.length) {
+    const Result<uint32_t> one = ReadDeviceAt(handle_, span.offset + got, bounce_.get() + got, sectorSize_);
+    if (!one) {
+      if (got == 0) return one.error();
+      break;
+    }
+    got += *one;
+    if (*one < sectorSize_) break;
+  }
+  return got;
+}
+
 Result<size_t> BlockDevice::Read(uint64_t offset, void* buffer, size_t length) {
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
-  while (done < length && offset + done < size_) {
+  while (done < length && offset < size_ && done < size_ - offset) {
     const uint64_t at = offset + done;
     const uint64_t lead = at % sectorSize_;
     const uint64_t want = std::min<uint64_t>({length - done, kBounceSize - lead, size_ - at});
     const SectorSpan span = CoveringSectors(at, want, sectorSize_);
-    const Result<uint32_t> got = ReadDeviceAt(handle_, span.offset, bounce_.get(), static_cast<uint32_t>(span.length));
+    Result<uint32_t> got = ReadDeviceAt(handle_, span.offset, bounce_.get(), static_cast<uint32_t>(span.length));
+    if (!got && span.length > sectorSize_) got = ReadSectorBySector(span);
     if (!got) {
       if (done == 0) return got.error();
       break;

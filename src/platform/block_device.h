@@ -8,6 +8,7 @@
 
 #include "platform/fs_result.h"
 #include "platform/rescue_io.h"
+#include "platform/sector_span.h"
 
 namespace salvor::os {
 
@@ -33,10 +34,12 @@ class BlockDevice {
   uint32_t SectorSize() const { return sectorSize_; }
 
   // Up to `length` bytes at `offset`, any alignment: fewer at the end of the device or
-  // where it stopped answering; the error only when nothing was read.
+  // at the first sector it did not answer; the error only when nothing was read.
   [[nodiscard]] Result<size_t> Read(uint64_t offset, void* buffer, size_t length);
 
  private:
+  [[nodiscard]] Result<uint32_t> ReadSectorBySector(const SectorSpan& span);
+
   static constexpr intptr_t kClosed = -1;
   intptr_t handle_ = kClosed;
   uint64_t size_ = 0;

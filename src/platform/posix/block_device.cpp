@@ -9,8 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "platform/block_device_backend.h"
+#include "platform/fault_injection.h"
 #include "platform/posix/native_path.h"
 #include "platform/sector_span.h"
 
@@ -54,6 +57,7 @@ Result<OpenedDevice> OpenDeviceHandle(std::u16string_view path, bool /*unbuffere
 }
 
 Result<uint32_t> ReadDeviceAt(intptr_t handle, uint64_t offset, uint8_t* buffer, uint32_t size) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Read)) return *std::move(fault);
   while (true) {
     const ssize_t got = ::pread(static_cast<int>(handle), buffer, size, static_cast<off_t>(offset));
     if (got >= 0) return static_cast<uint32_t>(got);

@@ -6,7 +6,11 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <optional>
+#include <utility>
+
 #include "platform/block_device_backend.h"
+#include "platform/fault_injection.h"
 #include "platform/sector_span.h"
 #include "platform/device_names.h"
 #include "platform/win32/wide.h"
@@ -64,6 +68,7 @@ Result<OpenedDevice> OpenDeviceHandle(std::u16string_view path, bool unbuffered)
 }
 
 Result<uint32_t> ReadDeviceAt(intptr_t handle, uint64_t offset, uint8_t* buffer, uint32_t size) {
+  if (std::optional<FsError> fault = InjectedFault(FileCall::Read)) return *std::move(fault);
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/device_names.h"
+#include "platform/fault_injection.h"
 #include "platform/file.h"
 #include "platform/sector_span.h"
 #include "platform/system.h"
@@ -96,6 +97,7 @@ class BlockDeviceTest : public ::testing::Test {
   }
   // The same bytes read plainly, through the file class.
   std::vector<uint8_t> PlainRead(uint64_t offset, size_t length) {
+    const UncountedCalls own;
     Result<File> file = File::Open(path_, FileAccess::Read, FileCreation::OpenExisting);
     EXPECT_TRUE(file);
     if (!file) return {};
@@ -137,6 +139,39 @@ TEST_F(BlockDeviceTest, AlignedReaderGivesTheBytesOfPlainReads) {
       EXPECT_EQ(got, PlainRead(r.offset, r.length)) << "sector " << sector << " at " << r.offset << "+" << r.length;
     }
   }
+}
+
+// A refused read of many sectors is read again one sector at a time; a refused read of
+// one sector is the error.
+TEST_F(BlockDeviceTest, ARefusedReadIsReadAgainSectorBySector) {
+  Result<BlockDevice> device = BlockDevice::Open(path_, 4096);
+  ASSERT_TRUE(device);
+  const struct {
+    uint64_t offset;
+    size_t length;
+    uint32_t failingCall;
+    uint32_t calls;  // the refused one, then one a sector
+  } cases[] = {
+      {100, 20000, 1, 1 + 5},                 // 0..20480: five sectors
+      {0, (1u << 20) + 8192, 2, 2 + 2},       // the second chunk, two sectors
+  };
+  for (const auto& c : cases) {
+    FailNthCall(FileCall::Read, c.failingCall, InjectedError::IoError);
+    std::vector<uint8_t> got(c.length);
+    const Result<size_t> n = device->Read(c.offset, got.data(), got.size());
+    EXPECT_TRUE(InjectedFaultFired(FileCall::Read));
+    EXPECT_EQ(CountedCalls(FileCall::Read), c.calls) << c.offset;
+    ClearInjectedFaults();
+    ASSERT_TRUE(n) << c.offset;
+    got.resize(*n);
+    EXPECT_EQ(got, PlainRead(c.offset, c.length)) << c.offset;
+  }
+  FailNthCall(FileCall::Read, 1, InjectedError::IoError);
+  uint8_t sector[100];
+  const Result<size_t> refused = device->Read(5000, sector, sizeof sector);
+  ClearInjectedFaults();
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().systemCode, 0u);
 }
 
 TEST_F(BlockDeviceTest, FilesAreNoDevicesAndMissingOnesFailToOpen) {
