@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "platform/block_device_backend.h"
+#include "platform/device_names.h"
 #include "platform/fault_injection.h"
 #include "platform/sector_span.h"
-#include "platform/device_names.h"
 #include "platform/win32/wide.h"
 
 namespace salvor::os {
