@@ -63,6 +63,8 @@ class WebServer {
 
  private:
   void Route();
+  // The recovery's plan: its total and its warnings before it starts.
+  void RoutePlanning(httplib::Server& s);
   // How many of a folder's files a page waits for.
   size_t Enough(uint64_t folder, const ItemQuery& query);
 

@@ -34,7 +34,7 @@ const details = new Details($('details'), { onError: showError });
 const list = new ItemList({
   body: $('item-rows'), table: $('items'), spacer: $('list-spacer'), scroller: $('list-scroll'), count: $('list-count'),
   filter: $('name-filter'), deletedOnly: $('deleted-only'),
-  headers: [...document.querySelectorAll('#item-header th[data-sort]')],
+  headers: [...document.querySelectorAll('#item-header th[data-sort]')], selectAll: $('select-all'),
   selection, onSelect: (item) => details.show(item), onError: showError,
 });
 const tree = new Tree($('tree'), {
@@ -45,6 +45,7 @@ const recovery = new RecoveryBar({
   selectionText: $('selection'), outDir: $('out-dir'), checkButton: $('check-out'), outWords: $('out-words'),
   selectedButton: $('recover-selected'), allButton: $('recover-all'), box: $('recovery'),
   progress: $('recover-progress'), facts: $('recover-facts'), cancelButton: $('cancel-recovery'), account: $('account'),
+  planDialog: $('plan-dialog'),
 }, { selection, onError: showError });
 const forms = new FormDialogs($('form-dialog'), $('form-body'), { onError: showError });
 

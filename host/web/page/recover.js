@@ -2,12 +2,17 @@
 // the server's side, progress from the event stream, cancel, and the run's account.
 import { post } from './api.js';
 import { el, clear, bytes, duration, visible } from './dom.js';
+import { confirmPlan } from './plan.js';
 
 export class Selection {
   constructor(onChange) { this.items = new Map(); this.onChange = onChange; }
   has(id) { return this.items.has(id); }
   toggle(entry, on) {
     if (on) this.items.set(entry.id, entry); else this.items.delete(entry.id);
+    this.onChange();
+  }
+  setMany(entries, on) {
+    for (const entry of entries) if (on) this.items.set(entry.id, entry); else this.items.delete(entry.id);
     this.onChange();
   }
   ids() { return [...this.items.keys()]; }
@@ -61,8 +66,10 @@ export class RecoveryBar {
 
   async start(ids) {
     if (!(await this.check())) return;
+    const confirmed = await confirmPlan(this.planDialog, ids, this.outDir.value);
+    if (!confirmed) return;
     try {
-      await post('/api/recover', { ids, out: this.outDir.value });
+      await post('/api/recover', { ids, out: this.outDir.value, sameDisk: confirmed.sameDisk });
       this.running = true;
       this.account.hidden = true;
       this.box.hidden = false;

@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The serve API for choosing what to recover and where: a recovery's plan (its total,
+the free space, the warning for the source's own disk), the Modified column, the picture
+gallery's listings and thumbnails, and the folder browser of this machine. Bad requests
+are 400 with words, and the server lives on.
+
+Environment: SALVOR, SCRIPTED_ENGINE, TSK_ENGINE, FIXTURES (make_fixtures.py's folder)."""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from serve_harness import SALVOR, SCRIPTED, TSK, Serve, fixture
+import make_fixtures
+
+
+def photo_sizes(folder_prefix=""):
+    return {name: os.path.getsize(fixture("photo-" + name))
+            for name, folder, _, _ in make_fixtures.PHOTOS if folder.startswith(folder_prefix)}
+
+
+@unittest.skipUnless(TSK, "no Sleuth Kit engine in this build")
+class Photos(unittest.TestCase):
+    """photos.img read through the Sleuth Kit engine."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.serve = Serve(SALVOR, TSK, fixture("photos.img"))
+        cls.serve.open_and_answer()
+        [cls.volume] = cls.serve.get("/api/folders", {"id": 1}).json()["folders"]
+        cls.dcim = cls.serve.folder_named(cls.volume["id"], "DCIM")
+        cls.trip = cls.serve.folder_named(cls.dcim["id"], "TRIP")
+        cls.out = tempfile.mkdtemp(prefix="serve-choices-out-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.out, ignore_errors=True)
+        assert cls.serve.stop() == 0
+
+    def tearDown(self):
+        self.assertTrue(self.serve.alive())
+
+    def files(self, folder):
+        return {r["name"]: r for r in self.serve.all_items(folder["id"])}
+
+    def test_modified_column_and_its_order(self):
+        rows = self.serve.all_items(self.dcim["id"], sort="modified")
+        by_date = sorted((modified, name) for name, folder, _, modified in make_fixtures.PHOTOS if folder == "DCIM")
+        self.assertEqual([r["name"] for r in rows], [name for _, name in by_date])
+        self.assertTrue(all(r["modified"].endswith("2020 %s" % r["modified"][-8:]) for r in rows), rows)
+        descending = self.serve.all_items(self.dcim["id"], sort="modified", order="desc")
+        self.assertEqual([r["name"] for r in descending], [name for _, name in reversed(by_date)])
+
+    def test_plan_counts_what_is_on_disk(self):
+        sizes = photo_sizes()
+        files = self.files(self.dcim)
+        cases = [
+            ("everything", "all", len(sizes), sum(sizes.values())),
+            ("a folder takes its subtree", [self.dcim["id"]], len(sizes), sum(sizes.values())),
+            ("a sub-folder", [self.trip["id"]], 1, sizes["deep.jpg"]),
+            ("files and their folder count once", [self.trip["id"], files["dog.jpg"]["id"], files["dog.jpg"]["id"],
+                                                   self.trip["id"]], 2, sizes["deep.jpg"] + sizes["dog.jpg"]),
+        ]
+        for what, ids, count, size in cases:
+            with self.subTest(what):
+                plan = self.serve.post("/api/recover/plan", {"ids": ids, "out": self.out}).json()
+                self.assertTrue(plan["ok"], plan)
+                self.assertEqual((plan["files"], plan["bytes"]), (count, size))
+                free = shutil.disk_usage(self.out).free
+                self.assertLess(abs(plan["freeBytes"] - free), 64 << 20)
+                self.assertFalse(plan["onSource"])
+                self.assertEqual(plan["warnings"], [])
+                self.assertRegex(plan["words"], r"^%d files?, [\d.]+ (bytes|KiB|MiB) into %s \(\d[\d.]* [KMGT]iB free\)$"
+                                 % (count, self.out))
+
+    def test_plan_refusals(self):
+        s = self.serve
+        cases = [
+            ("not JSON", "ids", 400),
+            ("no out", {"ids": "all"}, 400),
+            ("no ids", {"out": self.out}, 400),
+            ("ids of another kind", {"ids": "everything", "out": self.out}, 400),
+            ("ids that are texts", {"ids": ["5"], "out": self.out}, 404),
+            ("an unknown id", {"ids": [987654], "out": self.out}, 404),
+            ("out of another kind", {"ids": "all", "out": 5}, 400),
+        ]
+        for what, body, status in cases:
+            with self.subTest(what):
+                answer = s.post("/api/recover/plan", body)
+                self.assertEqual(answer.status, status, answer.body)
+                self.assertTrue(answer.json()["error"])
+        # An output the recovery would refuse is said in the plan, in the recovery's words.
+        plan = s.post("/api/recover/plan", {"ids": "all", "out": "relative/out"}).json()
+        self.assertEqual((plan["ok"], plan["words"]), (False, "the output folder must be a full path"))
+
+
+def mount_ext2(work):
+    """A loop-mounted ext2 image holding one file, or the reason there is none."""
+    if os.geteuid() != 0:
+        return None, "loop devices need root"
+    image = os.path.join(work, "disk.img")
+    with open(image, "wb") as f:
+        f.truncate(8 << 20)
+    hello = os.path.join(work, "hello.txt")
+    with open(hello, "w") as f:
+        f.write("a file to save\n")
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if subprocess.run(["mkfs.ext2", "-q", "-F", image], **quiet).returncode != 0:
+        return None, "mkfs.ext2 failed"
+    subprocess.run(["debugfs", "-w", "-R", f"write {hello} hello.txt", image], **quiet)
+    loop = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
+    if loop.returncode != 0:
+        return None, "no loop device"
+    mnt = os.path.join(work, "mnt")
+    os.makedirs(mnt)
+    if subprocess.run(["mount", loop.stdout.strip(), mnt], **quiet).returncode != 0:
+        subprocess.run(["losetup", "-d", loop.stdout.strip()])
+        return None, "this system does not mount ext2"
+    return (image, mnt, loop.stdout.strip()), None
+
+
+@unittest.skipUnless(TSK, "no Sleuth Kit engine in this build")
+class OutputOnTheSource(unittest.TestCase):
+    """An output folder on the file system of the image being read: the plan warns, and
+    the recovery goes only when told to."""
+
+    def test_warned_and_refused_unless_asked(self):
+        with tempfile.TemporaryDirectory(prefix="serve-same-disk-") as work:
+            mounted, why = mount_ext2(work)
+            if not mounted:
+                self.skipTest(why)
+            image, mnt, loop = mounted
+            serve = Serve(SALVOR, TSK, image)
+            try:
+                serve.open_and_answer()
+                out = os.path.join(mnt, "rescue")
+                plan = serve.post("/api/recover/plan", {"ids": "all", "out": out}).json()
+                self.assertTrue(plan["onSource"], plan)
+                self.assertIn("lies on the source's own disk", plan["warnings"][0])
+                refused = serve.post("/api/recover", {"ids": "all", "out": out})
+                self.assertEqual(refused.status, 409)
+                self.assertIn("lies on the source's own disk", refused.json()["error"])
+                self.assertFalse(os.path.exists(out))
+                elsewhere = serve.post("/api/recover/plan", {"ids": "all", "out": os.path.join(work, "elsewhere")}).json()
+                self.assertFalse(elsewhere["onSource"])
+                started = serve.post("/api/recover", {"ids": "all", "out": out, "sameDisk": True})
+                self.assertEqual(started.status, 200, started.body)
+                serve.wait(lambda s: s["lastRecovery"] is not None, "the end of the recovery")
+                self.assertTrue(os.path.isdir(out))
+            finally:
+                serve.stop()
+                subprocess.run(["umount", mnt])
+                subprocess.run(["losetup", "-d", loop])
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[os.path.basename(__file__), "-v"])
