@@ -129,6 +129,7 @@ WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
   options.onForms = [this] { events_.Publish("forms", Json::object()); };
   session_ = std::make_unique<kit::BrowseSession>(host_, std::move(options));
   previews_ = std::make_unique<PreviewStore>(*session_, relay_, gate_);
+  thumbnails_ = std::make_unique<ThumbnailStore>(*previews_);
   recoveries_ = std::make_unique<RecoveryRunner>(*session_, relay_, gate_, events_);
 }
 
@@ -466,6 +467,7 @@ void WebServer::Route() {
   });
 
   RoutePlanning(s);
+  RouteGallery(s);
 }
 
 }  // namespace salvor::web
