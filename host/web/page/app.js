@@ -5,6 +5,7 @@ import { get, post, serverGone, SERVER_GONE } from './api.js';
 import { Tree } from './tree.js';
 import { ItemList } from './list.js';
 import { Details } from './details.js';
+import { Gallery } from './gallery.js';
 import { Selection, RecoveryBar } from './recover.js';
 import { FormDialogs, showDrives } from './dialogs.js';
 
@@ -37,9 +38,13 @@ const list = new ItemList({
   headers: [...document.querySelectorAll('#item-header th[data-sort]')], selectAll: $('select-all'),
   selection, onSelect: (item) => details.show(item), onError: showError,
 });
+const gallery = new Gallery({
+  root: $('gallery'), list: [$('item-header'), $('list-scroll')], switches: [...document.querySelectorAll('#view-switch button')],
+  filter: $('name-filter'), deletedOnly: $('deleted-only'), selection, onSelect: (item) => details.show(item), onError: showError,
+});
 const tree = new Tree($('tree'), {
   selection, onError: showError,
-  onOpenFolder: (folder) => { list.show(folder); details.show(folder); },
+  onOpenFolder: (folder) => { list.show(folder); gallery.show(folder); details.show(folder); },
 });
 const recovery = new RecoveryBar({
   selectionText: $('selection'), outDir: $('out-dir'), checkButton: $('check-out'), outWords: $('out-words'),

@@ -184,10 +184,7 @@ export class ItemList {
   // A file's box clicked: with Shift, every file from the one clicked last to this one
   // (as the list is sorted now) takes this one's state.
   check(item, on, range) {
-    const from = range && this.anchorId !== null ? this.rows.findIndex((r) => r.id === this.anchorId) : -1;
-    const to = this.rows.findIndex((r) => r.id === item.id);
-    if (from >= 0 && to >= 0) this.selection.setMany(this.rows.slice(Math.min(from, to), Math.max(from, to) + 1), on);
-    else this.selection.toggle(item, on);
+    this.selection.click(this.rows, this.anchorId, item, on, range);
     this.anchorId = item.id;
     this.render();
     this.showWholeSelected();

@@ -11,6 +11,14 @@ export class Selection {
     if (on) this.items.set(entry.id, entry); else this.items.delete(entry.id);
     this.onChange();
   }
+  // An entry's box clicked: with `range`, every entry of `rows` (as they are shown) from
+  // the one clicked before (`anchorId`) to this one takes its state.
+  click(rows, anchorId, entry, on, range) {
+    const from = range && anchorId !== null ? rows.findIndex((r) => r.id === anchorId) : -1;
+    const to = rows.findIndex((r) => r.id === entry.id);
+    if (from >= 0 && to >= 0) this.setMany(rows.slice(Math.min(from, to), Math.max(from, to) + 1), on);
+    else this.toggle(entry, on);
+  }
   setMany(entries, on) {
     for (const entry of entries) if (on) this.items.set(entry.id, entry); else this.items.delete(entry.id);
     this.onChange();

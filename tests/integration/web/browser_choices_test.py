@@ -16,6 +16,7 @@ from browser_test import SCREENSHOTS, Page
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 from serve_harness import TSK, fixture, sha256
 import make_fixtures
 
@@ -106,6 +107,68 @@ class Photos(Page):
                 self.assertEqual(sha256(os.path.join(out, run, "PHOTOS", folder, name)), sha256(fixture("photo-" + name)))
         finally:
             shutil.rmtree(out, ignore_errors=True)
+
+
+class Gallery(Page):
+    """photos.img opened from the page with carving: its lost picture is found too."""
+    engine = TSK
+
+    def setUp(self):
+        if not TSK:
+            self.skipTest("no Sleuth Kit engine in this build")
+        super().setUp()
+        self.wait.until(lambda d: d.find_element(By.ID, "carve-box").is_displayed())
+        self.find("#source-path").send_keys(fixture("photos.img"))
+        self.find("#carve").click()
+        self.find("#open-button").click()
+        self.answer_orphaned("No")
+        self.wait_ready()
+        self.open_tree_folder("PHOTOS")
+
+    def tiles(self):
+        return self.driver.execute_script(
+            "return [...document.querySelectorAll('#gallery .tile')].map(t => [t.querySelector('.name').textContent, "
+            "t.querySelector('img') ? t.querySelector('img').naturalWidth + 'x' + t.querySelector('img').naturalHeight : "
+            "t.querySelector('.why').textContent, t.classList.contains('carved')])")
+
+    def loaded(self, count):
+        """The tiles once every thumbnail has arrived or said why not."""
+        def done(d):
+            tiles = self.tiles()
+            return tiles if len(tiles) == count and all(size != "0x0" for _, size, _ in tiles) else None
+        return WebDriverWait(self.driver, 120, poll_frequency=0.2).until(done)
+
+    def test_thumbnails_of_a_folder_and_of_the_volume(self):
+        self.tree_row("DCIM").click()
+        self.find('#view-switch button[data-view="folder"]').click()
+        tiles = {name: size for name, size, _ in self.loaded(5)}
+        # Thumbnails the server made: the pictures' proportions within 160 pixels.
+        self.assertEqual(tiles["beach.jpg"], "160x120")
+        self.assertEqual(tiles["city.jpg"], "120x160")
+        self.assertEqual(tiles["dog.jpg"], "160x120")
+        self.assertEqual(tiles["sunset.png"], "160x106")
+        self.assertIn("cannot be read", tiles["broken.jpg"])
+        self.assertFalse(self.find("#list-scroll").is_displayed())
+        self.shot("gallery_folder")
+        self.find('#view-switch button[data-view="volume"]').click()
+        tiles = self.loaded(7)
+        self.assertEqual(sorted(n for n, _, _ in tiles),
+                         sorted(["beach.jpg", "city.jpg", "dog.jpg", "sunset.png", "broken.jpg", "deep.jpg", "f24576.jpg"]))
+        [carved] = [(n, size) for n, size, is_carved in tiles if is_carved]
+        self.assertEqual(carved, ("f24576.jpg", "160x120"))
+        self.assertIn("every picture of PHOTOS", self.find("#gallery-count").text)
+        # Selected as the list is: a box, and Shift for a range.
+        boxes = self.driver.find_elements(By.CSS_SELECTOR, "#gallery .tile input[type=checkbox]")
+        boxes[0].click()
+        ActionChains(self.driver).key_down(Keys.SHIFT).click(boxes[2]).key_up(Keys.SHIFT).perform()
+        self.assertIn("3 files", self.find("#selection").text)
+        self.driver.find_elements(By.CSS_SELECTOR, "#gallery .tile")[6].click()
+        self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#details h3").text == "f24576.jpg")
+        self.shot("gallery_volume")
+        self.find('#view-switch button[data-view="list"]').click()
+        self.assertTrue(self.find("#list-scroll").is_displayed())
+
+    shot = Photos.shot
 
 
 if __name__ == "__main__":

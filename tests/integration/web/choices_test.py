@@ -7,12 +7,26 @@ are 400 with words, and the server lives on.
 Environment: SALVOR, SCRIPTED_ENGINE, TSK_ENGINE, FIXTURES (make_fixtures.py's folder)."""
 import os
 import shutil
+import struct
 import subprocess
 import tempfile
 import unittest
 
 from serve_harness import SALVOR, SCRIPTED, TSK, Serve, fixture
 import make_fixtures
+
+
+def jpeg_size(data):
+    """(width, height) from a JPEG's frame header."""
+    assert data[:2] == b"\xff\xd8", data[:16]
+    at = 2
+    while at + 9 < len(data):
+        marker, length = data[at + 1], struct.unpack(">H", data[at + 2:at + 4])[0]
+        if marker in (0xC0, 0xC1, 0xC2):
+            height, width = struct.unpack(">HH", data[at + 5:at + 9])
+            return width, height
+        at += 2 + length
+    raise AssertionError("no frame header")
 
 
 def photo_sizes(folder_prefix=""):
@@ -93,6 +107,73 @@ class Photos(unittest.TestCase):
         # An output the recovery would refuse is said in the plan, in the recovery's words.
         plan = s.post("/api/recover/plan", {"ids": "all", "out": "relative/out"}).json()
         self.assertEqual((plan["ok"], plan["words"]), (False, "the output folder must be a full path"))
+
+    def test_pictures_of_a_folder_and_of_its_volume(self):
+        s = self.serve
+        folder = s.get("/api/pictures", {"id": self.dcim["id"]}).json()
+        self.assertEqual(sorted(p["name"] for p in folder["pictures"]),
+                         ["beach.jpg", "broken.jpg", "city.jpg", "dog.jpg", "sunset.png"])
+        self.assertEqual(folder["matched"], 5)
+        # From a folder deep inside, the volume's scope takes the whole volume.
+        volume = s.get("/api/pictures", {"id": self.trip["id"], "scope": "volume"}).json()
+        self.assertEqual(volume["id"], self.volume["id"])
+        places = {p["name"]: p["place"] for p in volume["pictures"]}
+        self.assertEqual(places["deep.jpg"], "PHOTOS/DCIM/TRIP")
+        self.assertEqual(len(places), 6)
+        paged = s.get("/api/pictures", {"id": self.volume["id"], "scope": "volume", "offset": 2, "limit": 3}).json()
+        self.assertEqual([p["id"] for p in paged["pictures"]], [p["id"] for p in volume["pictures"][2:5]])
+
+    def test_thumbnails(self):
+        s = self.serve
+        files = self.files(self.dcim)
+        for name, size in (("beach.jpg", (160, 120)), ("city.jpg", (120, 160)), ("sunset.png", (160, 106))):
+            with self.subTest(name):
+                answer = s.get("/api/thumbnail", {"id": files[name]["id"]})
+                self.assertEqual(answer.status, 200, answer.body)
+                self.assertEqual(answer.header("Content-Type"), "image/jpeg")
+                self.assertEqual(answer.header("X-Salvor-Picture"), "whole")
+                self.assertEqual(jpeg_size(answer.body), size)
+                self.assertLess(len(answer.body), os.path.getsize(fixture("photo-" + name)))
+
+    def test_gallery_refusals(self):
+        s = self.serve
+        files = self.files(self.dcim)
+        cases = [
+            ("pictures without an id", "/api/pictures", {}, 400, ""),
+            ("pictures of a text id", "/api/pictures", {"id": "DCIM"}, 400, ""),
+            ("pictures of another scope", "/api/pictures", {"id": self.dcim["id"], "scope": "disk"}, 400, "scope"),
+            ("pictures of a file", "/api/pictures", {"id": files["dog.jpg"]["id"]}, 404, ""),
+            ("pictures of no object", "/api/pictures", {"id": 987654}, 404, ""),
+            ("a thumbnail without an id", "/api/thumbnail", {}, 400, ""),
+            ("a thumbnail of a negative id", "/api/thumbnail", {"id": "-3"}, 400, ""),
+            ("a thumbnail of no object", "/api/thumbnail", {"id": 987654}, 404, ""),
+            ("a thumbnail of a folder", "/api/thumbnail", {"id": self.dcim["id"]}, 404, ""),
+            ("a thumbnail of a text", "/api/thumbnail", {"id": files["notes.txt"]["id"]}, 415, "not a JPEG or PNG"),
+            ("a thumbnail of a damaged JPEG", "/api/thumbnail", {"id": files["broken.jpg"]["id"]}, 415, "cannot be read"),
+        ]
+        for what, path, params, status, words in cases:
+            with self.subTest(what):
+                answer = s.get(path, params)
+                self.assertEqual(answer.status, status, answer.body)
+                self.assertIn(words, answer.json()["error"])
+
+
+@unittest.skipUnless(TSK, "no Sleuth Kit engine in this build")
+class CarvedPictures(unittest.TestCase):
+    def test_the_volume_gallery_holds_carved_pictures(self):
+        serve = Serve(SALVOR, TSK)
+        try:
+            self.assertEqual(serve.post("/api/open", {"path": fixture("photos.img"), "carve": True}).status, 200)
+            serve.open_and_answer()
+            [volume] = serve.get("/api/folders", {"id": 1}).json()["folders"]
+            pictures = serve.get("/api/pictures", {"id": volume["id"], "scope": "volume"}).json()["pictures"]
+            carved = [p for p in pictures if p["carved"]]
+            self.assertEqual([p["place"] for p in carved], ["PHOTOS/Carved files/jpg"])
+            thumbnail = serve.get("/api/thumbnail", {"id": carved[0]["id"]})
+            self.assertEqual(thumbnail.status, 200, thumbnail.body)
+            self.assertEqual(jpeg_size(thumbnail.body), (160, 120))  # the 400x300 picture written into free space
+        finally:
+            self.assertEqual(serve.stop(), 0)
 
 
 def mount_ext2(work):
