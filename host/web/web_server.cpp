@@ -468,6 +468,7 @@ void WebServer::Route() {
 
   RoutePlanning(s);
   RouteGallery(s);
+  RouteLocalFolders(s);
 }
 
 }  // namespace salvor::web

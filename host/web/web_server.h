@@ -68,6 +68,8 @@ class WebServer {
   void RoutePlanning(httplib::Server& s);
   // The picture gallery: a folder's or a volume's pictures, and their thumbnails.
   void RouteGallery(httplib::Server& s);
+  // The folder browser of this machine's folders.
+  void RouteLocalFolders(httplib::Server& s);
   // How many of a folder's files a page waits for.
   size_t Enough(uint64_t folder, const ItemQuery& query);
 

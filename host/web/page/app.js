@@ -8,6 +8,7 @@ import { Details } from './details.js';
 import { Gallery } from './gallery.js';
 import { Selection, RecoveryBar } from './recover.js';
 import { FormDialogs, showDrives } from './dialogs.js';
+import { pickPath } from './picker.js';
 
 const $ = (id) => document.getElementById(id);
 const phaseText = $('phase');
@@ -67,6 +68,7 @@ function phase(name, words, source) {
   const open = name !== 'idle';
   $('open-button').disabled = open;
   $('drives-button').disabled = open;
+  $('browse-source').disabled = open;
   $('carve').disabled = open;
   recovery.ready = name === 'ready';
   recovery.update();
@@ -94,6 +96,18 @@ $('open-form').addEventListener('submit', async (event) => {
     source = $('source-path').value;
     phase('parsing', '', source);
   } catch (e) { showError(e); }
+});
+
+// Paths chosen by clicking through this machine's folders; the folder of what the field
+// holds is where the browser starts.
+function folderOf(path) { return path.includes('/') ? path.slice(0, path.lastIndexOf('/')) || '/' : ''; }
+$('browse-source').addEventListener('click', async () => {
+  const path = await pickPath($('picker-dialog'), { title: 'Choose the disk image', start: folderOf($('source-path').value), want: 'source' });
+  if (path) $('source-path').value = path;
+});
+$('browse-out').addEventListener('click', async () => {
+  const path = await pickPath($('picker-dialog'), { title: 'Choose the output folder', start: $('out-dir').value, want: 'folder' });
+  if (path) { $('out-dir').value = path; recovery.check(); }
 });
 
 $('drives-button').addEventListener('click', () => showDrives($('drive-dialog'), $('drive-body'), {

@@ -171,5 +171,50 @@ class Gallery(Page):
     shot = Photos.shot
 
 
+class FolderBrowser(Page):
+    """The source and the output chosen by clicking through this machine's folders."""
+    engine = TSK
+
+    def setUp(self):
+        if not TSK:
+            self.skipTest("no Sleuth Kit engine in this build")
+        super().setUp()
+        self.work = tempfile.mkdtemp(prefix="serve-browser-picker-")
+        os.makedirs(os.path.join(self.work, "rescue", "inner"))
+        shutil.copy(fixture("photos.img"), os.path.join(self.work, "photos.img"))
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def picker_row(self, name):
+        return self.wait.until(lambda d: next((r for r in d.find_elements(By.CSS_SELECTOR, "#picker-dialog tr")
+                                               if r.get_attribute("data-name") == name), None))
+
+    def test_choose_source_and_output_by_clicking(self):
+        # The browser starts at the folder of what the field holds, and goes down and up.
+        self.find("#source-path").send_keys(os.path.join(self.work, "rescue", "typed-so-far"))
+        self.find("#browse-source").click()
+        self.wait.until(lambda d: d.find_element(By.ID, "picker-path").text == os.path.realpath(os.path.join(self.work, "rescue")))
+        self.find("#picker-up").click()
+        self.picker_row("photos.img")
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "folder_browser_source.png"))
+        self.picker_row("photos.img").click()
+        self.assertEqual(self.find("#source-path").get_attribute("value"), os.path.realpath(os.path.join(self.work, "photos.img")))
+        self.find("#open-button").click()
+        self.answer_orphaned("No")
+        self.wait_ready()
+        # An output folder that is not there yet: the browser starts at the nearest one that is.
+        self.find("#out-dir").send_keys(os.path.join(self.work, "not", "yet"))
+        self.find("#browse-out").click()
+        self.wait.until(lambda d: d.find_element(By.ID, "picker-path").text == os.path.realpath(self.work))
+        self.picker_row("rescue").click()
+        self.picker_row("inner")
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "folder_browser_output.png"))
+        self.find("#picker-choose").click()
+        self.assertEqual(self.find("#out-dir").get_attribute("value"), os.path.realpath(os.path.join(self.work, "rescue")))
+        self.wait.until(lambda d: d.find_element(By.ID, "out-words").text == "the folder can be written")
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[1:])

@@ -176,6 +176,85 @@ class CarvedPictures(unittest.TestCase):
             self.assertEqual(serve.stop(), 0)
 
 
+class FolderBrowser(unittest.TestCase):
+    """This machine's folders, listed as the user may read them, every path resolved."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.serve = Serve(SALVOR, SCRIPTED, fixture("hostile.scn"))
+        cls.work = tempfile.mkdtemp(prefix="serve-folders-")
+        cls.real = os.path.realpath(cls.work)
+        os.makedirs(os.path.join(cls.work, "images", "deeper"))
+        with open(os.path.join(cls.work, "disk.img"), "wb") as f:
+            f.truncate(12345)
+        open(os.path.join(cls.work, ".hidden"), "w").close()
+        os.symlink(os.path.join(cls.work, "images"), os.path.join(cls.work, "to-images"))
+        os.symlink(os.path.join(cls.work, "nowhere"), os.path.join(cls.work, "gone"))
+        open(os.path.join(cls.work.encode(), b"bad\xffname"), "w").close()
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work, ignore_errors=True)
+        assert cls.serve.stop() == 0
+
+    def listing(self, path):
+        answer = self.serve.get("/api/local", {"path": path})
+        self.assertEqual(answer.status, 200, answer.body)
+        return answer.json()
+
+    def test_lists_what_is_there(self):
+        listing = self.listing(self.work)
+        self.assertEqual(listing["path"], self.real)
+        self.assertEqual(listing["parent"], os.path.dirname(self.real))
+        entries = {e["name"]: e for e in listing["entries"]}
+        self.assertEqual([e["name"] for e in listing["entries"]], ["images", "to-images", ".hidden", "disk.img", "gone"])
+        self.assertEqual((entries["disk.img"]["kind"], entries["disk.img"]["size"]), ("file", 12345))
+        # A link is a link, with what it leads to and where; one to nothing is said to be broken.
+        self.assertEqual((entries["to-images"]["kind"], entries["to-images"]["link"]), ("folder", True))
+        self.assertEqual(entries["to-images"]["path"], os.path.join(self.real, "images"))
+        self.assertEqual((entries["gone"]["kind"], entries["gone"]["link"]), ("broken", True))
+        self.assertEqual(listing["unnamed"], 1)  # the name that is not UTF-8
+        self.assertIn("/", listing["places"])
+
+    def test_paths_are_resolved(self):
+        for what, path in (("through a link", os.path.join(self.work, "to-images")),
+                           ("with ..", os.path.join(self.work, "images", "deeper", "..")),
+                           ("with a trailing slash", os.path.join(self.work, "images") + "/")):
+            with self.subTest(what):
+                listing = self.listing(path)
+                self.assertEqual(listing["path"], os.path.join(self.real, "images"))
+                self.assertEqual([e["name"] for e in listing["entries"]], ["deeper"])
+        self.assertIsNone(self.listing("/")["parent"])
+
+    def test_refusals(self):
+        cases = [
+            ("a relative path", {"path": "images"}, 400, "full path"),
+            ("an empty path", {"path": ""}, 400, "full path"),
+            ("a NUL", {"path": self.work + "\0/etc"}, 400, "NUL"),
+            ("a file", {"path": os.path.join(self.work, "disk.img")}, 400, "is not a folder"),
+            ("a broken link", {"path": os.path.join(self.work, "gone")}, 404, "does not exist"),
+            ("nothing there", {"path": os.path.join(self.work, "no-such")}, 404, "does not exist"),
+        ]
+        for what, params, status, words in cases:
+            with self.subTest(what):
+                answer = self.serve.get("/api/local", params)
+                self.assertEqual(answer.status, status, answer.body)
+                self.assertIn(words, answer.json()["error"])
+        self.assertEqual(self.serve.get("/api/local", {"path": "/"}, cookie=False).status, 403)
+        self.assertTrue(self.serve.alive())
+
+    @unittest.skipIf(os.geteuid() == 0, "root reads every folder")
+    def test_a_folder_the_user_may_not_read(self):
+        locked = os.path.join(self.work, "locked")
+        os.mkdir(locked, 0)
+        try:
+            answer = self.serve.get("/api/local", {"path": locked})
+            self.assertEqual(answer.status, 403, answer.body)
+            self.assertIn("permission denied", answer.json()["error"])
+        finally:
+            os.chmod(locked, 0o700)
+
+
 def mount_ext2(work):
     """A loop-mounted ext2 image holding one file, or the reason there is none."""
     if os.geteuid() != 0:
