@@ -8,6 +8,7 @@
 #include "abi/folder_listing.h"
 #include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
+#include "drive_facts.h"
 #include "http_answers.h"
 #include "http_connections.h"
 #include "image_kind.h"
@@ -325,13 +326,7 @@ void WebServer::Route() {
   s.Post("/api/drives", [this](const Request&, Response& res) {
     const auto form = session_->DriveForm();
     if (!form) return SendFailure(res, form.failure(), "no drive form: ");
-    Json rows = Json::array();
-    for (const kit::DriveRow& row : kit::DriveRows(*form))
-      rows.push_back(Json{{"name", Utf8Shown(row.name)},
-                          {"kind", row.typeCell == abi::kDriveIconCdRom ? "CD-ROM" : "drive"},
-                          {"fileSystem", Utf8Shown(row.fileSystem)},
-                          {"sizeMb", Utf8Shown(row.sizeMb)}});
-    SendJson(res, Json{{"drives", rows}});
+    SendJson(res, Json{{"drives", DriveRowsJson(kit::DriveRows(*form), host_)}});
   });
 
   s.Get("/api/folders", [this](const Request& req, Response& res) {

@@ -8,6 +8,7 @@ Environment: as browser_test.py. Exits 77 (skipped) when Chromium, its driver or
 Selenium is missing."""
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -18,6 +19,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 from serve_harness import TSK, fixture, sha256
+import choices_test
 import make_fixtures
 
 
@@ -214,6 +216,38 @@ class FolderBrowser(Page):
         self.find("#picker-choose").click()
         self.assertEqual(self.find("#out-dir").get_attribute("value"), os.path.realpath(os.path.join(self.work, "rescue")))
         self.wait.until(lambda d: d.find_element(By.ID, "out-words").text == "the folder can be written")
+
+
+class DrivesDialog(Page):
+    """The drive form with each drive's size and file systems."""
+    engine = TSK
+
+    def setUp(self):
+        if not TSK:
+            self.skipTest("no Sleuth Kit engine in this build")
+        self.work = tempfile.mkdtemp(prefix="serve-browser-drives-")
+        shutil.copy(fixture("photos.img"), os.path.join(self.work, "stick.img"))
+        self.loop = choices_test.attach_loop(os.path.join(self.work, "stick.img"))
+        super().setUp()
+
+    def tearDown(self):
+        super().tearDown()
+        if self.loop:
+            subprocess.run(["losetup", "-d", "/dev/" + self.loop])
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def test_sizes_and_file_systems_shown(self):
+        if not self.loop:
+            self.skipTest("no loop device to attach an image to")
+        self.find("#drives-button").click()
+        row = self.find(f'#drive-body tr[data-name="HDD {self.loop}"]')
+        self.assertEqual(row.find_element(By.CSS_SELECTOR, "td.size").text, "16.0 MiB")
+        self.assertEqual(row.find_element(By.CSS_SELECTOR, "td.file-systems").text, "vfat")
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "drives_with_sizes.png"))
+        row.find_element(By.TAG_NAME, "button").click()
+        self.answer_orphaned("No")
+        self.wait_ready()
+        self.tree_row("PHOTOS")
 
 
 if __name__ == "__main__":

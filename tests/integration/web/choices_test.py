@@ -255,6 +255,43 @@ class FolderBrowser(unittest.TestCase):
             os.chmod(locked, 0o700)
 
 
+def attach_loop(image):
+    """The image as a loop device's name ("loop3"), or None where there is none to be had."""
+    if os.geteuid() != 0:
+        return None
+    loop = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
+    return os.path.basename(loop.stdout.strip()) if loop.returncode == 0 else None
+
+
+@unittest.skipUnless(TSK, "no Sleuth Kit engine in this build")
+class DriveForm(unittest.TestCase):
+    """The drive form's rows carry the size and file systems the engine finds, checked
+    against the system's own account of its block devices."""
+
+    def test_sizes_and_file_systems(self):
+        with tempfile.TemporaryDirectory(prefix="serve-drives-") as work:
+            image = os.path.join(work, "stick.img")
+            shutil.copy(fixture("photos.img"), image)
+            loop = attach_loop(image)
+            serve = Serve(SALVOR, TSK)
+            try:
+                drives = serve.post("/api/drives", {}).json()["drives"]
+                for drive in drives:
+                    device = drive["name"].split(" ", 1)[1]
+                    with self.subTest(device):
+                        with open(f"/sys/class/block/{device}/size") as f:
+                            self.assertEqual(drive["size"], int(f.read()) * 512)
+                if loop is None:
+                    self.skipTest("no loop device to attach an image to")
+                [stick] = [d for d in drives if d["name"] == "HDD " + loop]
+                self.assertEqual(stick["size"], os.path.getsize(image))
+                self.assertEqual(stick["fileSystems"], ["vfat"])
+            finally:
+                serve.stop()
+                if loop:
+                    subprocess.run(["losetup", "-d", "/dev/" + loop])
+
+
 def mount_ext2(work):
     """A loop-mounted ext2 image holding one file, or the reason there is none."""
     if os.geteuid() != 0:
