@@ -20,11 +20,19 @@ fs::path NearestExisting(fs::path folder) {
 
 }  // namespace
 
-SelectedObjects ReadSelection(const Json* given, kit::BrowseSession& session) {
-  SelectedObjects out;
-  if (given != nullptr && *given == "all") {
+RecoveryRequest ReadRecoveryRequest(const std::optional<RequestBody>& body, kit::BrowseSession& session) {
+  RecoveryRequest out;
+  const auto folder = body ? body->Text("out") : std::nullopt;
+  const Json* given = body ? body->Field("ids") : nullptr;
+  if (!folder || given == nullptr) {
+    out.status = 400;
+    out.why = "send {\"ids\": [N…] or \"all\", \"out\": \"…\"}: what to recover, and into which folder";
+    return out;
+  }
+  out.out = *folder;
+  if (*given == "all") {
     out.ids.push_back(abi::kListingTopLevel);
-  } else if (given != nullptr && given->is_array()) {
+  } else if (given->is_array()) {
     for (const Json& id : *given) {
       const auto e = id.is_number_unsigned() ? session.Find(id.get<uint64_t>()) : std::nullopt;
       if (!e) {

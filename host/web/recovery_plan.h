@@ -13,14 +13,15 @@
 
 namespace salvor::web {
 
-// The objects a request's "ids" names: a list of object ids, or "all" (the top level).
-// On a refusal, `status` (400 or 404) and `why` say what to send.
-struct SelectedObjects {
+// What a request asks to recover, and into which folder: {"ids": [N…] or "all" (the top
+// level), "out": "…"}. On a refusal, `status` (400 or 404) and `why` say what to send.
+struct RecoveryRequest {
   std::vector<uint64_t> ids;
+  std::string out;
   int status = 0;
   std::string why;
 };
-SelectedObjects ReadSelection(const Json* ids, kit::BrowseSession& session);
+RecoveryRequest ReadRecoveryRequest(const std::optional<RequestBody>& body, kit::BrowseSession& session);
 
 struct RecoveryPlan {
   uint64_t files = 0, bytes = 0, folders = 0;

@@ -423,21 +423,17 @@ void WebServer::Route() {
 
   s.Post("/api/recover", [this](const Request& req, Response& res) {
     const auto body = Body(req);
-    const auto out = body ? body->Text("out") : std::nullopt;
-    const Json* given = body ? body->Field("ids") : nullptr;
-    if (!out || given == nullptr)
-      return SendError(res, 400, "send {\"ids\": [N…] or \"all\", \"out\": \"…\"}: what to recover, and into which folder");
-    const SelectedObjects selected = ReadSelection(given, *session_);
-    if (selected.status != 0) return SendError(res, selected.status, selected.why);
+    const RecoveryRequest asked = ReadRecoveryRequest(body, *session_);
+    if (asked.status != 0) return SendError(res, asked.status, asked.why);
     const std::optional<bool> sameDisk = body->Flag("sameDisk", false);
     if (!sameDisk) return SendError(res, 400, "\"sameDisk\" is true or false");
     // Writing onto the source's disk overwrites what is to be recovered: only when asked.
-    const fs::path outDir(cli::Utf16(*out));
+    const fs::path outDir(cli::Utf16(asked.out));
     if (!*sameDisk && os::FolderLiesOnSource(outDir.u16string(), session_->sourceName()))
-      return SendError(res, 409, "the output folder " + *out + " lies on the source's own disk: choose another disk "
+      return SendError(res, 409, "the output folder " + asked.out + " lies on the source's own disk: choose another disk "
                                  "(\"sameDisk\": true goes on anyway)");
     std::string why;
-    if (!recoveries_->Start(outDir, selected.ids, &why)) return SendError(res, 409, why);
+    if (!recoveries_->Start(outDir, asked.ids, &why)) return SendError(res, 409, why);
     SendJson(res, Json{{"started", true}});
   });
 

@@ -15,7 +15,8 @@ export async function confirmPlan(dialog, ids, out) {
     plan = { ok: false, words: e.message };
   }
   return new Promise((resolve) => {
-    const finish = (answer) => { dialog.close(); resolve(answer); };
+    // Emptied as it closes: the next plan is never confused with this one.
+    const finish = (answer) => { dialog.close(); clear(dialog); resolve(answer); };
     const back = el('button', { type: 'button', id: 'plan-back' }, 'Back');
     back.addEventListener('click', () => finish(null));
     dialog.addEventListener('cancel', () => resolve(null), { once: true });

@@ -28,8 +28,6 @@ class Photos(Page):
     source = fixture("photos.img")
 
     def setUp(self):
-        if not TSK:
-            self.skipTest("no Sleuth Kit engine in this build")
         super().setUp()
         self.answer_orphaned("No")
         self.wait_ready()
@@ -116,8 +114,6 @@ class Gallery(Page):
     engine = TSK
 
     def setUp(self):
-        if not TSK:
-            self.skipTest("no Sleuth Kit engine in this build")
         super().setUp()
         self.wait.until(lambda d: d.find_element(By.ID, "carve-box").is_displayed())
         self.find("#source-path").send_keys(fixture("photos.img"))
@@ -178,8 +174,6 @@ class FolderBrowser(Page):
     engine = TSK
 
     def setUp(self):
-        if not TSK:
-            self.skipTest("no Sleuth Kit engine in this build")
         super().setUp()
         self.work = tempfile.mkdtemp(prefix="serve-browser-picker-")
         os.makedirs(os.path.join(self.work, "rescue", "inner"))
@@ -223,12 +217,10 @@ class DrivesDialog(Page):
     engine = TSK
 
     def setUp(self):
-        if not TSK:
-            self.skipTest("no Sleuth Kit engine in this build")
+        super().setUp()
         self.work = tempfile.mkdtemp(prefix="serve-browser-drives-")
         shutil.copy(fixture("photos.img"), os.path.join(self.work, "stick.img"))
         self.loop = choices_test.attach_loop(os.path.join(self.work, "stick.img"))
-        super().setUp()
 
     def tearDown(self):
         super().tearDown()

@@ -42,6 +42,8 @@ class Page(unittest.TestCase):
     window = (1500, 950)
 
     def setUp(self):
+        if not self.engine:
+            self.skipTest("no Sleuth Kit engine in this build")
         os.makedirs(SCREENSHOTS, exist_ok=True)
         self.serve = Serve(SALVOR, self.engine, self.source)
         self.profile = tempfile.TemporaryDirectory(prefix="chromium-")
@@ -83,8 +85,13 @@ class Page(unittest.TestCase):
 
     def confirm_recovery(self):
         """The recovery's total is shown first; Recover in it starts the run."""
-        self.wait.until(lambda d: d.find_element(By.ID, "plan-go").is_enabled())
-        self.find("#plan-go").click()
+        def clicked(d):
+            go = d.find_element(By.ID, "plan-go")
+            if not (go.is_displayed() and go.is_enabled()):
+                return False
+            go.click()
+            return True
+        self.wait.until(clicked)
 
     def answer_orphaned(self, button_text="No"):
         button = self.wait.until(lambda d: next((b for b in d.find_elements(By.CSS_SELECTOR, "#form-dialog button")
@@ -120,11 +127,6 @@ class Page(unittest.TestCase):
 
 class RealImage(Page):
     engine = TSK
-
-    def setUp(self):
-        if not TSK:
-            self.skipTest("no Sleuth Kit engine in this build")
-        super().setUp()
 
     def open_image(self):
         # The Sleuth Kit engine can carve: the page offers it before the parse.

@@ -4,29 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace salvor::web {
 namespace {
 
 TEST(RecoveryPlanWords, CountsAndSizes) {
-  const struct {
-    uint64_t count;
-    const char* text;
-  } counts[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {2314, "2,314"}, {1234567, "1,234,567"}};
-  for (const auto& c : counts) EXPECT_EQ(CountText(c.count), c.text) << c.count;
-  const struct {
-    uint64_t bytes;
-    const char* text;
-  } sizes[] = {{0, "0 bytes"},
-               {1, "1 byte"},
-               {1023, "1023 bytes"},
-               {1024, "1.0 KiB"},
-               {10239, "9.9 KiB"},  // 9.999 KiB is not 10.0
-               {10240, "10 KiB"},
-               {3328599654ULL, "3.0 GiB"},  // a byte short of 3.1 GiB
-               {3328599655ULL, "3.1 GiB"},
-               {62277025792ULL, "58 GiB"},
-               {(1ULL << 40) - 1, "1023 GiB"}};
-  for (const auto& s : sizes) EXPECT_EQ(SizeText(s.bytes), s.text) << s.bytes;
+  const std::pair<uint64_t, const char*> counts[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {2314, "2,314"}, {1234567, "1,234,567"}};
+  for (const auto& [count, text] : counts) EXPECT_EQ(CountText(count), text) << count;
+  const std::pair<uint64_t, const char*> sizes[] = {{0, "0 bytes"},
+                                                    {1, "1 byte"},
+                                                    {1023, "1023 bytes"},
+                                                    {1024, "1.0 KiB"},
+                                                    {10239, "9.9 KiB"},  // 9.999 KiB is not 10.0
+                                                    {10240, "10 KiB"},
+                                                    {3328599654ULL, "3.0 GiB"},  // a byte short of 3.1 GiB
+                                                    {3328599655ULL, "3.1 GiB"},
+                                                    {62277025792ULL, "58 GiB"},
+                                                    {(1ULL << 40) - 1, "1023 GiB"}};
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(SizeText(bytes), text) << bytes;
 }
 
 TEST(RecoveryPlanWords, Sentence) {
