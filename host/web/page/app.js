@@ -43,6 +43,10 @@ const gallery = new Gallery({
   root: $('gallery'), list: [$('item-header'), $('list-scroll')], switches: [...document.querySelectorAll('#view-switch button')],
   filter: $('name-filter'), deletedOnly: $('deleted-only'), selection, onSelect: (item) => details.show(item), onError: showError,
 });
+// Back in the list, its boxes show what the gallery selected.
+for (const button of document.querySelectorAll('#view-switch button[data-view="list"]')) {
+  button.addEventListener('click', () => { list.render(); list.showWholeSelected(); });
+}
 const tree = new Tree($('tree'), {
   selection, onError: showError,
   onOpenFolder: (folder) => { list.show(folder); gallery.show(folder); details.show(folder); },

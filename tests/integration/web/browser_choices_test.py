@@ -163,8 +163,14 @@ class Gallery(Page):
         self.driver.find_elements(By.CSS_SELECTOR, "#gallery .tile")[6].click()
         self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#details h3").text == "f24576.jpg")
         self.shot("gallery_volume")
+        chosen = [n for n, _, _ in tiles[:3]]
         self.find('#view-switch button[data-view="list"]').click()
         self.assertTrue(self.find("#list-scroll").is_displayed())
+        # The list's boxes show what the gallery selected.
+        checked = self.driver.execute_script(
+            "return [...document.querySelectorAll('#item-rows tr')].filter(tr => tr.querySelector('input').checked)"
+            ".map(tr => tr.querySelector('td.name .name').textContent)")
+        self.assertEqual(sorted(checked), sorted(chosen))
 
     shot = Photos.shot
 
