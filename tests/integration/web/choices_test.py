@@ -305,7 +305,7 @@ def mount_ext2(work):
     quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if subprocess.run(["mkfs.ext2", "-q", "-F", image], **quiet).returncode != 0:
         return None, "mkfs.ext2 failed"
-    subprocess.run(["debugfs", "-w", "-R", f"write {hello} hello.txt", image], **quiet)
+    subprocess.run(["debugfs", "-w", "-R", f'write "{hello}" hello.txt', image], **quiet)
     loop = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
     if loop.returncode != 0:
         return None, "no loop device"
