@@ -62,15 +62,17 @@ void WebServer::RouteGallery(httplib::Server& s) {
     for (int depth = 0; scope == "volume" && top && top->kind != kit::EntryKind::Volume && depth < 256; ++depth)
       top = session_->Find(top->parent);
     if (!top) return SendError(res, 404, "the folder's volume is not known");
-    std::vector<kit::BrowseEntry> pictures;
+    // Ids first: an entry is copied (under the session's lock: a date may still arrive)
+    // only for the page that is sent.
+    std::vector<uint64_t> pictures;
     if (scope == "folder") {
       const auto files = session_->Files(top->id.own.id);
       if (!files) return SendFailure(res, files.failure());
       for (const kit::BrowseEntry* f : files->files)
-        if (NamedAsPicture(f->extension)) pictures.push_back(*f);
+        if (NamedAsPicture(f->extension)) pictures.push_back(f->id.own.id);
     } else {
       const auto walked = WalkFiles(*session_, {top->id.own.id}, [&](const kit::BrowseEntry& f) {
-        if (NamedAsPicture(f.extension)) pictures.push_back(f);
+        if (NamedAsPicture(f.extension)) pictures.push_back(f.id.own.id);
       });
       if (!walked) return SendFailure(res, walked.failure());
     }
@@ -78,8 +80,10 @@ void WebServer::RouteGallery(httplib::Server& s) {
     const size_t limit = std::min<size_t>(NumberParam(req, "limit").value_or(200), kLargestGalleryPage);
     Json page = Json::array();
     for (size_t i = offset; i < pictures.size() && i - offset < limit; ++i) {
-      Json picture = EntryJson(pictures[i]);
-      picture["place"] = Utf8Shown(PlaceOf(*session_, pictures[i]));
+      const std::optional<kit::BrowseEntry> e = session_->Find(pictures[i]);
+      if (!e) continue;
+      Json picture = EntryJson(*e);
+      picture["place"] = Utf8Shown(PlaceOf(*session_, *e));
       page.push_back(std::move(picture));
     }
     SendJson(res, Json{{"id", top->id.own.id}, {"scope", scope}, {"name", Utf8Shown(top->name)},
