@@ -16,6 +16,10 @@ export class Gallery {
     this.anchorId = null;
     this.generation = 0;
     for (const button of switches) button.addEventListener('click', () => this.setMode(button.dataset.view));
+    // The keyboard, as in the list: arrows move the current picture, Space selects it
+    // (Shift: the range to it), Enter shows it.
+    root.tabIndex = 0;
+    root.addEventListener('keydown', (event) => this.key(event));
     filter.addEventListener('input', () => { if (this.mode !== 'list') this.render(); });
     deletedOnly.addEventListener('change', () => { if (this.mode !== 'list') this.render(); });
   }
@@ -82,7 +86,7 @@ export class Gallery {
     check.addEventListener('click', (event) => {
       this.selection.click(shown, this.anchorId, picture, check.checked, event.shiftKey);
       this.anchorId = picture.id;
-      for (const box of this.root.querySelectorAll('.tile')) box.querySelector('input').checked = this.selection.has(Number(box.dataset.id));
+      this.showChecks();
     });
     const frame = el('div', { className: 'thumb' });
     const img = el('img', { alt: visible(picture.name), loading: 'lazy', decoding: 'async' });
@@ -106,8 +110,38 @@ export class Gallery {
       if (event.target === check) return;
       for (const t of this.root.querySelectorAll('.tile.current')) t.classList.remove('current');
       tile.classList.add('current');
+      this.root.focus({ preventScroll: true });
       this.onSelect(picture);
     });
     return tile;
+  }
+
+  showChecks() {
+    for (const t of this.root.querySelectorAll('.tile')) t.querySelector('input').checked = this.selection.has(Number(t.dataset.id));
+  }
+
+  key(event) {
+    const tiles = [...this.root.querySelectorAll('.tile')];
+    if (tiles.length === 0) return;
+    const at = tiles.findIndex((t) => t.classList.contains('current'));
+    // Tiles in a row share their top.
+    const across = Math.max(1, tiles.filter((t) => t.offsetTop === tiles[0].offsetTop).length);
+    const moves = { ArrowRight: 1, ArrowLeft: -1, ArrowDown: across, ArrowUp: -across, Home: -Infinity, End: Infinity };
+    const shown = this.shown();
+    if (event.key in moves) {
+      const next = tiles[Math.min(tiles.length - 1, Math.max(0, at < 0 ? 0 : at + moves[event.key]))];
+      for (const t of tiles) t.classList.toggle('current', t === next);
+      next.scrollIntoView({ block: 'nearest' });
+    } else if (event.key === ' ' && at >= 0) {
+      const picture = shown[at];
+      this.selection.click(shown, this.anchorId, picture, !this.selection.has(picture.id), event.shiftKey);
+      this.anchorId = picture.id;
+      this.showChecks();
+    } else if (event.key === 'Enter' && at >= 0) {
+      this.onSelect(shown[at]);
+    } else {
+      return;
+    }
+    event.preventDefault();
   }
 }

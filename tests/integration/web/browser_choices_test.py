@@ -163,6 +163,10 @@ class Gallery(Page):
         self.driver.find_elements(By.CSS_SELECTOR, "#gallery .tile")[6].click()
         self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#details h3").text == "f24576.jpg")
         self.shot("gallery_volume")
+        # The keyboard: left to the picture before, Space selects it, Enter shows it.
+        ActionChains(self.driver).send_keys(Keys.ARROW_LEFT, " ", Keys.ENTER).perform()
+        self.assertIn("4 files", self.find("#selection").text)
+        self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, "#details h3").text == tiles[5][0])
         chosen = [n for n, _, _ in tiles[:3]]
         self.find('#view-switch button[data-view="list"]').click()
         self.assertTrue(self.find("#list-scroll").is_displayed())
