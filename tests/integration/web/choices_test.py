@@ -104,6 +104,10 @@ class Photos(unittest.TestCase):
                 answer = s.post("/api/recover/plan", body)
                 self.assertEqual(answer.status, status, answer.body)
                 self.assertTrue(answer.json()["error"])
+        consent = s.post("/api/recover", {"ids": "all", "out": self.out, "sameDisk": "yes"})
+        self.assertEqual(consent.status, 400, consent.body)
+        self.assertIn("sameDisk", consent.json()["error"])
+        self.assertEqual(os.listdir(self.out), [])
         # An output the recovery would refuse is said in the plan, in the recovery's words.
         plan = s.post("/api/recover/plan", {"ids": "all", "out": "relative/out"}).json()
         self.assertEqual((plan["ok"], plan["words"]), (False, "the output folder must be a full path"))
