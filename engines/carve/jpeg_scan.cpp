@@ -22,6 +22,7 @@ bool ReadHuffmanTables(CarveInput& in, uint64_t from, uint64_t end, std::array<H
       t.firstCode[length] = code;
       t.firstIndex[length] = index;
       for (int k = 0; k < count; ++k, ++code, ++index) {
+        if (code >= (1 << length)) return false;  // more codes than the length can hold
         constexpr int kFast = HuffmanTable::kFastBits;
         if (length <= kFast) {
           const int spread = 1 << (kFast - length);
@@ -34,7 +35,6 @@ bool ReadHuffmanTables(CarveInput& in, uint64_t from, uint64_t end, std::array<H
         }
       }
       t.maxCode[length] = count > 0 ? code - 1 : -1;
-      if (code > (1 << length)) return false;  // more codes than the length can hold
       code <<= 1;
     }
     t.defined = true;

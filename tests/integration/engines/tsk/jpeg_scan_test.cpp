@@ -66,6 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"RestartLeftOut", "split_09.jpg",
                  [](Bytes& b) { b.erase(b.begin() + static_cast<std::ptrdiff_t>(NthRestart(b, 3)), b.begin() + static_cast<std::ptrdiff_t>(NthRestart(b, 3)) + 2); },
                  false},
+        // A Huffman table with five codes of two bits, where four fit: refused as it is read.
+        ScanCase{"OverfullHuffmanTable", "split_00.jpg",
+                 [](Bytes& b) {
+                   for (size_t i = 2; i + 8 < b.size(); ++i) {
+                     if (b[i] == 0xFF && b[i + 1] == 0xC4 && b[i + 4] == 0x00) {
+                       b[i + 6] = 5;  // codes of two bits (the table had 1), as many fewer of three
+                       b[i + 7] = 1;
+                       return;
+                     }
+                   }
+                 },
+                 false},
         // The frame says more rows than the scan holds: its MCUs end before EOI does.
         ScanCase{"FrameTallerThanItsScan", "split_09.jpg",
                  [](Bytes& b) {
