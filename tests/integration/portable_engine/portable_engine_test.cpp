@@ -17,6 +17,7 @@
 #include "contract/engine_exports.h"
 #include "contract/engine_extensions.h"
 #include "platform/module.h"
+#include "platform/sha256.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -37,6 +38,7 @@ struct Engine {
   RunUGParseFn parse = nullptr;
   SaveUGFileFn save = nullptr;
   KqLastSaveFn lastSave = nullptr;
+  KqLastSaveSha256Fn lastSaveSha256 = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
   SetSearchOrphanedFoldersFn setOrphans = nullptr;
   KqSetCarvingFn setCarving = nullptr;
@@ -52,6 +54,7 @@ Engine Load(const char* path) {
   e.parse = reinterpret_cast<RunUGParseFn>(salvor::os::FindSymbol(module, kExportRunUGParse));
   e.save = reinterpret_cast<SaveUGFileFn>(salvor::os::FindSymbol(module, kExportSaveUGFile));
   e.lastSave = reinterpret_cast<KqLastSaveFn>(salvor::os::FindSymbol(module, kExportKqLastSave));
+  e.lastSaveSha256 = reinterpret_cast<KqLastSaveSha256Fn>(salvor::os::FindSymbol(module, kExportKqLastSaveSha256));
   e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(salvor::os::FindSymbol(module, kExportKqSetProblemSink));
   e.setOrphans = reinterpret_cast<SetSearchOrphanedFoldersFn>(salvor::os::FindSymbol(module, kExportSetSearchOrphanedFolders));
   e.setCarving = reinterpret_cast<KqSetCarvingFn>(salvor::os::FindSymbol(module, kExportKqSetCarving));
@@ -135,7 +138,16 @@ struct Saved {
   int32_t result = 0;
   std::string bytes, reason;
   bool kept = false;
+  bool hashed = false;  // the engine gave the hash of what it wrote
+  std::string digest;   // that hash, hexadecimal
 };
+
+std::string HashOf(const std::string& bytes) {
+  salvor::os::Sha256 hash;
+  if (!hash.Update(bytes.data(), bytes.size())) return "the hash failed";
+  const std::optional<salvor::os::Sha256Digest> digest = hash.Finish();
+  return digest ? salvor::os::HexDigest(*digest) : "the hash failed";
+}
 
 // A save as the plug-in asks for one: the record rebuilt, the folder Windows-style.
 Saved Save(const Engine& engine, const std::string& image, const Object& o, const std::string& folder,
@@ -163,6 +175,9 @@ Saved Save(const Engine& engine, const std::string& image, const Object& o, cons
   std::ostringstream bytes;
   bytes << in.rdbuf();
   s.bytes = bytes.str();
+  salvor::os::Sha256Digest digest{};
+  s.hashed = engine.lastSaveSha256 != nullptr && engine.lastSaveSha256(digest.data()) != 0;
+  if (s.hashed) s.digest = salvor::os::HexDigest(digest);
   return s;
 }
 
@@ -203,6 +218,9 @@ TEST_P(EachImage, GivesBackEveryFilePutIntoIt) {
     std::ostringstream original;
     original << in.rdbuf();
     EXPECT_TRUE(saved.bytes == original.str()) << path << " is saved with other bytes";
+    // The hash of the bytes as written: the plug-in reads nothing back for it.
+    EXPECT_TRUE(saved.hashed) << path;
+    EXPECT_EQ(saved.digest, HashOf(original.str())) << path;
     ++files;
   }
   EXPECT_GE(files, 4);
@@ -504,13 +522,17 @@ TEST(PortableEngine, SavesWhatACutImageHoldsAndStopsWhenCancelled) {
       EXPECT_NE(s.reason.find("content stops at byte"), std::string::npos) << s.reason;
       EXPECT_GT(s.bytes.size(), 0u);
       EXPECT_LT(s.bytes.size(), o.size);
+      EXPECT_TRUE(s.hashed);
+      EXPECT_EQ(s.digest, HashOf(s.bytes)) << "a partial file's hash is that of the part kept";
     } else if (s.result == 0) {
       EXPECT_FALSE(s.kept) << path;
+      EXPECT_FALSE(s.hashed) << path;
     }
     const Saved cancelled = Save(Portable(), image, o, Scratch(), 1);
     EXPECT_EQ(cancelled.result, 0) << path;
     EXPECT_EQ(cancelled.reason, "cancelled");
     EXPECT_FALSE(cancelled.kept) << path;
+    EXPECT_FALSE(cancelled.hashed) << path;
   }
   // The image is cut inside the data of the files written last.
   EXPECT_GT(partial, 0);
