@@ -72,6 +72,8 @@ void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::engine::SetProble
 
 void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::engine::SetCutSink(sink); }
 
+void SALVOR_CDECL KqSetRepairSink(KqProblemFn sink) { salvor::engine::SetRepairSink(sink); }
+
 int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {
   try {
     return salvor::engine::CopyText(salvor::portable::ReadableFormats(), text, chars);
