@@ -140,9 +140,10 @@ std::unique_ptr<FileSystem> Source::OpenAt(ImageReader& place, uint64_t offset, 
                                            Copies& copies) {
   std::unique_ptr<FileSystem> fs = OpenFileSystem(place, why);
   if (!fs) {
-    // Nothing is laid, nor read for it, on a healthy source.
+    // A place that opens lays nothing and reads nothing for it; ext2/3/4's copies would
+    // open nothing here.
     std::vector<std::u16string> refusals;
-    for (engine::BootCopy& copy : engine::FindBootCopies(image_->Bytes(), offset, length, &refusals)) {
+    for (engine::BootCopy& copy : engine::FindBootCopies(image_->Bytes(), offset, length, &refusals, /*ext=*/false)) {
       const uint64_t at = copy.at, end = copy.at + copy.bytes.size();
       image_->overlay().Lay(at, std::move(copy.bytes));
       std::u16string through;

@@ -186,7 +186,7 @@ void MftMirrorCopy(const ImageBytes& image, uint64_t offset, uint64_t length, st
 }  // namespace
 
 std::vector<BootCopy> FindBootCopies(const ImageBytes& image, uint64_t offset, uint64_t length,
-                                     std::vector<std::u16string>* refused) {
+                                     std::vector<std::u16string>* refused, bool ext) {
   std::vector<BootCopy> copies;
   const uint64_t imageSize = image.size;
   if (offset >= imageSize) return copies;
@@ -195,7 +195,7 @@ std::vector<BootCopy> FindBootCopies(const ImageBytes& image, uint64_t offset, u
   NtfsCopy(image, offset, length, &copies, refused);
   ExfatCopy(image, offset, length, &copies, refused);
   MftMirrorCopy(image, offset, length, &copies, refused);
-  ExtCopies(image, offset, length, &copies, refused);
+  if (ext) ExtCopies(image, offset, length, &copies, refused);
   return copies;
 }
 

@@ -19,8 +19,9 @@ struct BootCopy {
 
 // The copies that may stand for the damaged start of the file system at `offset`, whose
 // place is `length` bytes long, in the order to try. Copies found and refused have their
-// reasons added to `refused` ("the copy in group 1 names group 7").
+// reasons added to `refused` ("the copy in group 1 names group 7"). Without `ext`, no
+// ext2/3/4 superblock is looked for (an engine that does not read those file systems).
 std::vector<BootCopy> FindBootCopies(const ImageBytes& image, uint64_t offset, uint64_t length,
-                                     std::vector<std::u16string>* refused);
+                                     std::vector<std::u16string>* refused, bool ext = true);
 
 }  // namespace salvor::engine
