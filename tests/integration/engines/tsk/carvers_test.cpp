@@ -232,6 +232,13 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
       {"sample.doc", "the directory's chain out of the file",
        [&](std::vector<uint8_t>& d) { put32le(d, 512 + 4, 4000); }},
       {"sample.rtf", "a control byte in the text", [](std::vector<uint8_t>& d) { d[400] = 0x01; }},
+      {"sample.rtf", "a \\bin word without its length (its data read as text)",
+       [](std::vector<uint8_t>& d) {
+         const std::string bin = "\\bin";
+         const auto at = std::search(d.begin(), d.end(), bin.begin(), bin.end());
+         ASSERT_NE(at, d.end());
+         at[4] = 'x';
+       }},
       {"sample.flac", "a frame's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
       {"sample.ico", "second image over the first",
        [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
