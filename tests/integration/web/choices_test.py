@@ -152,7 +152,7 @@ class Photos(unittest.TestCase):
             ("a thumbnail of a negative id", "/api/thumbnail", {"id": "-3"}, 400, ""),
             ("a thumbnail of no object", "/api/thumbnail", {"id": 987654}, 404, ""),
             ("a thumbnail of a folder", "/api/thumbnail", {"id": self.dcim["id"]}, 404, ""),
-            ("a thumbnail of a text", "/api/thumbnail", {"id": files["notes.txt"]["id"]}, 415, "not a JPEG or PNG"),
+            ("a thumbnail of a text", "/api/thumbnail", {"id": files["notes.txt"]["id"]}, 415, "not a JPEG, PNG, GIF, BMP, WebP or TIFF"),
             ("a thumbnail of a damaged JPEG", "/api/thumbnail", {"id": files["broken.jpg"]["id"]}, 415, "cannot be read"),
         ]
         for what, path, params, status, words in cases:
