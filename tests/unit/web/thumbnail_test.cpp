@@ -259,6 +259,26 @@ TEST(Thumbnail, OtherFormatsCutShortOrClaimingTooMuch) {
   }
 }
 
+// Damage anywhere: every cut of every picture, and bytes flipped through each, give either
+// a picture or words (the sanitizer builds catch a read out of bounds on the way).
+TEST(Thumbnail, EveryCutAndFlipGivesAPictureOrWords) {
+  for (const char* name : {"halves.gif", "halves-palette.bmp", "halves.webp", "halves.tif", "animated.gif", "animated.webp",
+                           "sideways.jpg"}) {
+    const Bytes whole = Picture(name);
+    for (size_t cut = 0; cut < whole.size(); cut += 1 + whole.size() / 97) {
+      Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(cut));
+      const Thumbnail t = MakeThumbnail(damaged);
+      EXPECT_NE(t.jpeg.empty(), t.why.empty()) << name << " cut at " << cut;
+      if (cut > 0) {
+        damaged = whole;
+        for (size_t at = cut; at < damaged.size(); at += 29) damaged[at] ^= 0x5a;
+        const Thumbnail f = MakeThumbnail(damaged);
+        EXPECT_NE(f.jpeg.empty(), f.why.empty()) << name << " flipped from " << cut;
+      }
+    }
+  }
+}
+
 TEST(Thumbnail, BmpFieldsOutOfBoundsAreRefused) {
   const Bytes good = Picture("halves.bmp");
   const auto with = [&good](size_t at, std::initializer_list<uint8_t> bytes) {
