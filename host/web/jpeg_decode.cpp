@@ -54,8 +54,9 @@ bool Decode(const std::vector<uint8_t>& bytes, uint32_t side, JpegDecode& run, D
   jpeg_save_markers(&info, JPEG_APP0 + 1, kLargestSegment);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
-  if (const std::string refusal = PixelRefusal(info.image_width, info.image_height); !refusal.empty())
-    JpegRefuse(run.guard, refusal.c_str());
+  // Held by the caller: a longjmp runs no destructor of this frame.
+  out.why = PixelRefusal(info.image_width, info.image_height);
+  if (!out.why.empty()) JpegRefuse(run.guard, out.why.c_str());
   out.orientation = OrientationOf(info);
   FitInto(info.image_width, info.image_height, side, &out.width, &out.height);
   // The library scales by 1/2, 1/4 or 1/8 as it decodes: the largest step that keeps
