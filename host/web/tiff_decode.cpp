@@ -1,7 +1,8 @@
 // TIFF through libtiff, from memory: the first page only, read as RGBA a band of rows at
 // a time (never the whole picture), with one allocation inside the library limited and
 // its messages kept rather than printed. libtiff itself turns a mirrored or upside-down
-// page upright.
+// page upright; a page stored turned a quarter it only mirrors, and the rest is left to
+// the turn every picture gets.
 #include <tiffio.h>
 
 #include <algorithm>
@@ -74,6 +75,17 @@ TIFF* Open(TiffSource& source) {
   return tiff;
 }
 
+// What remains to be done, as an EXIF orientation, to rows libtiff has read for the top
+// left: it mirrors a page stored turned a quarter as it would an upright one of the same
+// corner (the right-hand ones across, the bottom ones upside down) and turns none.
+int TurnLeftToDo(uint16_t orientation) {
+  switch (orientation) {
+    case ORIENTATION_LEFTTOP: case ORIENTATION_RIGHTBOT: return 5;
+    case ORIENTATION_RIGHTTOP: case ORIENTATION_LEFTBOT: return 7;
+    default: return 1;
+  }
+}
+
 std::string Unreadable(const TiffSource& source, const char* fallback) {
   return std::string("the picture cannot be read: ") + (source.message.empty() ? fallback : source.message.c_str());
 }
@@ -93,6 +105,9 @@ bool DecodeTiff(const std::vector<uint8_t>& bytes, uint32_t side, DecodedPicture
   if (!TIFFRGBAImageOK(file.tiff, said) || !TIFFRGBAImageBegin(&image, file.tiff, 1, said))
     return out.why = std::string("the picture cannot be read: ") + said, false;
   image.req_orientation = ORIENTATION_TOPLEFT;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(file.tiff, TIFFTAG_ORIENTATION, &orientation);
+  out.orientation = TurnLeftToDo(orientation);
   out.Start(width, height, side);
   const uint32_t band = static_cast<uint32_t>(std::clamp<uint64_t>(kBandBytes / (uint64_t{width} * 4), 1, height));
   std::vector<uint32_t> raster(size_t{width} * band);

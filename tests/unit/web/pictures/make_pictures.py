@@ -53,6 +53,10 @@ def main():
     save("sideways.jpg", encoded(halves().transpose(Image.Transpose.ROTATE_90), "JPEG", quality=95, exif=exif.tobytes()))
     exif[0x0112] = 8
     save("sideways-left.jpg", encoded(halves().transpose(Image.Transpose.ROTATE_270), "JPEG", quality=95, exif=exif.tobytes()))
+    # TIFF pages stored turned or mirrored, the orientation tag saying how to see them.
+    for orientation, stored in ((5, Image.Transpose.TRANSPOSE), (6, Image.Transpose.ROTATE_90),
+                                (7, Image.Transpose.TRANSVERSE), (8, Image.Transpose.ROTATE_270)):
+        save(f"turned-{orientation}.tif", encoded(halves().transpose(stored), "TIFF", tiffinfo={0x0112: orientation}))
     # Cut short: the first half of a tall picture's file.
     tall = halves(64, 256)
     for name, data in (("cut.gif", encoded(speckled_halves(64, 256), "GIF", interlace=False)),
