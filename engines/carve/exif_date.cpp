@@ -88,8 +88,11 @@ ExifDates ReadExifDates(CarveInput& in, uint64_t from, uint64_t end) {
 }
 
 int ReadExifOrientation(CarveInput& in, uint64_t from, uint64_t end) {
-  if (!IsExifBlock(in, from)) return 1;
-  Tiff tiff(in, from + 6, end);
+  return IsExifBlock(in, from) ? ReadTiffOrientation(in, from + 6, end) : 1;
+}
+
+int ReadTiffOrientation(CarveInput& in, uint64_t from, uint64_t end) {
+  Tiff tiff(in, from, end);
   if (!tiff.Open()) return 1;
   const std::optional<uint32_t> ifd0 = tiff.U32(4);
   const std::optional<uint16_t> orientation = ifd0 ? tiff.FindShort(*ifd0, kTagOrientation) : std::nullopt;

@@ -21,5 +21,7 @@ ExifDates ReadTiffDates(CarveInput& in, uint64_t from, uint64_t end);
 // The orientation tag of the EXIF block in [from, end) (1 to 8, as EXIF numbers them);
 // 1 (upright) when there is none or it holds another number.
 int ReadExifOrientation(CarveInput& in, uint64_t from, uint64_t end);
+// Of a TIFF structure in [from, end) (a WebP's EXIF chunk holds one without the header).
+int ReadTiffOrientation(CarveInput& in, uint64_t from, uint64_t end);
 
 }  // namespace salvor::carve

@@ -3,7 +3,7 @@
 // gets them. They are decoded with the field's libraries (libjpeg-turbo, libpng, giflib,
 // libwebp, libtiff; BMP by a reader of our own) under limits (pixels declared, memory,
 // progressive scans, the first frame only), scaled down by averaging, turned upright as
-// the photo's EXIF orientation says and written anew as a JPEG.
+// the photo's orientation says and written anew as a JPEG.
 #pragma once
 #include <cstdint>
 #include <string>

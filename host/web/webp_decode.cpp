@@ -1,9 +1,12 @@
 // WebP through libwebp: the container read by its demuxer (an animation gives its first
 // frame only), the frame decoded incrementally and scaled by the library to the size
 // asked for, so its output never exceeds that; a cut file gives the rows decoded so far.
+// The orientation comes from its EXIF chunk.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include "carve/carve_input.h"
+#include "carve/exif_date.h"
 #include "picture_decode.h"
 
 namespace salvor::web {
@@ -18,6 +21,17 @@ struct Demuxed {
     WebPDemuxDelete(demux);
   }
 };
+
+// The chunk holds a TIFF structure, some writers putting EXIF's own header before it.
+int OrientationOf(const WebPDemuxer* demux) {
+  WebPChunkIterator chunk{};
+  if (!WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) return 1;
+  carve::MemoryCarveInput in(chunk.chunk.bytes, chunk.chunk.size);
+  int orientation = carve::ReadExifOrientation(in, 0, chunk.chunk.size);
+  if (orientation == 1) orientation = carve::ReadTiffOrientation(in, 0, chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return orientation;
+}
 
 struct Incremental {
   WebPIDecoder* decoder = nullptr;
@@ -64,6 +78,7 @@ bool DecodeWebp(const std::vector<uint8_t>& bytes, uint32_t side, DecodedPicture
     rows = 0;
   }
   if (rows <= 0) return out.why = "the picture cannot be read: the WebP data is damaged or cut short", false;
+  out.orientation = OrientationOf(demuxed.demux);
   out.Start(fitWidth, fitHeight, side);
   for (uint32_t y = 0; y < static_cast<uint32_t>(rows) && y < fitHeight; ++y) {
     FlattenRgba(rgba.data() + size_t{y} * fitWidth * 4, out.rgb.data(), fitWidth);

@@ -211,7 +211,7 @@ TEST(Thumbnail, EveryFormatRightWayRound) {
                                   // The first frame only: the second is all green.
                                   "animated.gif", "animated.webp",
                                   // Stored turned a quarter, EXIF saying which way back.
-                                  "sideways.jpg", "sideways-left.jpg", "turned-5.tif", "turned-6.tif", "turned-7.tif",
+                                  "sideways.jpg", "sideways-left.jpg", "sideways.webp", "turned-5.tif", "turned-6.tif", "turned-7.tif",
                                   "turned-8.tif"};
   for (const char* name : pictures) {
     for (const uint32_t side : {kThumbnailSide, 16u}) {

@@ -53,6 +53,8 @@ def main():
     save("sideways.jpg", encoded(halves().transpose(Image.Transpose.ROTATE_90), "JPEG", quality=95, exif=exif.tobytes()))
     exif[0x0112] = 8
     save("sideways-left.jpg", encoded(halves().transpose(Image.Transpose.ROTATE_270), "JPEG", quality=95, exif=exif.tobytes()))
+    # The same in a WebP's EXIF chunk.
+    save("sideways.webp", encoded(halves().transpose(Image.Transpose.ROTATE_270), "WEBP", lossless=True, exif=exif.tobytes()))
     # TIFF pages stored turned or mirrored, the orientation tag saying how to see them.
     for orientation, stored in ((5, Image.Transpose.TRANSPOSE), (6, Image.Transpose.ROTATE_90),
                                 (7, Image.Transpose.TRANSVERSE), (8, Image.Transpose.ROTATE_270)):
