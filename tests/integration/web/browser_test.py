@@ -124,10 +124,13 @@ class RealImage(Page):
     def open_image(self):
         # The Sleuth Kit engine can carve: the page offers it before the parse.
         self.wait.until(lambda d: d.find_element(By.ID, "carve-box").is_displayed())
-        path = self.find("#source-path")
-        path.send_keys(fixture("fat.img"))
+        self.open_fat_image()
+
+    def open_fat_image(self, asked=True):
+        self.find("#source-path").send_keys(fixture("fat.img"))
         self.find("#open-button").click()
-        self.answer_orphaned("No")
+        if asked:
+            self.answer_orphaned("No")
         self.wait_ready()
         self.open_tree_folder("WEBFAT")
 
@@ -176,6 +179,52 @@ class RealImage(Page):
         image = self.find("#preview-image")
         self.wait.until(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "pre.text-preview"), [])
+
+    def test_another_source_after_a_failed_one(self):
+        self.wait.until(lambda d: d.find_element(By.ID, "carve-box").is_displayed())
+        path = self.find("#source-path")
+        path.send_keys(fixture("expected-readme.txt"))  # a text file, no disk image
+        self.find("#open-button").click()
+        self.answer_orphaned("No")
+        failed = ("nothing", "engine-failed", "failed")
+        self.wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-phase") in failed)
+        self.assertIn("expected-readme.txt", self.find("#phase").text)
+        for control in ("#open-button", "#drives-button", "#carve"):
+            self.assertTrue(self.find(control).is_enabled(), control)
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "failed_open.png"))
+        self.dismiss_forms()
+        # The drive form still answers.
+        self.find("#drives-button").click()
+        drives = self.find("#drive-dialog")
+        self.wait.until(lambda d: "Asking" not in drives.text and drives.text.strip() != "")
+        self.assertNotIn("stopped answering", drives.text)
+        next(b for b in drives.find_elements(By.TAG_NAME, "button") if b.text == "Close").click()
+        # Then the image, and a file of it recovered.
+        path.clear()
+        self.open_fat_image(asked=False)  # the page keeps the answer for the session
+        self.tree_row("DOCS").click()
+        self.item_row("readme.txt").find_element(By.CSS_SELECTOR, "input[type=checkbox]").click()
+        out = tempfile.mkdtemp(prefix="serve-browser-reopen-")
+        try:
+            self.find("#out-dir").send_keys(out)
+            self.find("#recover-selected").click()
+            account = self.find("#account")
+            self.wait.until(lambda d: account.get_attribute("data-ending") == "finished")
+            self.assertIn("recovered 1, partial 0, not recovered 0", account.text)
+            [run] = [d for d in os.listdir(out) if d.startswith("Recovered fat.img")]
+            self.assertEqual(sha256(os.path.join(out, run, "WEBFAT", "DOCS", "readme.txt")),
+                             sha256(fixture("expected-readme.txt")))
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+
+    def dismiss_forms(self):
+        # A failed opening may leave the plug-in's message; its button closes it.
+        for _ in range(3):
+            buttons = [b for b in self.driver.find_elements(By.CSS_SELECTOR, "#form-dialog button") if b.is_displayed()]
+            if not buttons:
+                return
+            buttons[0].click()
+            time.sleep(0.2)
 
     def test_select_and_recover(self):
         out = tempfile.mkdtemp(prefix="serve-browser-out-")
