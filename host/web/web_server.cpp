@@ -16,6 +16,7 @@
 #include "page_assets.h"
 #include "plugin_session.h"
 #include "source_kind.h"
+#include "volume_facts.h"
 
 namespace salvor::web {
 namespace {
@@ -216,6 +217,14 @@ size_t WebServer::Enough(uint64_t folder, const ItemQuery& query) {
   return first && plain ? screen : SIZE_MAX;
 }
 
+void WebServer::AddVolumeFacts(Json& volumes) {
+  const auto facts = EngineVolumeFacts(host_, session_->sourceName());
+  for (Json& volume : volumes) {
+    const auto found = facts.find(cli::Utf16(volume.value("name", "")));
+    if (found != facts.end()) volume["volume"] = VolumeFactsJson(found->second);
+  }
+}
+
 bool WebServer::ReadyToOpen(std::string* why) {
   const kit::Phase phase = session_->phase();
   if (phase == kit::Phase::Idle) return true;
@@ -400,6 +409,7 @@ void WebServer::Route() {
     if (!folders) return SendFailure(res, folders.failure());
     Json list = Json::array();
     for (const kit::BrowseEntry& e : *folders) list.push_back(EntryJson(e));
+    if (*id == abi::kListingTopLevel) AddVolumeFacts(list);
     SendJson(res, Json{{"id", *id}, {"folders", list}});
   });
 

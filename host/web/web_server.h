@@ -69,6 +69,8 @@ class WebServer {
   // afresh (a new dispatcher, nothing of that source left in it), so that another can
   // be opened. False with the words when a source is open (or the plug-in refused).
   bool ReadyToOpen(std::string* why);
+  // The engine's facts of each volume listed (partition, file system, size), where it has them.
+  void AddVolumeFacts(Json& volumes);
 
   kit::PluginHost& host_;
   SessionLog log_;

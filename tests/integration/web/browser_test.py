@@ -217,6 +217,30 @@ class RealImage(Page):
         finally:
             shutil.rmtree(out, ignore_errors=True)
 
+    def test_volumes_with_their_facts(self):
+        # What sfdisk made: partition 1 of 16,384 sectors labelled PHOTOS, partition 2 of 63,488.
+        self.find("#source-path").send_keys(fixture("disk.img"))
+        self.find("#open-button").click()
+        self.answer_orphaned("No")
+        self.wait_ready()
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#tree > li > .row")
+        shown = [(r.find_element(By.CSS_SELECTOR, ".name").text, r.find_element(By.CSS_SELECTOR, ".volume-facts").text)
+                 for r in rows]
+        self.assertEqual(shown, [("PHOTOS", "FAT12 · 8.0 MiB · partition 1"),
+                                 ("Partition 2 (FAT16)", "FAT16 · 31.0 MiB · partition 2")])
+        # Whole, not cut by the pane.
+        for r in rows:
+            facts = r.find_element(By.CSS_SELECTOR, ".volume-facts")
+            self.assertLessEqual(self.driver.execute_script("return arguments[0].scrollWidth - arguments[0].clientWidth", facts), 0)
+        # The keyboard goes from one volume to the next and into it.
+        rows[0].click()
+        keys = lambda *k: webdriver.ActionChains(self.driver).send_keys(*k).perform()
+        keys(Keys.ARROW_DOWN, Keys.ENTER)
+        self.item_row("part.txt")
+        self.assertEqual(self.driver.execute_script("return document.activeElement.querySelector('.name').textContent"),
+                         "Partition 2 (FAT16)")
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "volume_facts.png"))
+
     def dismiss_forms(self):
         # A failed opening may leave the plug-in's message; its button closes it.
         for _ in range(3):
