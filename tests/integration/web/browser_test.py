@@ -380,7 +380,7 @@ class Narrow(Page):
 class LargeFolder(Page):
     source = fixture("many.scn")
 
-    def test_fills_as_the_user_scrolls(self):
+    def test_the_whole_folder_in_one_scroll_bar(self):
         self.answer_orphaned("No")
         self.wait_ready()
         self.open_tree_folder("C:")
@@ -389,23 +389,24 @@ class LargeFolder(Page):
         rows = self.find("#item-rows")
         self.wait.until(lambda d: int(rows.get_attribute("data-loaded") or 0) >= 40)
         print(f"first screen of 20,000 files after {time.time() - started:.2f} s", file=sys.stderr)
+        self.wait.until(lambda d: self.find("#list-count").text == "20000 of 20000 files")
         scroller = self.find("#list-scroll")
-        # The protocol hands a folder's files over at a few hundred a second: 20,000 take
-        # about a minute to arrive.
-        deadline = time.time() + 240
-        last_report = time.time()
-        while int(rows.get_attribute("data-loaded") or 0) < 20000 and time.time() < deadline:
-            self.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", scroller)
-            time.sleep(0.05)
-            if time.time() - last_report > 10:
-                last_report = time.time()
-                print(f"{time.time() - started:.0f} s: {rows.get_attribute('data-loaded')} rows", file=sys.stderr)
-        self.assertEqual(int(rows.get_attribute("data-loaded")), 20000)
-        # Only the rows in view are in the document; at the end, the last file is among them.
+        # The scroll bar is the folder's, though only what was in view has been read.
+        self.assertEqual(self.driver.execute_script("return arguments[0].scrollHeight", scroller), 20000 * 22)
+        self.assertLess(int(rows.get_attribute("data-loaded")), 20000)
+        # A jump to the end shows the last files; to the middle, the files there, and the
+        # view stays where it was put.
         self.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", scroller)
-        self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr")), 200)
         self.item_row("file19999.dat")
-        self.assertIn("20000 of 20000 files", self.find("#list-count").text)
+        self.driver.execute_script("arguments[0].scrollTop = 10000 * 22", scroller)
+        self.item_row("file10000.dat")
+        time.sleep(0.5)
+        self.assertEqual(self.driver.execute_script("return arguments[0].scrollTop", scroller), 10000 * 22)
+        self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr")), 200)
+        # Sorted the other way, the whole folder at once: the last file comes first.
+        self.driver.find_element(By.CSS_SELECTOR, 'th[data-sort="name"]').click()
+        self.driver.find_element(By.CSS_SELECTOR, 'th[data-sort="name"]').click()
+        self.wait.until(lambda d: rows.find_element(By.CSS_SELECTOR, "td.name .name").text == "file19999.dat")
 
 
 class Cancel(Page):
