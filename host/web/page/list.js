@@ -9,8 +9,10 @@ const ROW_HEIGHT = 22;  // px: one line per row (style.css keeps it so)
 const OVERSCAN = 10;
 
 export class ItemList {
-  constructor({ body, table, spacer, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError }) {
-    Object.assign(this, { body, table, spacer, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError });
+  constructor({ body, table, spacer, scroller, count, filter, deletedOnly, headers, selectAll, selection, onSelect, onError }) {
+    Object.assign(this, { body, table, spacer, scroller, count, filter, deletedOnly, headers, selectAll, selection, onSelect, onError });
+    this.anchorId = null;
+    selectAll.addEventListener('click', () => this.selectWhole(selectAll.checked).catch(onError));
     this.folder = null;
     this.sort = 'id';
     this.order = 'asc';
@@ -57,6 +59,8 @@ export class ItemList {
     this.polling = false;
     if (!keepPlace) this.scroller.scrollTop = 0;
     this.count.textContent = '';
+    this.anchorId = null;
+    this.wholeChosen = false;
     this.render();
   }
 
@@ -102,6 +106,20 @@ export class ItemList {
     if (this.complete && this.sawIncomplete && this.sort !== 'id') { this.reload(true); return; }
     if (!this.complete) this.poll(generation);
     this.render();
+    this.showWholeSelected();
+  }
+
+  // Reads every page from row `lo` to row `hi` that is not read yet (a range the user chose).
+  async readRows(lo, hi) {
+    const generation = this.generation;
+    for (let tries = 0; tries < 100 && generation === this.generation; tries++) {
+      const missing = [];
+      for (let p = Math.floor(lo / PAGE); p <= Math.floor(hi / PAGE); p++) if (this.pages.get(p) !== 'whole') missing.push(p);
+      if (missing.length === 0) return true;
+      await Promise.all(missing.map((p) => this.loadPage(p)));
+      await new Promise((done) => setTimeout(done, 50));  // a page another call was reading
+    }
+    return false;
   }
 
   // While the folder arrives, the view is read again until it is whole.
@@ -131,8 +149,7 @@ export class ItemList {
       this.render();
     } else if (event.key === ' ' && at >= 0) {
       const item = this.rows[at];
-      this.selection.toggle(item, !this.selection.has(item.id));
-      this.render();
+      this.check(item, !this.selection.has(item.id), event.shiftKey).catch(this.onError);
     } else if (event.key === 'Enter' && at >= 0) {
       this.onSelect(this.rows[at]);
     } else {
@@ -155,14 +172,14 @@ export class ItemList {
     const last = Math.min(total, first + Math.ceil(this.scroller.clientHeight / ROW_HEIGHT) + 2 * OVERSCAN);
     this.table.style.transform = `translateY(${first * ROW_HEIGHT}px)`;
     clear(this.body);
-    for (let i = first; i < last; i++) this.body.append(this.rows[i] ? this.row(this.rows[i]) : el('tr', { className: 'unread' }, el('td', { colspan: 7 })));
+    for (let i = first; i < last; i++) this.body.append(this.rows[i] ? this.row(this.rows[i]) : el('tr', { className: 'unread' }, el('td', { colspan: 8 })));
     this.fetchVisible(first, Math.max(last, first + 1));
   }
 
   row(item) {
     const check = el('input', { type: 'checkbox', title: 'Select' });
     check.checked = this.selection.has(item.id);
-    check.addEventListener('change', () => this.selection.toggle(item, check.checked));
+    check.addEventListener('click', (event) => this.check(item, check.checked, event.shiftKey).catch(this.onError));
     const tr = el('tr', { className: (item.deleted ? 'deleted' : '') + (item.carved ? ' carved' : '') +
       (item.id === this.currentId ? ' current' : ''),
       dataset: { id: item.id } },
@@ -174,13 +191,60 @@ export class ItemList {
       el('td', {}, visible(item.extension)),
       el('td', { className: 'num' }, item.sizeText),
       el('td', {}, item.created),
+      el('td', {}, item.modified),
       el('td', {}, item.attributes));
     tr.addEventListener('click', (event) => {
       if (event.target === check) return;
+      if (event.shiftKey && this.anchorId !== null) { this.check(item, true, true).catch(this.onError); return; }
       this.makeCurrent(item);
       this.scroller.focus({ preventScroll: true });
       this.onSelect(item);
     });
     return tr;
+  }
+
+  // A file's box clicked: with Shift, every file from the one clicked last to this one
+  // (as the list is sorted now) takes this one's state.
+  async check(item, on, range) {
+    // The rows between may not be read yet: they are, first, so the range is whole.
+    const at = (id) => this.rows.findIndex((r) => r !== undefined && r.id === id);
+    const from = range && this.anchorId !== null ? at(this.anchorId) : -1;
+    const to = at(item.id);
+    const lo = Math.min(from, to), hi = Math.max(from, to);
+    const whole = from >= 0 && to >= 0 && (await this.readRows(lo, hi));
+    this.selection.click(whole ? this.rows.slice(lo, hi + 1) : [item], this.anchorId, item, on, range);
+    this.anchorId = item.id;
+    this.render();
+    this.showWholeSelected();
+  }
+
+  // Every file of the folder as it is filtered now, the ones not read yet included.
+  async selectWhole(on) {
+    const generation = this.generation;
+    const files = [];
+    for (let offset = 0; ;) {
+      const page = await get('/api/items', {
+        id: this.folder.id, offset, limit: 1000, sort: this.sort, order: this.order,
+        filter: this.filter.value, deleted: this.deletedOnly.checked ? 1 : 0,
+      });
+      if (generation !== this.generation) return;
+      if (!page.complete) { await new Promise((done) => setTimeout(done, 300)); continue; }
+      files.push(...page.rows);
+      offset += page.rows.length;
+      if (offset >= page.matched || page.rows.length === 0) break;
+    }
+    this.selection.setMany(files, on);
+    this.wholeChosen = on;
+    this.render();
+    this.showWholeSelected();
+  }
+
+  // The header's box: ticked when every file shown is selected, half when some are.
+  showWholeSelected() {
+    const chosen = this.rows.filter((r) => r !== undefined && this.selection.has(r.id)).length;
+    const whole = this.wholeChosen || (this.complete && this.loaded === this.matched);
+    this.selectAll.checked = whole && chosen > 0 && chosen === this.loaded;
+    this.selectAll.indeterminate = chosen > 0 && !this.selectAll.checked;
+    this.selectAll.disabled = !this.folder;
   }
 }
