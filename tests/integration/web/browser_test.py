@@ -215,6 +215,7 @@ class RealImage(Page):
         try:
             self.find("#out-dir").send_keys(out)
             self.find("#recover-selected").click()
+            self.confirm_recovery()
             account = self.find("#account")
             self.wait.until(lambda d: account.get_attribute("data-ending") == "finished")
             self.assertIn("recovered 1, partial 0, not recovered 0", account.text)
