@@ -30,6 +30,7 @@ if len(sys.argv) > 1:
 from serve_harness import Serve  # noqa: E402
 
 from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
@@ -119,7 +120,8 @@ def main():
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
         try:
             driver.get(serve.url)
-            wait = WebDriverWait(driver, 120, poll_frequency=0.01)
+            # Rows are rebuilt as pages arrive: one found a moment ago may be gone; look again.
+            wait = WebDriverWait(driver, 120, poll_frequency=0.01, ignored_exceptions=[StaleElementReferenceException])
             button = wait.until(lambda d: next((b for b in d.find_elements(By.CSS_SELECTOR, "#form-dialog button")
                                                 if b.is_displayed() and b.text == "No"), None))
             button.click()
