@@ -85,13 +85,13 @@ std::optional<bool> PluginSession::EngineRecognises(const std::u16string& source
   return answer != 0;
 }
 
-std::optional<PluginSession::Refusal> PluginSession::AskEngineToCarve() {
+std::optional<PluginSession::Refusal> PluginSession::AskEngineToCarve(bool on) {
   if (!LoadEngineBesidePlugin()) return Refusal{kPluginError, kNoEngine};
   // void KqSetCarving(int32_t on), cdecl; the engine keeps it for its parses.
   using SetCarvingFn = void(SALVOR_CDECL*)(int32_t);
   const auto setCarving = reinterpret_cast<SetCarvingFn>(host_.EngineExport("KqSetCarving"));
   if (setCarving == nullptr) return Refusal{kUsageError, "the parse engine cannot carve"};
-  setCarving(1);
+  setCarving(on ? 1 : 0);
   return std::nullopt;
 }
 

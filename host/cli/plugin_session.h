@@ -24,13 +24,14 @@ class PluginSession {
   // KqReadsFolders). Without --engine, asks the engine installed beside the plug-in,
   // the one the plug-in would load.
   bool EngineReadsFolders();
-  // Asks the engine to carve in the parses that follow (the engines' optional
-  // KqSetCarving): nothing when it will, else why not and the exit status that earns.
+  // Asks the engine to carve in the parses that follow, or (`on` false) no longer to (the
+  // engines' optional KqSetCarving): nothing when it will, else why not and the exit
+  // status that earns.
   struct Refusal {
     int status;
     std::string why;
   };
-  std::optional<Refusal> AskEngineToCarve();
+  std::optional<Refusal> AskEngineToCarve(bool on = true);
   // Loads the engine installed beside the plug-in, unless --engine gave one, else the one
   // the system's search finds by its bare name: the module the plug-in's own lookup by
   // bare name then finds, and whose extensions a host may ask. False when there is none.

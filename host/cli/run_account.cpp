@@ -295,6 +295,7 @@ void RunAccount::Apply(const Event& event, const std::string& digest, bool hashF
     tally_.filesToRecover = event.count;
     return;
   }
+  if (event.kind == abi::kAccountEnded) return;  // the run's end, no object of it
   const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
   const bool isFile = event.kind == abi::kAccountFile || event.kind == abi::kAccountLink;
   if (hashFailed) ++tally_.hashFailures;

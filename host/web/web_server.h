@@ -33,7 +33,7 @@ struct ItemQuery;
 // The engine's carving (its extension KqSetCarving), when it has one.
 struct Carving {
   bool available = false;
-  std::function<bool()> ask;  // asks for it in the parse that follows
+  std::function<bool(bool on)> set;  // asks for it (or not) in the parse that follows
 };
 
 class WebServer {
@@ -73,12 +73,21 @@ class WebServer {
   void RouteLocalFolders(httplib::Server& s);
   // How many of a folder's files a page waits for.
   size_t Enough(uint64_t folder, const ItemQuery& query);
+  // Before an opening: a source whose opening failed is let go, the plug-in registered
+  // afresh (a new dispatcher, nothing of that source left in it), so that another can
+  // be opened. False with the words when a source is open (or the plug-in refused).
+  bool ReadyToOpen(std::string* why);
+  // The engine's facts of each volume listed (partition, file system, size), where it has them.
+  void AddVolumeFacts(Json& volumes);
 
   kit::PluginHost& host_;
   SessionLog log_;
   Carving carving_;
   EventBus events_;
   std::unique_ptr<kit::BrowseSession> session_;
+  // One opening (and the reset before it) at a time; the requests that post to the plug-in
+  // outside a source (drives, form answers) take it too, so none meets the re-registering.
+  std::mutex openingMutex_;
   // Folders whose first screen was answered: the next page reads the whole listing.
   std::mutex screenedMutex_;
   std::set<uint64_t> screened_;

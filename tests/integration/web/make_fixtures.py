@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Sources for the serve tests, made afresh in OUTDIR:
 
+  disk.img      an MBR disk of two FAT partitions, 8 MiB "PHOTOS" and 31 MiB without a label
   fat.img       a FAT image (mkfs.vfat, mtools) read through the Sleuth Kit engine:
                 DOCS/readme.txt, DOCS/notes.txt, PICS/dot.png (a real 120x80 PNG),
                 PICS/SUB/deep.txt, rand.bin, and DOCS/gone.txt deleted
@@ -70,6 +71,25 @@ def fat_image(out):
         carve[6 << 20: (6 << 20) + len(files["dot.png"])] = files["dot.png"]
         with open(os.path.join(out, "carve.img"), "wb") as f:
             f.write(carve)
+
+
+def disk_image(out):
+    """An MBR disk of two FAT partitions (sfdisk, mkfs.vfat, mtools): one labelled, one not."""
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+    image = os.path.join(out, "disk.img")
+    if os.path.exists(image):
+        os.remove(image)
+    with open(image, "wb") as f:
+        f.truncate(40 << 20)
+    run = lambda *args, **kw: subprocess.run(args, check=True, env=env, stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL, **kw)
+    run("sfdisk", "-q", image, input=b"2048,16384,c\n18432,,c\n")
+    for number, start, sectors, label in ((1, 2048, 16384, "PHOTOS"), (2, 18432, 63488, None)):
+        run("mkfs.vfat", *(("-n", label) if label else ()), "--offset", str(start), image, str(sectors // 2))
+        with tempfile.NamedTemporaryFile() as f:
+            f.write(b"partition %d\n" % number)
+            f.flush()
+            run("mcopy", "-i", f"{image}@@{start * 512}", f.name, "::/part.txt")
 
 
 def jpeg(path, width, height, pattern):
@@ -173,6 +193,9 @@ def main():
     count = int(sys.argv[sys.argv.index("--files") + 1]) if "--files" in sys.argv else 20000
     os.makedirs(out, exist_ok=True)
     fat_image(out)
+    disk_image(out)
+
+
     photos_image(out)
     formats_image(out)
     write(out, "hostile.scn", [
