@@ -14,6 +14,7 @@
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "size_limits.h"
+#include "unread_content.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -198,6 +199,10 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
   if (dir == nullptr) {
     ReportProblem(where, NotRead(fs, meta, TakeLibtskError(u"libtsk cannot list it")));
     return entries;
+  }
+  // What it lists is still told: the entries that were read are true ones.
+  if (meta != TSK_FS_ORPHANDIR_INUM(fs)) {
+    if (const std::optional<std::u16string> unread = UnreadFolderReason(c.unread, fs, meta)) ReportProblem(where, *unread);
   }
   const size_t n = tsk_fs_dir_getsize(dir);
   for (size_t i = 0; i < n && !Cancelled(c); ++i) {

@@ -760,6 +760,7 @@ typedef struct salvor_account_event {
   uint8_t sha256[32];               /* 48: with sha256Known, the SHA-256 of the bytes written */
   uint8_t sha256Known;              /* 80: 1 when the engine hashed the file as it wrote it */
   uint8_t reserved2[7];             /* 81 */
+  SALVOR_ALIGN8 uint64_t unreadBytes; /* 88: of a partial file, the bytes its image could not read */
 } salvor_account_event;
 typedef void(SALVOR_H_CDECL *salvor_account_callback)(void *cookie, const salvor_account_event *event);
 typedef void(SALVOR_H_CDECL *salvor_SetRecoveryAccount)(salvor_account_callback fn, void *cookie);
