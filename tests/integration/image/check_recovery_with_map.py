@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""An ext4 and an NTFS image with bad sectors inside two known files and inside a
-folder's entries, imaged by salvor image off the failing drive, then recovered with the
-image's map: exactly the two files are partial, with their unread byte ranges, the folder
-is named as a problem, and every other file comes back whole (by SHA-256). The bad areas
-are placed from the files' own blocks as debugfs and istat tell them."""
+"""An ext4 and an NTFS image with bad sectors inside two known files, inside a folder's
+entries and over a third file's record (its inode, its MFT record), imaged by salvor image
+off the failing drive, then recovered with the image's map: exactly the two files are
+partial, with their unread byte ranges, the folder and the third file are named as
+problems, and every other file comes back whole (by SHA-256). The bad areas are placed
+from the files' own blocks and records as debugfs and istat tell them."""
 import csv
 import glob
 import hashlib
@@ -23,6 +24,8 @@ BLOCK = 4096
 SIZE = 16 << 20
 RETRIES = 1
 FOLDER_ENTRIES = 40  # enough for an NTFS folder's index to leave its record
+RECORD = 512  # an inode as mkfs.ext4 -I makes it here, and half an MFT record: whole sectors
+LOST_RECORD = "/keep/c.txt"
 
 failures = []
 
@@ -49,7 +52,8 @@ def make_tree(root):
 
 
 def make_ext4(image, root):
-    subprocess.run(["mkfs.ext4", "-q", "-F", "-b", str(BLOCK), "-d", root, image, "16M"], check=True)
+    subprocess.run(["mkfs.ext4", "-q", "-F", "-b", str(BLOCK), "-I", str(RECORD), "-d", root, image, "16M"],
+                   check=True)
 
 
 def make_ntfs(image, root, files):
@@ -78,6 +82,22 @@ def ntfs_blocks(image, path, attribute):
     return blocks
 
 
+def ext4_record(image, path):
+    out = subprocess.run(["debugfs", "-R", "imap " + path, image], capture_output=True, text=True, check=True).stdout
+    block, offset = re.search(r"located at block (\d+), offset (0x[0-9a-f]+)", out).groups()
+    first = (int(block) * BLOCK + int(offset, 16)) // SECTOR
+    return (first, first + RECORD // SECTOR - 1)
+
+
+def ntfs_record(image, path):
+    """The sectors of the file's MFT record (1 KiB, as mkntfs makes them) in the MFT's runs."""
+    inode = int(subprocess.run(["ifind", "-n", path, image], capture_output=True, text=True, check=True).stdout)
+    mft = ntfs_blocks(image, "/$MFT", "$DATA")
+    at = inode * 1024
+    first = (mft[at // BLOCK] * BLOCK + at % BLOCK) // SECTOR
+    return (first, first + 1024 // SECTOR - 1)
+
+
 def sectors_of(block, first=0, count=BLOCK // SECTOR):
     start = block * BLOCK // SECTOR + first
     return (start, start + count - 1)
@@ -96,15 +116,17 @@ def run_one(kind, files, root):
         make_ext4(image, root)
         blocks = lambda p: ext4_blocks(image, p)
         folder_blocks = blocks("/many")
+        record = ext4_record(image, LOST_RECORD)
     else:
         make_ntfs(image, root, files)
         blocks = lambda p: ntfs_blocks(image, p, "$DATA")
         folder_blocks = ntfs_blocks(image, "/many", "$INDEX_ALLOCATION")
+        record = ntfs_record(image, LOST_RECORD)
     a, b = blocks("/big/a.bin"), blocks("/big/b.bin")
     check(len(a) > 8 and len(b) > 3 and folder_blocks, "%s: the files' blocks are known" % kind)
-    # Four sectors inside a.bin's ninth block, b.bin's fourth block whole, and the first
-    # block of the folder's entries.
-    bad = [sectors_of(a[8], 2, 4), sectors_of(b[3]), sectors_of(folder_blocks[0])]
+    # Four sectors inside a.bin's ninth block, b.bin's fourth block whole, the first block
+    # of the folder's entries and c.txt's record.
+    bad = sorted([sectors_of(a[8], 2, 4), sectors_of(b[3]), sectors_of(folder_blocks[0]), record])
     unread = {"/big/a.bin": "bytes %d-%d (2048 bytes)" % (8 * BLOCK + 1024, 8 * BLOCK + 3071),
               "/big/b.bin": "bytes %d-%d (4096 bytes)" % (3 * BLOCK, 4 * BLOCK - 1)}
 
@@ -134,9 +156,12 @@ def run_one(kind, files, root):
     problems = [r for r in rows if r["kind"] == "source part" and r["source_path"].endswith("/many")]
     check(any("lie where the image could not be read" in r["reason"] for r in problems),
           "%s: the folder is not named as a problem: %s" % (kind, [r for r in rows if r["kind"] == "source part"]))
+    lost = [r for r in rows if r["kind"] == "source part" and r["source_path"].endswith(LOST_RECORD)]
+    check(len(lost) == 1 and "its record lies where the image could not be read" in lost[0]["reason"],
+          "%s: %s is not named once as a problem: %s" % (kind, LOST_RECORD, lost))
     for path, data in files.items():
         row = by_path.get(path[1:])
-        if path in unread:
+        if path in unread or path == LOST_RECORD:
             continue
         if row is None:
             # An entry of the damaged folder may be lost with it; every other file is there.
