@@ -234,7 +234,7 @@ void BrowseSession::TakeNode(const NodeInfo& node) {
   if (objects_.count(id) != 0) return;  // answered twice (a retried request)
   BrowseEntry& e = objects_[id];
   e.id = node.info.id;
-  e.kind = node.type == abi::kListedVolume ? EntryKind::Volume : EntryKind::Folder;
+  e.kind = node.type == abi::kNodeTypeVolume ? EntryKind::Volume : EntryKind::Folder;
   e.parent = parent;
   e.name = node.name;
   e.hasFolders = node.list_mode != 0;

@@ -1,5 +1,6 @@
 #include "recovery_runner.h"
 
+#include "abi/protocol_numbers.h"
 #include "abi/recovery_account.h"
 #include "platform/file.h"
 #include "platform/path.h"
@@ -21,8 +22,10 @@ constexpr auto kIdleLimit = std::chrono::seconds(120);
 
 std::string FormWords(const kit::UserForm& form) {
   std::string words;
-  for (const kit::Control& c : form.controls)
-    if ((c.type == 0 || c.type == 2) && !c.text.empty()) words += (words.empty() ? "" : " ") + Utf8Shown(c.text);
+  for (const kit::Control& c : form.controls) {
+    const bool said = c.type == abi::kControlKindText || c.type == abi::kControlKindMessage;
+    if (said && !c.text.empty()) words += (words.empty() ? "" : " ") + Utf8Shown(c.text);
+  }
   while (!words.empty() && (words.back() == '\n' || words.back() == ' ')) words.pop_back();
   for (char& c : words)
     if (c == '\n') c = ' ';

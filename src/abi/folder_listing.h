@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "abi/callconv.h"
+#include "abi/protocol_numbers.h"
 
 namespace salvor::abi {
 
@@ -30,7 +31,11 @@ struct ListingRequest {
 };
 
 // A listed node's kind, as the tree and the protocol's identifiers number them.
-enum ListedKind : int32_t { kListedVolume = 0, kListedFile = 1, kListedFolder = 2 };
+enum ListedKind : int32_t {
+  kListedVolume = kNodeTypeVolume,
+  kListedFile = kNodeTypeFile,
+  kListedFolder = kNodeTypeFolder,
+};
 
 struct ListedEntry {
   uint32_t structSize;         // sizeof(ListedEntry)

@@ -48,6 +48,14 @@ enum QueryPriority : uint8_t {
   kPriorityImmediate = 255, // never queued: handed to the host by the delivery loop at once
 };
 
+// A node's kind in the protocol's identifiers and node records (their `type`): the tree
+// root's record carries the volumes' kind.
+enum NodeType : int32_t {
+  kNodeTypeVolume = 0,
+  kNodeTypeFile = 1,
+  kNodeTypeFolder = 2,
+};
+
 // The icon of the tree root's node record.
 inline constexpr uint32_t kIconTreeRoot = 14;
 
@@ -72,8 +80,21 @@ inline constexpr const char16_t* kRowModified = u"Modified:";
 enum ControlKind : int32_t {
   kControlKindText = 0,
   kControlKindButton = 1,
+  kControlKindMessage = 2,  // a form's message text
   kControlKindTable = 4,
 };
+
+// What a button asks of the host's interface when it is chosen (a control's cmdGUI).
+enum GuiCommand : int32_t {
+  kGuiCommandNone = 0,
+  kGuiCommandAcknowledge = 3,  // the "Ok" of a message
+  kGuiCommandDecline = 4,      // the "No" of the resume question
+  kGuiCommandChooseDrive = 8,  // the "OK" of the drive form
+};
+
+// A node record's list_mode and count_type: whether the node has children, and files.
+inline constexpr uint32_t kListModeHasChildren = 1;
+inline constexpr uint8_t kCountTypeHasFiles = 2;
 
 // The drive form's first cell: the icon of the drive's kind.
 enum DriveIcon : int32_t {

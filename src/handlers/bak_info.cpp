@@ -1,4 +1,5 @@
 // xBakInfo (22): the property table of the source itself, or of one node.
+#include "abi/protocol_numbers.h"
 #include "handlers/answer_identifier.h"
 #include "source/browse_engine.h"
 #include "handlers/data_views.h"
@@ -54,8 +55,8 @@ void xBakInfo::Execute(xEngine* executingEngine) {
     if (IsTopLayerMarker(record) && record.parent.id == 0) {
       AppendView(answer, TableView(SourceProperties(*browse)));
     } else {
-      // A volume is asked for with type 0 and found below the root parent's key.
-      const int64_t parentKey = record.type == 0 ? kVolumeParentId : static_cast<int64_t>(record.parent.id);
+      // A volume is found below the root parent's key.
+      const int64_t parentKey = record.type == abi::kNodeTypeVolume ? kVolumeParentId : static_cast<int64_t>(record.parent.id);
       const xTree* root = browse->BrowseTreeRoot();
       const xTree* node = root == nullptr ? nullptr
                                           : root->FindNode(parentKey, static_cast<int64_t>(record.id),

@@ -22,8 +22,8 @@ sNodeInfo MakeNodeRecord(const xTree& node, const sBaseID& parent, uint32_t type
   record.name = node.NameCopy();
   record.type = type;
   record.icon_id = kFolderIcon;
-  record.list_mode = node.childCount() != 0 ? 1 : 0;
-  record.count_type = node.fileCount() != 0 ? 2 : 0;
+  record.list_mode = node.childCount() != 0 ? abi::kListModeHasChildren : 0;
+  record.count_type = node.fileCount() != 0 ? abi::kCountTypeHasFiles : 0;
   return record;
 }
 

@@ -48,7 +48,7 @@ void qTreeRoot::Execute(xEngine*) {
   node.list_mode = 0;
   node.count_type = 0;
   node.icon_id = abi::kIconTreeRoot;
-  node.type = 0;
+  node.type = abi::kNodeTypeVolume;
   node.name = path.Mid(path.ReverseFind(u'\\') + 1);
   static_cast<sObjID&>(node.info) = sObjID(kTopLayerMarker);
   node.info.type_view = 0;

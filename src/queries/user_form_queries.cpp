@@ -1,5 +1,6 @@
 #include "queries/user_form_queries.h"
 
+#include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
 
 namespace salvor {
@@ -25,7 +26,7 @@ qNdrForm::qNdrForm(const WString& message) : qUserForm(query_type::kUserForm, u"
   text.text = message;
   sControl ok(kControlButton);
   ok.text = WString(u"&Ok");
-  ok.cmdGUI = 3;
+  ok.cmdGUI = abi::kGuiCommandAcknowledge;
   ok.defaultButton = 1;
   record.controls = {text, ok};
 }

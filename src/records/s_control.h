@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "abi/m_control.h"
+#include "abi/protocol_numbers.h"
 #include "base/wstring.h"
 #include "records/marshalable_record.h"
 #include "records/s_table_ex.h"
@@ -11,10 +12,10 @@ namespace salvor {
 
 // Kinds of control that the forms of this system use.
 enum ControlType : int32_t {
-  kControlText = 0,
-  kControlButton = 1,
-  kControlMessage = 2,
-  kControlTable = 4,
+  kControlText = abi::kControlKindText,
+  kControlButton = abi::kControlKindButton,
+  kControlMessage = abi::kControlKindMessage,
+  kControlTable = abi::kControlKindTable,
 };
 
 class sControl : public MarshalableRecord<sControl, mControl> {

@@ -135,7 +135,7 @@ int32_t xBakDispetcher::OpenSource() {
       xGlobal::WriteError(u"Error while opening format dll");
       PostNotice(*this, abi::kNoticeParse);
       if (!silent)
-        PostForm(*this, abi::kFormMessage, {Text(u"Error while loading dll or file format recognition failed.\n"), Button(u"Ok", 0, 3, true)});
+        PostForm(*this, abi::kFormMessage, {Text(u"Error while loading dll or file format recognition failed.\n"), Button(u"Ok", 0, abi::kGuiCommandAcknowledge, true)});
       // The next opening tries the engine again.
       connector_.reset();
       return 1;
@@ -248,17 +248,18 @@ void xBakDispetcher::SendSourceStatus() {
 }
 
 void xBakDispetcher::PostOrphanQuestion() {
-  PostForm(
-      *this, abi::kFormQuestion,
-      {Text(u"Do you want to search for orphaned folders?"), Button(u"&No", query_type::kNoSearchOrphaned, 0, false),
-       Button(u"&Yes", query_type::kSearchOrphaned, 0, true)});
+  PostForm(*this, abi::kFormQuestion,
+           {Text(u"Do you want to search for orphaned folders?"),
+            Button(u"&No", query_type::kNoSearchOrphaned, abi::kGuiCommandNone, false),
+            Button(u"&Yes", query_type::kSearchOrphaned, abi::kGuiCommandNone, true)});
 }
 
 void xBakDispetcher::PostResumeQuestion() {
   PostForm(*this, abi::kFormQuestion,
            {Text(WFormat(u"Would you like to resume opening \"%s\"? \nSelect \"Yes\" or \"No\".",
                          LongPathBreak(stored_.fname))),
-            Button(u"&No", 0, 4, false), Button(u"&Yes", query_type::kReopenExist, 0, true)});
+            Button(u"&No", 0, abi::kGuiCommandDecline, false),
+            Button(u"&Yes", query_type::kReopenExist, abi::kGuiCommandNone, true)});
 }
 
 void xBakDispetcher::PostDriveForm() {
@@ -274,7 +275,9 @@ void xBakDispetcher::PostDriveForm() {
     drives.table.rows.push_back({sSimpleField(static_cast<int32_t>(icon)), sSimpleField(WString(d.name)),
                                  sSimpleField(WString(d.fileSystem)), sSimpleField(WString(d.size))});
   }
-  PostForm(*this, abi::kFormDrives, {Text(u"Select drive to scan"), drives, Button(u"C&ancel", 0, 0, false), Button(u"&OK", 0, 8, true)});
+  PostForm(*this, abi::kFormDrives,
+           {Text(u"Select drive to scan"), drives, Button(u"C&ancel", 0, abi::kGuiCommandNone, false),
+            Button(u"&OK", 0, abi::kGuiCommandChooseDrive, true)});
 }
 
 int32_t xBakDispetcher::ReinitWithStoredPath() {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/protocol_numbers.h"
 #include "base/wstring.h"
 #include "contract/ug_element.h"
 #include "tree/order_list.h"
@@ -25,7 +26,11 @@ class FolderNameProbe;
 class TreeIndex;
 class xTree;
 
-enum xTreeKind : int32_t { kTreeVolume = 0, kTreeFile = 1, kTreeFolder = 2 };
+enum xTreeKind : int32_t {
+  kTreeVolume = abi::kNodeTypeVolume,
+  kTreeFile = abi::kNodeTypeFile,
+  kTreeFolder = abi::kNodeTypeFolder,
+};
 
 inline constexpr int64_t kVolumeParentId = -100;
 

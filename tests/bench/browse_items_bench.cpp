@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "../integration/browse/browse_session.h"
+#include "../integration/handlers/browse_session.h"
 #include "abi/query_types.h"
 #include "dispatcher/host_callback.h"
 #include "dispatcher/plugin_state.h"

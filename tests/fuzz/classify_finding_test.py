@@ -26,9 +26,9 @@ def frames(*where):
         "abort": "in abort stdlib/abort.c:79:7 (/lib/x86_64-linux-gnu/libc.so.6+0x2247f)",
         "vector": "in std::vector<char, std::allocator<char> >::_M_default_append(unsigned long) "
                   "/usr/bin/../lib/gcc/x86_64-linux-gnu/12/../../../../include/c++/12/bits/vector.tcc:650:34",
-        "engine": f"in salvor::tsk::SaveFile(char16_t const*) {ROOT}/tests/fuzz/tsk_engine/../../../engines/tsk/file_saver.cpp:120:7",
+        "engine": f"in salvor::tsk::SaveFile(char16_t const*) {ROOT}/tests/fuzz/engines/tsk/../../../../engines/tsk/file_saver.cpp:120:7",
         "src": f"in salvor::Utf8ToUtf16(std::string_view) {ROOT}/src/platform/utf8.cpp:40:3",
-        "target": f"in LLVMFuzzerTestOneInput {ROOT}/tests/fuzz/tsk_engine/tsk_engine_fuzz.cpp:86:3",
+        "target": f"in LLVMFuzzerTestOneInput {ROOT}/tests/fuzz/engines/tsk/tsk_engine_fuzz.cpp:86:3",
         "tsk": "in ntfs_dinode_lookup (/lib/x86_64-linux-gnu/libtsk.so.19+0x9a1b0)" + BUILD_ID,
         "tsk_dbg": "in ext2fs_dir_open_meta ./tsk/fs/ext2fs_dent.c:311:5",
         "vhdi": "in libvhdi_file_initialize (/lib/x86_64-linux-gnu/libvhdi.so.1+0x2a276)" + BUILD_ID,

@@ -13,7 +13,7 @@ build=${1:?usage: run_portable_fuzz.sh BUILD_DIR NTFS_HELPER [SECONDS]} helper=$
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-cmake -S "$here/portable_engine" -B "$build/cmake" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here/engines/portable" -B "$build/cmake" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build/cmake" -j4 >/dev/null
 fuzzer=$build/cmake/portable_engine_fuzz
 
@@ -42,7 +42,7 @@ if [[ ! -s $seeds/gpt.img ]]; then
   mkfs.exfat -b 4096 -c 4096 -L SEED "$seeds/exfat.img" >/dev/null
   printf 'mkdir\t/sub\nfile\t/sub/%s\t%s\nchained\t/big.bin\t%s\nfile\t/sub/a.txt\t%s\ndelete\t/sub/a.txt\n' \
     "long name ümlaut.bin" "$c/long name ümlaut.bin" "$c/big.bin" "$c/a.txt" |
-    "$root/tests/integration/portable_engine/exfat_fill.py" "$seeds/exfat.img"
+    "$root/tests/integration/engines/portable/exfat_fill.py" "$seeds/exfat.img"
   # Disks: the FAT12 and the NTFS as partitions of an MBR disk and of a GPT disk.
   for table in mbr gpt; do
     disk=$seeds/$table.img

@@ -17,7 +17,7 @@ seconds=${2:-60}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-cmake -S "$here/tsk_engine" -B "$build/cmake" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$here/engines/tsk" -B "$build/cmake" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build/cmake" -j4 >/dev/null
 fuzzer=$build/cmake/tsk_engine_fuzz
 
@@ -43,7 +43,7 @@ rm -rf "$TSK_FUZZ_WORK" && mkdir -p "$TSK_FUZZ_WORK"
 # libtsk's known leaks are suppressed by name; matching them needs whole allocation
 # stacks, and libtsk's libraries are built without frame pointers.
 export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:symbolize=1
-export LSAN_OPTIONS=suppressions=$root/tests/integration/tsk_engine/lsan.supp
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 status=0

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../beside_the_test.h"
-#include "../unit/connector/scripted_engine_fixture.h"
+#include "../unit/source/scripted_engine_fixture.h"
 #include "abi/query_types.h"
 #include "kit/plugin_host.h"
 #include "kit/query_records.h"

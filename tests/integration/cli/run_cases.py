@@ -2,7 +2,7 @@
 """Runs one case of the salvor command's table (cases.txt, whose head says what each key
 checks) and says what did not hold.
     run_cases.py TABLE CASE --salvor PATH --cases DIR --build DIR --engine PATH
-                 [--tsk-engine PATH] [--emulator PATH]
+                 [--tsk-engine PATH] [--tsk-images DIR] [--emulator PATH]
     run_cases.py TABLE --list      the names of the cases, one a line"""
 import argparse
 import fnmatch
@@ -249,7 +249,8 @@ def main():
     parser.add_argument("table")
     parser.add_argument("case", nargs="?")
     parser.add_argument("--list", action="store_true")
-    for option in ("--salvor", "--cases", "--build", "--engine", "--engine-without-hash", "--portable-engine", "--tsk-engine", "--emulator"):
+    for option in ("--salvor", "--cases", "--build", "--engine", "--engine-without-hash", "--portable-engine", "--tsk-engine", "--tsk-images",
+                   "--emulator"):
         parser.add_argument(option, default="")
     options = parser.parse_args()
     cases, order = read_table(options.table)
@@ -263,7 +264,7 @@ def main():
         "@CASES@": options.cases, "@BUILD@": options.build, "@ENGINE@": options.engine,
         "@ENGINE_WITHOUT_HASH@": options.engine_without_hash,
         "@PORTABLE_ENGINE@": options.portable_engine,
-        "@TSK_ENGINE@": options.tsk_engine, "@SALVOR@": options.salvor, "@D100@": "d" * 100,
+        "@TSK_ENGINE@": options.tsk_engine, "@TSK_IMAGES@": options.tsk_images, "@SALVOR@": options.salvor, "@D100@": "d" * 100,
     }
     problems, text = run_case(cases[options.case], places, options.emulator)
     if problems:

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../beside_the_test.h"
-#include "../../unit/connector/scripted_engine_fixture.h"
+#include "../../unit/source/scripted_engine_fixture.h"
 #include "abi/folder_listing.h"
 #include "base/wstring.h"
 #include "kit/browse_session.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../connector/scripted_engine_fixture.h"
+#include "scripted_engine_fixture.h"
 
 namespace salvor::testing_support {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../connector/scripted_engine_fixture.h"
+#include "scripted_engine_fixture.h"
 #include "abi/query_types.h"
 #include "dispatcher/dispetcher.h"
 #include "dispatcher/plugin_state.h"

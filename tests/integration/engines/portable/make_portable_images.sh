@@ -206,7 +206,7 @@ head -c $(((55296 + 100000) * 512)) "$disk" > "$out/mbr_cut.img"
 # Carving: samples where no file holds them. A FAT32 reformatted over its copies of
 # them; the NTFS and exFAT images with samples written into their free space.
 carve=$out/carve
-"$(dirname "$0")/../../../tools/make_carve_samples.py" "$carve/samples" >/dev/null
+"$(dirname "$0")/../../../../tools/make_carve_samples.py" "$carve/samples" >/dev/null
 truncate -s 40M "$carve/fat_carve.img"
 mkfs.vfat -F 32 "$carve/fat_carve.img" >/dev/null
 for f in jpg png gif pdf docx zip; do mcopy -i "$carve/fat_carve.img" "$carve/samples/sample.$f" ::/; done

@@ -3,7 +3,7 @@
 // scripted engine writes, and a node's table.
 #include <gtest/gtest.h>
 
-#include "../../unit/connector/scripted_engine_fixture.h"
+#include "../../unit/source/scripted_engine_fixture.h"
 #include "abi/query_types.h"
 #include "browse_session.h"
 #include "dispatcher/plugin_state.h"

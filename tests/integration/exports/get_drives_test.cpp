@@ -9,7 +9,7 @@
 #include "abi/plugin_exports.h"
 #include "contract/drive_entry.h"
 #include "kit/plugin_host.h"
-#include "scripted_engine_fixture.h"
+#include "../../unit/source/scripted_engine_fixture.h"
 
 namespace salvor {
 namespace {
