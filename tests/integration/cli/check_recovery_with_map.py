@@ -136,6 +136,11 @@ def run_one(kind, files, root):
     counts = drive.unmount()
     check(run.returncode == 1, "%s: salvor image exit status %d, not 1: %s" % (kind, run.returncode, run.stderr))
     bad_sectors = {s for first, last in bad for s in range(first, last + 1)}
+    drive_bytes, copied = open(image, "rb").read(), open(copy, "rb").read()
+    expected = bytearray(drive_bytes)
+    for s in bad_sectors:
+        expected[s * SECTOR:(s + 1) * SECTOR] = bytes(SECTOR)
+    check(copied == bytes(expected), "%s: the image is not every good sector with holes at the bad ones" % kind)
     check(not failing_drive.too_often_read(counts, bad_sectors, RETRIES),
           "%s: bad sectors read too often: %s" % (kind, failing_drive.too_often_read(counts, bad_sectors, RETRIES)))
 
