@@ -41,6 +41,19 @@ typedef void(SALVOR_CDECL* KqSetCutSinkFn)(KqProblemFn sink);
 // Called on the parsing thread; set before RunUGParse (null stops the calls).
 typedef void(SALVOR_CDECL* KqSetRepairSinkFn)(KqProblemFn sink);
 
+// The areas of `source` an imaging run could not read (the areas of its map that are not
+// finished), as `count` pairs of byte offset and length in `areas`; they replace what was
+// told before, of any source (count 0: none). Set before RunUGParse; the parses and saves
+// of that source that follow name a folder whose entries lie there as a problem and save
+// a file with content there as partial.
+typedef void(SALVOR_CDECL* KqSetUnreadAreasFn)(const char16_t* source, const uint64_t* areas, int32_t count);
+inline constexpr const char* kExportKqSetUnreadAreas = "KqSetUnreadAreas";
+
+// After SaveUGFile returned, on the same thread: how many bytes of the file it wrote lie
+// in unread areas (KqSetUnreadAreas); 0 for a file read whole.
+typedef uint64_t(SALVOR_CDECL* KqLastSaveUnreadBytesFn)();
+inline constexpr const char* kExportKqLastSaveUnreadBytes = "KqLastSaveUnreadBytes";
+
 // SaveUGFile's result for a file written only in part (its content stops short). Above 0,
 // so a host that only knows "> 0 is recovered" still counts it.
 inline constexpr int32_t kSavePartial = 2;

@@ -12,6 +12,7 @@ namespace {
 struct LastSave {
   std::u16string path, reason;
   std::optional<os::Sha256Digest> digest;
+  uint64_t unreadBytes = 0;
 };
 
 LastSave& Last() {
@@ -25,6 +26,7 @@ void ClearLastSave() {
   Last().path.clear();
   Last().reason.clear();
   Last().digest.reset();
+  Last().unreadBytes = 0;
 }
 
 void NoteSavedPath(std::string_view hostPath) { Last().path = Utf8ToUtf16(hostPath); }
@@ -32,6 +34,10 @@ void NoteSavedPath(std::string_view hostPath) { Last().path = Utf8ToUtf16(hostPa
 void NoteSaveReason(std::u16string reason) { Last().reason = std::move(reason); }
 
 void NoteSavedDigest(const os::Sha256Digest& digest) { Last().digest = digest; }
+
+void NoteSaveUnreadBytes(uint64_t bytes) { Last().unreadBytes = bytes; }
+
+uint64_t LastSaveUnreadBytes() { return Last().unreadBytes; }
 
 int32_t CopyLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars) {
   CopyText(Last().reason, reason, reasonChars);

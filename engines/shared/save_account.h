@@ -16,6 +16,9 @@ void NoteSavedPath(std::string_view hostPath);
 void NoteSaveReason(std::u16string reason);
 // The hash of the bytes written into the file of NoteSavedPath.
 void NoteSavedDigest(const os::Sha256Digest& digest);
+// The bytes of the file written that lie where the image could not be read.
+void NoteSaveUnreadBytes(uint64_t bytes);
+uint64_t LastSaveUnreadBytes();
 
 // Copies the last save's path and reason, zero-terminated and cut to fit; the full
 // length of the path in characters.

@@ -28,6 +28,7 @@
 #include "session_cache.h"
 #include "size_limits.h"
 #include "source_path.h"
+#include "unread_content.h"
 
 namespace salvor::tsk {
 namespace {
@@ -103,8 +104,16 @@ int CreateFile(const OutputFolder& folder, const std::string& name) {
   return openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
+// The words of a file's unread parts, noted with their bytes for the host's account.
+std::optional<std::u16string> UnreadReason(const std::optional<engine::UnreadParts>& unread) {
+  if (!unread) return std::nullopt;
+  NoteSaveUnreadBytes(unread->bytes);
+  return engine::UnreadPartsReason(*unread);
+}
+
 int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
-                     const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
+                     const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf,
+                     const engine::UnreadAreas* unread) {
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
     if (!folder.Holds(n)) return TooLong();
     return CreateFile(folder, n);
@@ -202,8 +211,11 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
     }
   }
   // Read whole, but from chunks the image itself says are damaged.
-  const std::optional<std::u16string> failed =
+  std::optional<std::u16string> failed =
       done == size ? FailedSectorsOf(ewf, fs, file, where.attributeType, where.attributeId, size) : std::nullopt;
+  // Read whole from an image, but where its map says the drive gave nothing.
+  if (done == size && !failed)
+    failed = UnreadReason(UnreadContentOf(unread, fs, file, where.attributeType, where.attributeId, size));
   if (failed) NoteSaveReason(*failed);
   if (done == size && !failed) NoteRenaming();
   NoteSaved(folder, name, digest);
@@ -218,7 +230,8 @@ std::vector<PlacedBytes> CarvedPlaces(const carve::CarvedPieces& pieces, uint64_
 
 // A carved file: its bytes straight from the image, where the carving found them.
 int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const OutputFolder& folder,
-                    const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
+                    const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf,
+                    const engine::UnreadAreas* unread) {
   const uint64_t imageSize = image->size > 0 ? static_cast<uint64_t>(image->size) : 0;
   if (where.imageOffset >= imageSize || where.length == 0) {
     NoteSaveReason(u"the carved file lies outside the source");
@@ -277,10 +290,11 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
       return 0;
     }
   }
-  const std::optional<std::u16string> failed =
+  std::optional<std::u16string> failed =
       done == size && ewf != nullptr
           ? FailedSectorsReason(CarvedPlaces(pieces, size), ewf->FailedSectors(), ewf->sectorBytes(), true)
           : std::nullopt;
+  if (done == size && !failed) failed = UnreadReason(engine::UnreadPartsOf(unread, {{0, where.imageOffset, size}}));
   if (failed) NoteSaveReason(*failed);
   if (done == size && !failed) {
     if (pieces.firstPiece != 0) NoteSaveReason(std::u16string(carve::kTwoPiecesNote));
@@ -371,7 +385,8 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
       NoteSaveReason(u"cannot open the output folder: " + ErrorWords(folder.error()));
       return folder.error() == ELOOP || folder.error() == ENOTDIR ? 0 : ResultOfWriteError(folder.error());
     }
-    return WriteCarved(session->image(), *carved, folder, component, cancel, session->ewf());
+    return WriteCarved(session->image(), *carved, folder, component, cancel, session->ewf(),
+                       engine::UnreadAreasOf(session->filePath()).get());
   }
   TSK_FS_INFO* fs = session->FileSystemAt(where->fsOffset);
   if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType ||
@@ -403,7 +418,8 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
   } else if (file->meta->type == TSK_FS_META_TYPE_REG ||
              (file->meta->type == TSK_FS_META_TYPE_DIR && where->attributeType != 0)) {
     // A folder's own data is one of its named streams.
-    result = WriteContent(fs, file, *where, folder, component, cancel, session->ewf());
+    result = WriteContent(fs, file, *where, folder, component, cancel, session->ewf(),
+                          engine::UnreadAreasOf(session->filePath()).get());
   } else if (file->meta->type == TSK_FS_META_TYPE_LNK) {
     result = SaveLink(fs, file, folder, component);
   } else {

@@ -6,7 +6,9 @@ namespace salvor::tsk {
 using engine::ClearLastSave;
 using engine::CopyLastSave;
 using engine::CopyLastSaveDigest;
+using engine::LastSaveUnreadBytes;
 using engine::NoteSavedDigest;
 using engine::NoteSavedPath;
 using engine::NoteSaveReason;
+using engine::NoteSaveUnreadBytes;
 }  // namespace salvor::tsk

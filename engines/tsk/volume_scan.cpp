@@ -14,6 +14,7 @@
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "size_limits.h"
+#include "unread_content.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -199,6 +200,10 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
     ReportProblem(where, NotRead(fs, meta, TakeLibtskError(u"libtsk cannot list it")));
     return entries;
   }
+  // What it lists is still told: the entries that were read are true ones.
+  if (meta != TSK_FS_ORPHANDIR_INUM(fs)) {
+    if (const std::optional<std::u16string> unread = UnreadFolderReason(c.unread, fs, meta)) ReportProblem(where, *unread);
+  }
   const size_t n = tsk_fs_dir_getsize(dir);
   for (size_t i = 0; i < n && !Cancelled(c); ++i) {
     TSK_FS_FILE* f = tsk_fs_dir_get(dir, i);
@@ -212,11 +217,19 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
       withMeta = tsk_fs_file_open_meta(fs, nullptr, f->name->meta_addr);
       if (withMeta == nullptr) withMeta = f;
     }
+    // A folder's own record is judged when it is read.
+    const std::optional<std::u16string> unreadRecord =
+        IsLiveName(f->name) && f->name->type != TSK_FS_NAME_TYPE_DIR ? UnreadRecordReason(c.unread, fs, f->name->meta_addr)
+                                                                     : std::nullopt;
     if (withMeta->meta == nullptr && IsLiveName(f->name)) {
       // A live name whose file cannot be loaded (its inode lies past the end of a cut
-      // image): it is missing from the listing, and said so.
+      // image, or where the image could not be read): it is missing from the listing,
+      // and said so.
       ReportProblem(where + u'/' + Utf8ToUtf16(f->name->name),
-                    u"not listed: its meta data cannot be read: " + TakeLibtskError(u"unknown error"));
+                    u"not listed: " + (unreadRecord ? *unreadRecord
+                                                    : u"its meta data cannot be read: " + TakeLibtskError(u"unknown error")));
+    } else if (unreadRecord) {
+      ReportProblem(where + u'/' + Utf8ToUtf16(f->name->name), *unreadRecord + u": its size, dates and content may be wrong");
     }
     tsk_error_reset();
     if (named != nullptr && withMeta->meta != nullptr && (withMeta->meta->flags & TSK_FS_META_FLAG_UNALLOC)) {

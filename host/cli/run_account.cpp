@@ -208,7 +208,7 @@ namespace {
 
 // The engine's hash of what it wrote, from an event that is new enough to carry one.
 std::string EngineDigest(const abi::AccountEvent& event) {
-  if (event.structSize < sizeof(abi::AccountEvent) || event.sha256Known != 1) return {};
+  if (event.structSize < abi::kAccountEventHashedSize || event.sha256Known != 1) return {};
   os::Sha256Digest digest;
   std::copy(std::begin(event.sha256), std::end(event.sha256), digest.begin());
   return os::HexDigest(digest);
@@ -219,7 +219,8 @@ std::string EngineDigest(const abi::AccountEvent& event) {
 void RunAccount::Take(const abi::AccountEvent& event) {
   Event kept{event.kind,        event.status,          event.size, event.count, event.deleted != 0,
              std::u16string(TextOf(event.sourcePath)), std::u16string(TextOf(event.outputPath)),
-             std::u16string(TextOf(event.reason)), {}};
+             std::u16string(TextOf(event.reason)), {},
+             event.structSize >= sizeof(abi::AccountEvent) ? event.unreadBytes : 0};
   if (HasHash(kept)) kept.digest = EngineDigest(event);
   if (!hash_) {
     Apply(kept, {}, false);
@@ -306,7 +307,13 @@ void RunAccount::Apply(const Event& event, const std::string& digest, bool hashF
       ++tally_.recovered;
     } else if (event.status == abi::kAccountPartial) {
       ++tally_.partial;
-      ++tally_.partialReasons[shownReason];
+      // Each one's ranges are its own: the summary says them as one line, the report row by row.
+      if (event.unreadBytes != 0) {
+        ++tally_.unreadFiles;
+        tally_.unreadBytes += event.unreadBytes;
+      } else {
+        ++tally_.partialReasons[shownReason];
+      }
     } else {
       ++tally_.notRecovered;
       ++tally_.notRecoveredReasons[shownReason];

@@ -34,6 +34,8 @@ struct AccountTally {
   std::optional<uint64_t> filesToRecover;
   uint64_t recovered = 0, partial = 0, notRecovered = 0, foldersNotMade = 0;
   std::map<std::string, uint64_t> partialReasons, notRecoveredReasons, folderReasons;
+  // Partial files with bytes where the image could not be read (its map), and those bytes.
+  uint64_t unreadFiles = 0, unreadBytes = 0;
   std::vector<std::pair<std::string, std::string>> skipped;  // the part of the source, and why
   // Parts of the source read only as far as the image goes, and how much is missing: what
   // they list is accounted file by file, so they alone leave the run whole.
@@ -100,6 +102,7 @@ class RunAccount {
     bool deleted = false;
     std::u16string source, output, reason;
     std::string digest;  // the engine's, in hexadecimal; empty when it gave none
+    uint64_t unreadBytes = 0;
   };
 
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);
