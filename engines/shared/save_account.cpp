@@ -1,6 +1,7 @@
 #include "shared/save_account.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "platform/utf8.h"
@@ -13,6 +14,8 @@ struct LastSave {
   std::u16string path, reason;
   std::optional<os::Sha256Digest> digest;
 };
+
+std::atomic<bool> hashing{true};
 
 LastSave& Last() {
   thread_local LastSave last;
@@ -43,5 +46,9 @@ bool CopyLastSaveDigest(uint8_t* digest) {
   std::copy(Last().digest->begin(), Last().digest->end(), digest);
   return true;
 }
+
+void SetSaveHashing(bool on) { hashing = on; }
+
+bool SaveHashing() { return hashing; }
 
 }  // namespace salvor::engine

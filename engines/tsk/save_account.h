@@ -9,4 +9,5 @@ using engine::CopyLastSaveDigest;
 using engine::NoteSavedDigest;
 using engine::NoteSavedPath;
 using engine::NoteSaveReason;
+using engine::SaveHashing;
 }  // namespace salvor::tsk

@@ -282,6 +282,7 @@ int RunBrowse(const BrowseOptions& options) {
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
   }
+  if (recovering && options.noHash) session.AskEngineNotToHash();
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);

@@ -156,6 +156,7 @@ int RunRecover(const RecoverOptions& options) {
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
   }
+  if (options.noHash) session.AskEngineNotToHash();
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
