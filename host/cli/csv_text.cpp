@@ -2,32 +2,35 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/utf8_sink.h"
 
 namespace salvor::cli {
 namespace {
 
-constexpr std::string_view kFormulaStarts = "=+-@\t\r";
-constexpr std::string_view kQuoted = ",\"\r\n";
-
-// Whether `c` is one of the ASCII characters of `set` (in UTF-8 and UTF-16 alike).
-template <typename Char>
-bool IsOneOf(std::string_view set, Char c) {
-  return static_cast<uint32_t>(c) < 0x80 && c != 0 && set.find(static_cast<char>(c)) != std::string_view::npos;
-}
+// Characters tested one by one, as code units: each is ASCII, so its code is the same
+// in UTF-8 and UTF-16 and no byte of another character's UTF-8 can equal it.
+bool BeginsFormula(char32_t c) { return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r'; }
+bool NeedsQuotes(char32_t c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
 
 template <typename Char>
 void AppendField(std::string& out, std::basic_string_view<Char> text) {
-  const bool quoted = std::any_of(text.begin(), text.end(), [](Char c) { return IsOneOf(kQuoted, c); });
+  const auto code = [](Char c) { return static_cast<char32_t>(static_cast<std::make_unsigned_t<Char>>(c)); };
+  const bool quoted = std::any_of(text.begin(), text.end(), [&](Char c) { return NeedsQuotes(code(c)); });
+  out.reserve(out.size() + text.size() * (sizeof(Char) == 1 ? 1 : 3) + 3);
   if (quoted) out += '"';
-  if (!text.empty() && IsOneOf(kFormulaStarts, text.front())) out += '\'';
+  if (!text.empty() && BeginsFormula(code(text.front()))) out += '\'';
   const auto put = [&out, quoted](char c) {
     if (quoted && c == '"') out += '"';
     out += c;
   };
   if constexpr (sizeof(Char) == 1) {
-    for (char c : text) put(c);
+    if (quoted) {
+      for (char c : text) put(c);
+    } else {
+      out += text;
+    }
   } else {
     EncodeUtf8(text, put);
   }
