@@ -10,7 +10,6 @@
 
 #include "boot_copies.h"
 #include "contract/engine_exports.h"
-#include "fat_copies.h"
 #include "gpt_table.h"
 #include "lost_partitions.h"
 #include "platform/utf8.h"
@@ -190,7 +189,7 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
   } else {
     std::u16string failure = TakeLibtskError(u"no file system found");
     std::vector<std::u16string> refused;
-    for (BootCopy& copy : FindBootCopies(image_, offset, length, &refused)) {
+    for (BootCopy& copy : engine::FindBootCopies(BytesOf(image_), offset, length, &refused)) {
       const uint64_t at = copy.at, end = copy.at + copy.bytes.size();
       overlay_.Lay(at, std::move(copy.bytes));
       ForgetCachedReads(image_);
@@ -214,7 +213,7 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
 }
 
 TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset) {
-  std::optional<FatJudgement> judged = JudgeFatCopies(image_, offset);
+  std::optional<FatJudgement> judged = engine::JudgeFatCopies(BytesOf(image_), offset);
   if (!judged) return fs;
   // Only a second table actually read through is a repair; a refused one is a problem.
   auto tell = [&](std::map<uint64_t, std::u16string>& into, const std::u16string& text) {

@@ -11,10 +11,12 @@
 
 #include "ewf_image.h"
 #include "parse_progress.h"
-#include "repair_overlay.h"
+#include "shared/repair_overlay.h"
 #include "walked_files.h"
 
 namespace salvor::tsk {
+
+using engine::RepairOverlay;
 
 struct FoundVolume {
   int number = 0;            // 1-based, in the order the volumes are reported

@@ -1,14 +1,14 @@
-// FAT16/32 keep two copies of their table. libtsk reads only the first: a zeroed first
-// copy makes every file look deleted. Where the copies disagree, the one whose chains fit
-// the sizes in the root folder's entries is read.
+// FAT16/32 keep two copies of their table. A reader of the first alone (libtsk's) makes
+// every file look deleted when it is zeroed. Where the copies disagree, the one whose
+// chains fit the sizes in the root folder's entries is read.
 #pragma once
-#include <tsk/libtsk.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace salvor::tsk {
+#include "shared/image_bytes.h"
+
+namespace salvor::engine {
 
 struct FatJudgement {
   // Set when the second copy is to be read: laid over the first at `at`.
@@ -20,6 +20,6 @@ struct FatJudgement {
 
 // Nothing when the file system at `offset` is no FAT16/32 with two copies, or the copies
 // agree where they are compared (the first 64 KiB of each).
-std::optional<FatJudgement> JudgeFatCopies(TSK_IMG_INFO* image, uint64_t offset);
+std::optional<FatJudgement> JudgeFatCopies(const ImageBytes& image, uint64_t offset);
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

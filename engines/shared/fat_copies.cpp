@@ -1,11 +1,11 @@
-#include "fat_copies.h"
+#include "shared/fat_copies.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/utf8.h"
 
-namespace salvor::tsk {
+namespace salvor::engine {
 namespace {
 
 uint32_t Le(const std::string& b, size_t at, int bytes) {
@@ -14,14 +14,9 @@ uint32_t Le(const std::string& b, size_t at, int bytes) {
   return v;
 }
 
-std::optional<std::string> ReadAt(TSK_IMG_INFO* image, uint64_t at, uint64_t length) {
-  if (length == 0 || at + length > static_cast<uint64_t>(image->size)) return std::nullopt;
-  std::string bytes(length, '\0');
-  if (tsk_img_read(image, static_cast<TSK_OFF_T>(at), bytes.data(), length) != static_cast<ssize_t>(length)) {
-    tsk_error_reset();
-    return std::nullopt;
-  }
-  return bytes;
+std::optional<std::string> ReadAt(const ImageBytes& image, uint64_t at, uint64_t length) {
+  if (length == 0 || at + length > image.size) return std::nullopt;
+  return image.read(at, length);
 }
 
 std::u16string Num(uint64_t n) { return Utf8ToUtf16(std::to_string(n)); }
@@ -32,7 +27,7 @@ struct Layout {
   uint64_t rootStart = 0, rootBytes = 0;  // the root folder's first cluster, or FAT16's region
 };
 
-std::optional<Layout> ReadLayout(TSK_IMG_INFO* image, uint64_t offset) {
+std::optional<Layout> ReadLayout(const ImageBytes& image, uint64_t offset) {
   const std::optional<std::string> boot = ReadAt(image, offset, 512);
   if (!boot || Le(*boot, 510, 2) != 0xAA55) return std::nullopt;
   Layout l;
@@ -108,7 +103,7 @@ Fit Judge(const Layout& l, const std::string& fat, const std::vector<Entry>& ent
 
 }  // namespace
 
-std::optional<FatJudgement> JudgeFatCopies(TSK_IMG_INFO* image, uint64_t offset) {
+std::optional<FatJudgement> JudgeFatCopies(const ImageBytes& image, uint64_t offset) {
   const std::optional<Layout> l = ReadLayout(image, offset);
   if (!l) return std::nullopt;
   // A healthy table costs one comparison of its start.
@@ -146,4 +141,4 @@ std::optional<FatJudgement> JudgeFatCopies(TSK_IMG_INFO* image, uint64_t offset)
   return j;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine
