@@ -79,3 +79,19 @@ inline constexpr const char* kExportKqReadableFormats = "KqReadableFormats";
 // after a parse that found nothing, to say why.
 typedef int32_t(SALVOR_CDECL* KqRecognisesSourceFn)(const char16_t* source);
 inline constexpr const char* kExportKqRecognisesSource = "KqRecognisesSource";
+
+// A volume of the last parse as the engine found it, for a host to describe it: the
+// element of a volume carries its name only.
+struct KqVolumeFacts {
+  uint32_t structSize;         // sizeof(KqVolumeFacts): later versions only append fields
+  int32_t partition;           // its number in the partition table; 0 when none lists it
+  alignas(8) uint64_t offset;  // where its file system starts in the source, in bytes
+  alignas(8) uint64_t length;  // its bytes
+  const char16_t* name;        // as its volume element named it
+  const char16_t* fileSystem;  // "FAT32", "NTFS", "EXT4" …
+};
+typedef void(SALVOR_CDECL* KqVolumeFactFn)(void* cookie, const KqVolumeFacts* facts);
+// Tells each volume the last parse of `source` reported, in that order (texts live for the
+// call); returns how many, or -1 when the last parse was of another source or none ended.
+typedef int32_t(SALVOR_CDECL* KqDescribeVolumesFn)(const char16_t* source, KqVolumeFactFn fn, void* cookie);
+inline constexpr const char* kExportKqDescribeVolumes = "KqDescribeVolumes";

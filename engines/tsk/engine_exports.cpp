@@ -11,6 +11,7 @@
 #include "problem_sink.h"
 #include "readable_formats.h"
 #include "save_account.h"
+#include "session_cache.h"
 #include "shared/text_copy.h"
 #include "source_path.h"
 
@@ -88,6 +89,25 @@ int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {
 int32_t SALVOR_CDECL KqRecognisesSource(const char16_t* source) {
   try {
     return source != nullptr ? salvor::tsk::RecognisesSource(salvor::tsk::SourceFilePath(source)) : -1;
+  } catch (...) {
+    return -1;
+  }
+}
+
+int32_t SALVOR_CDECL KqDescribeVolumes(const char16_t* source, KqVolumeFactFn fn, void* cookie) {
+  try {
+    if (source == nullptr || fn == nullptr) return -1;
+    salvor::tsk::SessionCache::Access access =
+        salvor::tsk::SessionCache::Instance().Parsed(salvor::tsk::SourceFilePath(source));
+    if (access.session() == nullptr) return -1;
+    int32_t told = 0;
+    for (const salvor::tsk::FoundVolume& v : access.session()->foundVolumes()) {
+      const std::u16string fileSystem = salvor::tsk::FileSystemName(v.fs->ftype);
+      const KqVolumeFacts facts{sizeof(KqVolumeFacts), v.partition, v.offset, v.length, v.name.c_str(), fileSystem.c_str()};
+      fn(cookie, &facts);
+      ++told;
+    }
+    return told;
   } catch (...) {
     return -1;
   }

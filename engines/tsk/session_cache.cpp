@@ -30,4 +30,11 @@ SessionCache::Access SessionCache::Acquire(const std::string& filePath) {
   return access;
 }
 
+SessionCache::Access SessionCache::Parsed(const std::string& filePath) {
+  Access access;
+  access.hold_ = std::unique_lock<std::mutex>(lock_);
+  if (session_ && session_->filePath() == filePath) access.session_ = session_.get();
+  return access;
+}
+
 }  // namespace salvor::tsk

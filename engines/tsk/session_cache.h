@@ -28,6 +28,8 @@ class SessionCache {
     SourceSession* session_ = nullptr;
   };
   Access Acquire(const std::string& filePath);
+  // The locked session of the last parse when it was of this file, else none (nothing opened).
+  Access Parsed(const std::string& filePath);
 
  private:
   std::mutex lock_;

@@ -303,6 +303,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
     v.length = c.length;
     v.fs = fs;
     v.name = VolumeName(ReadVolumeLabel(fs), c.number, fs->ftype, used);
+    v.partition = whole ? 0 : c.number;
     used.insert(v.name);
     NoteCopies(c.offset, v.name, repaired, refused);
     const uint64_t imageSize = static_cast<uint64_t>(image_->size);
@@ -366,6 +367,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
   for (const auto& [where, why] : refused) ReportProblem(where, why);
   for (const auto& [where, why] : repaired) ReportRepair(where, why);
   for (const auto& [where, why] : cuts) ReportCut(where, why);
+  found_ = volumes;
   return volumes;
 }
 

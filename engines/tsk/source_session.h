@@ -24,6 +24,7 @@ struct FoundVolume {
   uint64_t length = 0;       // bytes of the partition (or the image)
   TSK_FS_INFO* fs = nullptr;  // owned by the session
   std::u16string name;        // unique in the source, never empty
+  int partition = 0;          // its number in the partition table; 0: no table lists it
 };
 
 class SourceSession {
@@ -66,6 +67,8 @@ class SourceSession {
     bool hasFileSystem;
   };
   const std::vector<Partition>& partitions() const { return partitions_; }
+  // What the last FindVolumes found.
+  const std::vector<FoundVolume>& foundVolumes() const { return found_; }
 
   // Files the last walk kept open for the saves.
   WalkedFiles& walkedFiles() { return walkedFiles_; }
@@ -98,6 +101,7 @@ class SourceSession {
   RepairOverlay overlay_;  // outlives the metering of image_
   WalkedFiles walkedFiles_;
   std::vector<Partition> partitions_;
+  std::vector<FoundVolume> found_;
 };
 
 // The file-system name shown in volume names: "FAT32", "NTFS", "EXT4" …

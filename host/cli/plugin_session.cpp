@@ -18,8 +18,9 @@ std::u16string AbsolutePath(const std::string& path) {
   // "\\.\PhysicalDrive0" names no file of the current folder.
   if (os::ParseDeviceName(Utf16(path))) return Utf16(path);
   std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
-  return absolute.empty() ? Utf16(path) : absolute.u16string();
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
+  // "Z:/out" is a path Windows users type; the plug-in's "\\?\" paths take no "/".
+  return absolute.empty() ? Utf16(path) : absolute.make_preferred().u16string();
 }
 
 bool PluginSession::Open(const std::optional<std::string>& enginePath, std::string* error) {
@@ -84,13 +85,13 @@ std::optional<bool> PluginSession::EngineRecognises(const std::u16string& source
   return answer != 0;
 }
 
-std::optional<PluginSession::Refusal> PluginSession::AskEngineToCarve() {
+std::optional<PluginSession::Refusal> PluginSession::AskEngineToCarve(bool on) {
   if (!LoadEngineBesidePlugin()) return Refusal{kPluginError, kNoEngine};
   // void KqSetCarving(int32_t on), cdecl; the engine keeps it for its parses.
   using SetCarvingFn = void(SALVOR_CDECL*)(int32_t);
   const auto setCarving = reinterpret_cast<SetCarvingFn>(host_.EngineExport("KqSetCarving"));
   if (setCarving == nullptr) return Refusal{kUsageError, "the parse engine cannot carve"};
-  setCarving(1);
+  setCarving(on ? 1 : 0);
   return std::nullopt;
 }
 

@@ -24,13 +24,14 @@ class PluginSession {
   // KqReadsFolders). Without --engine, asks the engine installed beside the plug-in,
   // the one the plug-in would load.
   bool EngineReadsFolders();
-  // Asks the engine to carve in the parses that follow (the engines' optional
-  // KqSetCarving): nothing when it will, else why not and the exit status that earns.
+  // Asks the engine to carve in the parses that follow, or (`on` false) no longer to (the
+  // engines' optional KqSetCarving): nothing when it will, else why not and the exit
+  // status that earns.
   struct Refusal {
     int status;
     std::string why;
   };
-  std::optional<Refusal> AskEngineToCarve();
+  std::optional<Refusal> AskEngineToCarve(bool on = true);
   // Tells the engine that its saves need not hash what they write (the engines' optional
   // KqSetSaveHashing): a run that keeps no hashes then does no hashing at all. An engine
   // without it hashes as before, and nothing reads its hashes.

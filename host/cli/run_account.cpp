@@ -315,6 +315,7 @@ void RunAccount::Apply(const EventView& event, std::string_view digest, bool has
     tally_.filesToRecover = event.count;
     return;
   }
+  if (event.kind == abi::kAccountEnded) return;  // the run's end, no object of it
   const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
   const bool isFile = event.kind == abi::kAccountFile || event.kind == abi::kAccountLink;
   if (hashFailed) ++tally_.hashFailures;

@@ -331,6 +331,31 @@ BrowseResult<Done> BrowseSession::Opening() {
   return Done{};
 }
 
+bool BrowseSession::OpeningFailed(Phase phase) {
+  return phase == Phase::Failed || phase == Phase::EngineFailed || phase == Phase::NothingToRecover;
+}
+
+BrowseResult<Done> BrowseSession::ResetAfterFailedOpening() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!OpeningFailed(phase_)) return Failure(BrowseError::Busy, "a source is open already");
+    phase_ = Phase::Idle;
+    source_.clear();
+    failedWords_.clear();
+    rootClosed_ = false;
+    objects_.clear();
+    folders_.clear();
+    described_.clear();
+    forms_.clear();
+    driveForm_.reset();
+    recoveryClosed_ = nullptr;
+  }
+  changed_.notify_all();
+  if (options_.onForms) options_.onForms();
+  if (options_.onPhase) options_.onPhase(Phase::Idle, "");
+  return Done{};
+}
+
 BrowseResult<Done> BrowseSession::FailOpening(const std::string& why) {
   std::lock_guard lock(mutex_);
   phase_ = Phase::Failed;

@@ -145,6 +145,12 @@ class BrowseSession {
   // Waits for the parse's outcome (Ready, NothingToRecover or EngineFailed), answering
   // the orphaned-folder question as the options say.
   BrowseResult<Phase> AwaitParse();
+  // After an opening that failed (Failed, EngineFailed, NothingToRecover): back to Idle,
+  // with nothing of that source kept, so that another can be opened. Only while the host
+  // is unregistered (no query of the old dispatcher can still arrive).
+  BrowseResult<Done> ResetAfterFailedOpening();
+  // Whether the phase is the outcome of an opening that gave no tree.
+  static bool OpeningFailed(Phase phase);
   Phase phase() const;
   std::string phaseWords() const;  // "ready", "nothing: …"
   std::u16string sourceName() const;

@@ -37,6 +37,11 @@ void AccountRelay::ReplayProblems(const Sink& sink) const {
   }
 }
 
+void AccountRelay::ForgetProblems() {
+  std::lock_guard lock(mutex_);
+  problems_.clear();
+}
+
 void SALVOR_CDECL AccountRelay::OnEvent(void* cookie, const abi::AccountEvent* event) {
   auto* relay = static_cast<AccountRelay*>(cookie);
   // The layout grows only by appending: an event smaller than ours is not one we can read.

@@ -32,6 +32,8 @@ class AccountRelay {
   void SetSink(Sink sink);
   // Tells `sink` the problem events the parse reported.
   void ReplayProblems(const Sink& sink) const;
+  // Another source is opened: its parse reports its own.
+  void ForgetProblems();
 
  private:
   struct KeptEvent {

@@ -14,9 +14,12 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
-// A cancelled run may end without the closing form: this long without an account event
-// after the cancel ends it.
+// A cancelled run ends without the closing form. The plug-in's account says when it is
+// over; one that does not say it ends this long without an account event after the cancel.
 constexpr auto kCancelSettle = std::chrono::seconds(5);
+// A run the account says has failed: its closing form, with the plug-in's words, follows
+// within the dispatcher's next rounds.
+constexpr auto kFormAfterEnd = std::chrono::seconds(2);
 // Nothing at all from a running recovery for this long: the plug-in stopped answering.
 constexpr auto kIdleLimit = std::chrono::seconds(120);
 
@@ -82,6 +85,8 @@ struct RecoveryRunner::Run {
   std::mutex mutex;
   std::condition_variable changed;
   std::optional<kit::UserForm> closing;
+  std::optional<int32_t> ended;  // the account's ending (abi::AccountEnding), once told
+  Clock::time_point endedAt;
   bool cancelled = false;
   Clock::time_point lastEvent = Clock::now();
   uint64_t filesTotal = 0, bytesTotal = 0, bytesDone = 0, filesDone = 0;
@@ -136,6 +141,10 @@ bool RecoveryRunner::Start(const fs::path& outDir, const std::vector<uint64_t>& 
       ++run->filesDone;
       if (e.status == abi::kAccountRecovered || e.status == abi::kAccountPartial) run->bytesDone += e.size;
       run->current = Utf8Shown(e.sourcePath != nullptr ? e.sourcePath : u"");
+    } else if (e.kind == abi::kAccountEnded) {
+      run->ended = e.status;
+      run->endedAt = Clock::now();
+      run->changed.notify_all();
     }
   };
   relay_.ReplayProblems(sink);  // what the parse left out belongs to every run's account
@@ -196,11 +205,18 @@ Json RecoveryRunner::ProgressFacts(const Run& run) const {
   return facts;
 }
 
+// Over without its closing form: cancelled (none comes), or failed and the form is late.
+bool RecoveryRunner::Over(const Run& run) {
+  if (!run.ended) return false;
+  if (*run.ended == abi::kEndedCancelled) return true;
+  return *run.ended != abi::kEndedFinished && Clock::now() - run.endedAt > kFormAfterEnd;
+}
+
 void RecoveryRunner::Watch(std::shared_ptr<Run> run) {
   std::unique_lock lock(run->mutex);
   for (;;) {
-    run->changed.wait_for(lock, kProgressInterval, [&] { return run->closing.has_value(); });
-    if (run->closing) break;
+    run->changed.wait_for(lock, kProgressInterval, [&] { return run->closing.has_value() || Over(*run); });
+    if (run->closing || Over(*run)) break;
     const auto quiet = Clock::now() - run->lastEvent;
     if ((run->cancelled && quiet > kCancelSettle) || quiet > kIdleLimit) break;
     const Json facts = ProgressFacts(*run);
@@ -209,7 +225,7 @@ void RecoveryRunner::Watch(std::shared_ptr<Run> run) {
     lock.lock();
   }
   const std::optional<kit::UserForm> closing = run->closing;
-  const bool cancelled = run->cancelled;
+  const bool cancelled = run->cancelled || run->ended == abi::kEndedCancelled;
   const Json last = ProgressFacts(*run);
   lock.unlock();
   if (!closing) session_.ForgetRecovery();

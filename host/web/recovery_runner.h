@@ -49,6 +49,7 @@ class RecoveryRunner {
  private:
   struct Run;
   void Watch(std::shared_ptr<Run> run);
+  static bool Over(const Run& run);
   Json ProgressFacts(const Run& run) const;
 
   kit::BrowseSession& session_;

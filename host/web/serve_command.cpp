@@ -61,7 +61,7 @@ int RunServe(const ServeOptions& options) {
   kit::PluginHost& host = plugin.host();
   // The engine the plug-in will use, loaded first, says whether it can carve.
   plugin.LoadEngineBesidePlugin();
-  Carving carving{host.EngineExport("KqSetCarving") != nullptr, [&plugin] { return !plugin.AskEngineToCarve(); }};
+  Carving carving{host.EngineExport("KqSetCarving") != nullptr, [&plugin](bool on) { return !plugin.AskEngineToCarve(on); }};
   const fs::path runDir = plugin.runDirectory().Make(&why);
   if (runDir.empty()) return cli::Fail(cli::kPluginError, why);
   // The plug-in keeps a browse session's log in its own-files folder, named after the source.

@@ -11,7 +11,6 @@
 #include "drive_facts.h"
 #include "http_answers.h"
 #include "http_connections.h"
-#include "image_kind.h"
 #include "item_pages.h"
 #include "kit/drive_form_answer.h"
 #include "kit/posted_ids.h"
@@ -20,6 +19,7 @@
 #include "recovery_plan.h"
 #include "plugin_session.h"
 #include "source_kind.h"
+#include "volume_facts.h"
 
 namespace salvor::web {
 namespace {
@@ -130,7 +130,9 @@ WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
   options.onForms = [this] { events_.Publish("forms", Json::object()); };
   session_ = std::make_unique<kit::BrowseSession>(host_, std::move(options));
   previews_ = std::make_unique<PreviewStore>(*session_, relay_, gate_);
-  thumbnails_ = std::make_unique<ThumbnailStore>(*previews_);
+  // A few screens of a gallery at a few KiB each; the details pane's last few pictures.
+  thumbnails_ = std::make_unique<ThumbnailStore>(*previews_, kThumbnailSide, 600);
+  shownPictures_ = std::make_unique<ThumbnailStore>(*previews_, kShownPictureSide, 8);
   recoveries_ = std::make_unique<RecoveryRunner>(*session_, relay_, gate_, events_);
 }
 
@@ -182,6 +184,37 @@ size_t WebServer::Enough(uint64_t folder, const ItemQuery& query) {
   const bool first = screened_.insert(folder).second;
   const bool plain = query.offset == 0 && query.sort == SortKey::Id && query.nameFilter.empty() && !query.deletedOnly;
   return first && plain ? screen : SIZE_MAX;
+}
+
+void WebServer::AddVolumeFacts(Json& volumes) {
+  const auto facts = EngineVolumeFacts(host_, session_->sourceName());
+  for (Json& volume : volumes) {
+    const auto found = facts.find(cli::Utf16(volume.value("name", "")));
+    if (found != facts.end()) volume["volume"] = VolumeFactsJson(found->second);
+  }
+}
+
+bool WebServer::ReadyToOpen(std::string* why) {
+  const kit::Phase phase = session_->phase();
+  if (phase == kit::Phase::Idle) return true;
+  if (!kit::BrowseSession::OpeningFailed(phase)) {
+    *why = kOpenAlready.why;
+    return false;
+  }
+  // The failed source's dispatcher goes with everything it held (its engines, the parse
+  // flags' source, the orphaned-folder answer); the next opening starts as the first did.
+  host_.Unregister();
+  (void)session_->ResetAfterFailedOpening();  // the phase was a failed one: it resets
+  relay_.ForgetProblems();
+  {
+    std::lock_guard lock(screenedMutex_);
+    screened_.clear();
+  }
+  if (host_.Register() != 0) {
+    *why = "the plug-in did not accept the host again (RegisterServer failed)";
+    return false;
+  }
+  return true;
 }
 
 void WebServer::Route() {
@@ -284,7 +317,8 @@ void WebServer::Route() {
     const bool carve = *carveAsked;
     if (carve && !carving_.available) return SendError(res, 400, "the parse engine cannot carve");
     // Asked just before the parse it is for (the engine keeps it for the parses that follow).
-    const auto askToCarve = [&] { return !carve || carving_.ask(); };
+    const auto askToCarve = [&] { return !carving_.available ? !carve : carving_.set(carve); };
+    std::lock_guard opening(openingMutex_);
     if (body->Has("path")) {
       const std::optional<std::string> given = body->Text("path");
       if (!given) return SendError(res, 400, "\"path\" is a text: the path of an image");
@@ -302,7 +336,7 @@ void WebServer::Route() {
         return reads != nullptr && reads() != 0;
       });
       if (!refusal.empty()) return SendError(res, 400, refusal);
-      if (session_->phase() != kit::Phase::Idle) return SendFailure(res, kOpenAlready);
+      if (std::string why; !ReadyToOpen(&why)) return SendError(res, 409, why);
       if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
       log_.Opening(path.u16string());
       if (const auto opened = session_->OpenSource(path.u16string()); !opened) return SendFailure(res, Opening(opened));
@@ -311,6 +345,7 @@ void WebServer::Route() {
     if (body->Has("drive")) {
       const std::optional<std::string> drive = body->Text("drive");
       if (!drive) return SendError(res, 400, "\"drive\" is a text: the name of a drive");
+      if (std::string why; !ReadyToOpen(&why)) return SendError(res, 409, why);
       const auto form = session_->DriveForm();
       if (!form) return SendFailure(res, form.failure(), "no drive form: ");
       const auto answer = kit::AnswerDriveForm(*form, cli::Utf16(*drive));
@@ -324,6 +359,7 @@ void WebServer::Route() {
   });
 
   s.Post("/api/drives", [this](const Request&, Response& res) {
+    std::lock_guard opening(openingMutex_);
     const auto form = session_->DriveForm();
     if (!form) return SendFailure(res, form.failure(), "no drive form: ");
     SendJson(res, Json{{"drives", DriveRowsJson(kit::DriveRows(*form), host_)}});
@@ -336,6 +372,7 @@ void WebServer::Route() {
     if (!folders) return SendFailure(res, folders.failure());
     Json list = Json::array();
     for (const kit::BrowseEntry& e : *folders) list.push_back(EntryJson(e));
+    if (*id == abi::kListingTopLevel) AddVolumeFacts(list);
     SendJson(res, Json{{"id", *id}, {"folders", list}});
   });
 
@@ -394,19 +431,12 @@ void WebServer::Route() {
     SendJson(res, Json{{"length", bytes->size()}, {"shown", std::min(bytes->size(), kHexBytes)}, {"hex", HexText(*bytes, kHexBytes)}});
   });
 
-  s.Get("/api/preview/image", [fetch](const Request& req, Response& res) {
-    const auto bytes = fetch(req, res);
-    if (!bytes) return;
-    const auto type = ImageMediaType(*bytes);
-    if (!type) return SendError(res, 415, "not a PNG, JPEG, GIF or BMP picture");
-    res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(), type->c_str());
-  });
-
   s.Post("/api/forms/answer", [this](const Request& req, Response& res) {
     const auto body = Body(req);
     const auto form = body ? body->Unsigned("form") : std::nullopt;
     const auto command = body ? body->Integer("command") : std::nullopt;
     if (!form || !command) return SendError(res, 400, "send {\"form\": N, \"command\": N}: the form's number and a command of its buttons");
+    std::lock_guard opening(openingMutex_);
     if (const auto answered = session_->AnswerForm(*form, *command); !answered) return SendFailure(res, answered.failure());
     SendJson(res, Json{{"answered", true}});
   });

@@ -33,7 +33,7 @@ struct ItemQuery;
 // The engine's carving (its extension KqSetCarving), when it has one.
 struct Carving {
   bool available = false;
-  std::function<bool()> ask;  // asks for it in the parse that follows
+  std::function<bool(bool on)> set;  // asks for it (or not) in the parse that follows
 };
 
 class WebServer {
@@ -66,18 +66,28 @@ class WebServer {
   void Route();
   // The recovery's plan: its total and its warnings before it starts.
   void RoutePlanning(httplib::Server& s);
-  // The picture gallery: a folder's or a volume's pictures, and their thumbnails.
+  // The picture gallery: a folder's or a volume's pictures, their thumbnails and the
+  // details pane's picture.
   void RouteGallery(httplib::Server& s);
   // The folder browser of this machine's folders.
   void RouteLocalFolders(httplib::Server& s);
   // How many of a folder's files a page waits for.
   size_t Enough(uint64_t folder, const ItemQuery& query);
+  // Before an opening: a source whose opening failed is let go, the plug-in registered
+  // afresh (a new dispatcher, nothing of that source left in it), so that another can
+  // be opened. False with the words when a source is open (or the plug-in refused).
+  bool ReadyToOpen(std::string* why);
+  // The engine's facts of each volume listed (partition, file system, size), where it has them.
+  void AddVolumeFacts(Json& volumes);
 
   kit::PluginHost& host_;
   SessionLog log_;
   Carving carving_;
   EventBus events_;
   std::unique_ptr<kit::BrowseSession> session_;
+  // One opening (and the reset before it) at a time; the requests that post to the plug-in
+  // outside a source (drives, form answers) take it too, so none meets the re-registering.
+  std::mutex openingMutex_;
   // Folders whose first screen was answered: the next page reads the whole listing.
   std::mutex screenedMutex_;
   std::set<uint64_t> screened_;
@@ -85,6 +95,7 @@ class WebServer {
   RecoveryGate gate_;
   std::unique_ptr<PreviewStore> previews_;
   std::unique_ptr<ThumbnailStore> thumbnails_;
+  std::unique_ptr<ThumbnailStore> shownPictures_;
   std::unique_ptr<RecoveryRunner> recoveries_;
   std::unique_ptr<AccessGuard> guard_;
   std::unique_ptr<httplib::Server> http_;

@@ -1,7 +1,7 @@
 // The account of a recovery, as the plug-in tells it to a host that asks: one event per
 // object the recovery dealt with (a file saved whole or in part or not at all, a folder
 // that could not be made), per problem the parse met (a partition or folder it could not
-// read), and one with the totals when the writing starts. This is the project's own
+// read), one with the totals when the writing starts and one when the run has ended. This is the project's own
 // extension beside the 21 exports; a host that never calls SetRecoveryAccount sees no
 // change. Texts are UTF-16 and live only for the call; everything is cdecl.
 #pragma once
@@ -22,6 +22,15 @@ enum AccountKind : int32_t {
   kAccountFolder = 2,   // only a folder that was not made (or not used) is told
   kAccountProblem = 3,  // a part of the source the parse could not read
   kAccountLink = 4,     // a symbolic link
+  kAccountEnded = 5,    // the run is over, status: an AccountEnding; nothing follows it. A
+                        // cancelled run closes with no form, so this is how a host hears it.
+};
+
+// How a run ended (the status of a kAccountEnded event).
+enum AccountEnding : int32_t {
+  kEndedFinished = 0,   // it went through the whole selection; its closing form follows
+  kEndedCancelled = 1,  // the user's cancel stopped it
+  kEndedFailed = 2,     // a failure stopped it (an output that cannot be written …)
 };
 
 enum AccountStatus : int32_t {

@@ -198,6 +198,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
       account::FolderNotMade(nullptr, out.view(), reason.view());
       // Without a host the notice reaches nobody: the caller hears of it as the file error.
       if (passFailures) throw FileErrorException(out, 0, reason);
+      account::Ended(abi::kEndedFailed);
       query.Finish(engine, abi::kAnswered);
       return;
     }
@@ -270,11 +271,15 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
     else
       PostMessageForm(WFormat(u"Recovered %d folders, %d files into\n%s", static_cast<int32_t>(folders),
                               static_cast<int32_t>(files), shown));
+    account::Ended(abi::kEndedFinished);
     query.Finish(engine, abi::kAnswered);
   } catch (const UserCancelException&) {
     xGlobal::WriteException(u"xRecoverQuery::Execute - User exception was thrown");
+    // No form closes a cancelled run: the account tells the host it is over.
+    account::Ended(abi::kEndedCancelled);
     throw;
   } catch (const FileErrorException&) {
+    account::Ended(abi::kEndedFailed);
     if (passFailures) throw;
     if (engine->silent)
       ReportShortStatus(kSilentCannotWriteText);
@@ -284,6 +289,7 @@ void RunRecovery(xBaseQuery& query, const sRecover& record, uint32_t& foldersOut
     query.Finish(engine, abi::kAnswered);
   } catch (const std::exception&) {
     xGlobal::WriteException(u"xRecoverQuery::Execute - Exception was thrown");
+    account::Ended(abi::kEndedFailed);
     if (passFailures) throw;
     query.Finish(engine, abi::kAnswered);
   }

@@ -26,7 +26,7 @@ void* g_cookie = nullptr;
 
 struct Event {
   abi::AccountKind kind = abi::kAccountFile;
-  abi::AccountStatus status = abi::kAccountRecovered;
+  int32_t status = abi::kAccountRecovered;  // an AccountStatus, or for kAccountEnded an AccountEnding
   int32_t saveResult = 0;
   WString sourcePath;
   std::u16string_view outputPath;
@@ -165,6 +165,14 @@ void Totals(uint32_t files, uint64_t bytes, std::u16string_view outputFolder) {
   e.count = files;
   const WString shown = outputFolder.empty() ? WString() : Shown(WString(outputFolder));
   e.outputPath = shown.view();
+  Tell(e);
+}
+
+void Ended(abi::AccountEnding ending) {
+  if (!Listening()) return;
+  Event e;
+  e.kind = abi::kAccountEnded;
+  e.status = ending;
   Tell(e);
 }
 

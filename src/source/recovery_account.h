@@ -26,6 +26,8 @@ using SavedDigest = std::optional<std::array<uint8_t, 32>>;
 // The writing starts: `files` files of `bytes` bytes in all are to be recovered into
 // `outputFolder` (the run's dated folder), whatever becomes of them.
 void Totals(uint32_t files, uint64_t bytes, std::u16string_view outputFolder);
+// The run is over (nothing more follows it), as `ending` says.
+void Ended(abi::AccountEnding ending);
 // A file the recovery asked the engine to save, with SaveUGFile's result; `reason` is
 // for anything not written whole (an empty one is filled in from the result).
 void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason,

@@ -4,7 +4,10 @@ test): an ext4 image made with `mkfs.ext4 -d` holding one folder of --files file
 100,000), opened through the page with the Sleuth Kit engine. It prints the time from the
 click on the folder to its first screen (aim: 0.3 s) and to the whole folder listed (aim:
 2 s), then to a sort by name and to a name filter over the whole folder, with `fls` of the
-folder on the same image for scale, and saves a screenshot.
+folder on the same image for scale; then the frame times of scrolling the whole folder
+(the page's requestAnimationFrame intervals while the list scrolls 400 px a frame: aim 60
+frames a second, 16.7 ms), beside the same scroll of an empty box of the same height in
+the same page (the browser's own pace), and saves a screenshot.
 
   tests/bench/serve_listing_bench.py BUILD_DIR [--files N] [--screenshot FILE]
 
@@ -12,6 +15,7 @@ Needs Debian's chromium, chromium-driver and python3-selenium.
 """
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -26,6 +30,7 @@ if len(sys.argv) > 1:
 from serve_harness import Serve  # noqa: E402
 
 from selenium import webdriver  # noqa: E402
+from selenium.common.exceptions import StaleElementReferenceException  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
@@ -57,6 +62,43 @@ def fls_folder_seconds(image):
     return time.monotonic() - start
 
 
+# Scrolls `scroller` by `step` px a frame for `frames` frames: the intervals between the
+# frames, in ms.
+SCROLL_FRAMES = """
+const [scroller, step, frames, done] = arguments;
+const intervals = [];
+let last = null;
+function frame(now) {
+  if (last !== null) intervals.push(now - last);
+  last = now;
+  scroller.scrollTop = (scroller.scrollTop + step) % Math.max(1, scroller.scrollHeight - scroller.clientHeight);
+  if (intervals.length < frames) requestAnimationFrame(frame); else done(intervals);
+}
+requestAnimationFrame(frame);
+"""
+
+# A box of the list's size and height with nothing in it: the browser's own frame pace.
+EMPTY_BOX = """
+const list = arguments[0];
+const box = document.createElement('div');
+const r = list.getBoundingClientRect();
+Object.assign(box.style, {position: 'fixed', left: r.left + 'px', top: r.top + 'px', width: r.width + 'px',
+                          height: r.height + 'px', overflow: 'auto', background: '#fff'});
+const tall = document.createElement('div');
+tall.style.height = list.scrollHeight + 'px';
+box.append(tall);
+document.body.append(box);
+return box;
+"""
+
+
+def frame_figures(intervals):
+    ordered = sorted(intervals)
+    p95 = ordered[int(0.95 * (len(ordered) - 1))]
+    late = sum(1 for t in intervals if t > 1000 / 60 * 1.5)
+    return statistics.median(ordered), p95, max(ordered), late
+
+
 def main():
     if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
         sys.exit(__doc__)
@@ -78,7 +120,8 @@ def main():
         driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
         try:
             driver.get(serve.url)
-            wait = WebDriverWait(driver, 120, poll_frequency=0.01)
+            # Rows are rebuilt as pages arrive: one found a moment ago may be gone; look again.
+            wait = WebDriverWait(driver, 120, poll_frequency=0.01, ignored_exceptions=[StaleElementReferenceException])
             button = wait.until(lambda d: next((b for b in d.find_elements(By.CSS_SELECTOR, "#form-dialog button")
                                                 if b.is_displayed() and b.text == "No"), None))
             button.click()
@@ -118,10 +161,17 @@ def main():
             driver.find_element(By.ID, "name-filter").clear()
             driver.find_element(By.ID, "name-filter").send_keys("0")
             wait.until(lambda d: count.text.endswith(f"of {files} files"))
+            driver.find_element(By.ID, "name-filter").clear()
+            wait.until(lambda d: count.text == whole)
             scroller = driver.find_element(By.ID, "list-scroll")
+            driver.set_script_timeout(120)
+            ours = driver.execute_async_script(SCROLL_FRAMES, scroller, 400, 600)
+            scroll_height = driver.execute_script("return arguments[0].scrollHeight", scroller)
             driver.execute_script("arguments[0].scrollTop = 5000", scroller)
             time.sleep(0.5)
             driver.save_screenshot(screenshot)
+            box = driver.execute_script(EMPTY_BOX, scroller)
+            peer = driver.execute_async_script(SCROLL_FRAMES, box, 400, 600)
         finally:
             driver.quit()
             profile.cleanup()
@@ -130,6 +180,12 @@ def main():
         print(f"  first screen {first_screen:.2f} s after the click (aim 0.3 s); whole folder listed after "
               f"{listed:.2f} s (aim 2 s); fls of the folder {fls_s:.2f} s, ratio {listed / fls_s:.1f}")
         print(f"  sorted by name both ways over the whole folder in {sorted_s:.2f} s; filtered in {filtered_s:.2f} s")
+        print(f"  scroll bar for the whole folder: {scroll_height:,} px ({scroll_height // 22:,} rows of 22 px)")
+        (o_med, o_p95, o_max, o_late), (p_med, p_p95, p_max, p_late) = frame_figures(ours), frame_figures(peer)
+        print(f"  scrolling 600 frames: median {o_med:.1f} ms ({1000 / o_med:.0f} fps), 95th percentile {o_p95:.1f} ms, "
+              f"longest {o_max:.1f} ms, {o_late} frames over 25 ms (aim 16.7 ms, 60 fps)")
+        print(f"  an empty box of the same height: median {p_med:.1f} ms, 95th percentile {p_p95:.1f} ms, "
+              f"longest {p_max:.1f} ms, {p_late} over 25 ms; ratio of the 95th percentiles {o_p95 / p_p95:.2f}")
         print(f"  screenshot: {screenshot}")
 
 

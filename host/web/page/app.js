@@ -60,20 +60,23 @@ const recovery = new RecoveryBar({
 const forms = new FormDialogs($('form-dialog'), $('form-body'), { onError: showError });
 
 let treeShown = false;
+// An opening that failed is no dead end: another source (or a drive) can be opened.
+const FAILED_OPENINGS = ['nothing', 'engine-failed', 'failed'];
+function allowOpening(name) {
+  const closed = name !== 'idle' && !FAILED_OPENINGS.includes(name);
+  for (const id of ['open-button', 'drives-button', 'browse-source', 'carve']) $(id).disabled = closed;
+}
+
 function phase(name, words, source) {
   if (gone) return;
-  $('status').classList.toggle('failed', ['nothing', 'engine-failed', 'failed'].includes(name));
+  $('status').classList.toggle('failed', FAILED_OPENINGS.includes(name));
   const said = { idle: 'no source open', parsing: 'reading the source…', ready: 'ready', nothing: 'nothing to recover',
     'engine-failed': 'the source could not be read', failed: 'the source could not be opened' }[name] || name;
   phaseText.textContent = source ? `${source}: ${words || said}` : (words || said);
   document.body.dataset.phase = name;
   $('parse-progress').hidden = name !== 'parsing';
   if (name !== 'parsing') $('parse-action').textContent = '';
-  const open = name !== 'idle';
-  $('open-button').disabled = open;
-  $('drives-button').disabled = open;
-  $('browse-source').disabled = open;
-  $('carve').disabled = open;
+  allowOpening(name);
   recovery.ready = name === 'ready';
   recovery.update();
   if (name === 'ready' && !treeShown) {

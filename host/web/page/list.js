@@ -1,6 +1,6 @@
-// A folder's files: sorted, filtered and paged by the server, fetched as the user scrolls
-// towards the end of what has been read. Only the rows in view are in the document (a
-// folder of 20,000 files is 20,000 plain objects and a few dozen table rows).
+// A folder's files: sorted, filtered and paged by the server, each page read when it
+// comes into view. The scroll bar is the whole folder's; only the rows in view are in the
+// document (a folder of 100,000 files is a few dozen table rows).
 import { get } from './api.js';
 import { el, clear, icon, visible } from './dom.js';
 
@@ -17,10 +17,10 @@ export class ItemList {
     this.sort = 'id';
     this.order = 'asc';
     this.generation = 0;
-    this.restoreTop = 0;
-    this.rows = [];
+    this.matched = 0;
+    this.rows = [];  // sparse: the pages read so far, at their places in the whole folder
     this.currentId = null;
-    scroller.addEventListener('scroll', () => { this.render(); this.maybeMore(); });
+    scroller.addEventListener('scroll', () => this.render());
     // The keyboard: up and down move the current file, Space selects it, Enter shows it.
     scroller.tabIndex = 0;
     scroller.addEventListener('keydown', (event) => this.key(event));
@@ -46,91 +46,110 @@ export class ItemList {
     this.reload();
   }
 
-  // keepPlace: the same view read again (a sorted folder that has become whole): the rows
-  // come back up to where the user was, and the view stays there.
+  // keepPlace: the same view read again (a sorted folder that has become whole): the
+  // scroll bar keeps the folder's length meanwhile, so the view stays where the user was.
   reload(keepPlace = false) {
     this.generation++;
-    this.restoreTop = keepPlace ? this.scroller.scrollTop : 0;
     this.rows = [];
-    this.matched = 0;
+    this.pages = new Map();  // page number → 'loading', 'part' (more may come) or 'whole'
+    this.loaded = 0;
+    if (!keepPlace) this.matched = 0;
     this.complete = false;
-    this.loading = false;
     this.sawIncomplete = false;
+    this.polling = false;
     if (!keepPlace) this.scroller.scrollTop = 0;
     this.count.textContent = '';
     this.anchorId = null;
     this.wholeChosen = false;
     this.render();
-    this.showWholeSelected();
-    if (this.folder) this.more();
   }
 
-  maybeMore() {
-    const s = this.scroller;
-    if (s.scrollTop + s.clientHeight >= s.scrollHeight - 10 * ROW_HEIGHT) this.more();
+  // The pages of the rows in view, each read once (again while the folder still arrives).
+  fetchVisible(first, last) {
+    if (!this.folder) return;
+    const lastPage = Math.floor(Math.max(first, last - 1) / PAGE);
+    for (let p = Math.floor(first / PAGE); p <= lastPage; p++) this.loadPage(p);
   }
 
-  async more() {
-    if (this.loading || !this.folder) return;
-    if (this.complete && this.rows.length >= this.matched) return;
-    this.loading = true;
+  async loadPage(p) {
+    const state = this.pages.get(p);
+    if (state === 'loading' || state === 'whole') return;
+    this.pages.set(p, 'loading');
     const generation = this.generation;
+    let page;
     try {
-      const page = await get('/api/items', {
-        id: this.folder.id, offset: this.rows.length, limit: PAGE, sort: this.sort, order: this.order,
+      page = await get('/api/items', {
+        id: this.folder.id, offset: p * PAGE, limit: PAGE, sort: this.sort, order: this.order,
         filter: this.filter.value, deleted: this.deletedOnly.checked ? 1 : 0,
       });
-      if (generation !== this.generation) return;
-      this.rows.push(...page.rows);
-      this.matched = page.matched;
-      this.complete = page.complete;
-      if (!page.complete) this.sawIncomplete = true;
-      const expected = page.expected >= 0 ? page.expected : '?';
-      this.count.textContent = page.complete
-        ? `${page.matched} of ${page.arrived} files`
-        : `${page.matched} of ${page.arrived} files so far (${expected} in the folder)`;
-      this.body.dataset.loaded = String(this.rows.length);
-      this.body.dataset.complete = String(page.complete);
-      this.render();
-      this.showWholeSelected();
     } catch (e) {
+      if (generation === this.generation) this.pages.delete(p);
       this.onError(e);
-    } finally {
-      if (generation === this.generation) this.loading = false;
+      return;
     }
     if (generation !== this.generation) return;
+    page.rows.forEach((row, k) => {
+      if (this.rows[p * PAGE + k] === undefined) this.loaded++;
+      this.rows[p * PAGE + k] = row;
+    });
+    this.pages.set(p, page.complete || page.rows.length === PAGE ? 'whole' : 'part');
+    this.matched = page.matched;
+    this.complete = page.complete;
+    if (!page.complete) this.sawIncomplete = true;
+    const expected = page.expected >= 0 ? page.expected : '?';
+    this.count.textContent = page.complete
+      ? `${page.matched} of ${page.arrived} files`
+      : `${page.matched} of ${page.arrived} files so far (${expected} in the folder)`;
+    this.body.dataset.loaded = String(this.loaded);
+    this.body.dataset.complete = String(page.complete);
     // A sort of a folder still arriving changes once it is whole: read it again then.
     if (this.complete && this.sawIncomplete && this.sort !== 'id') { this.reload(true); return; }
-    if (this.restoreTop > 0) {
-      if (this.rows.length * ROW_HEIGHT < this.restoreTop + this.scroller.clientHeight && this.rows.length < this.matched) {
-        this.more();
-        return;
-      }
-      this.scroller.scrollTop = this.restoreTop;
-      this.restoreTop = 0;
-      this.render();
+    if (!this.complete) this.poll(generation);
+    this.render();
+    this.showWholeSelected();
+  }
+
+  // Reads every page from row `lo` to row `hi` that is not read yet (a range the user chose).
+  async readRows(lo, hi) {
+    const generation = this.generation;
+    for (let tries = 0; tries < 100 && generation === this.generation; tries++) {
+      const missing = [];
+      for (let p = Math.floor(lo / PAGE); p <= Math.floor(hi / PAGE); p++) if (this.pages.get(p) !== 'whole') missing.push(p);
+      if (missing.length === 0) return true;
+      await Promise.all(missing.map((p) => this.loadPage(p)));
+      await new Promise((done) => setTimeout(done, 50));  // a page another call was reading
     }
-    if (!this.complete && this.rows.length < PAGE) setTimeout(() => { if (generation === this.generation) this.more(); }, 300);
-    else this.maybeMore();
+    return false;
+  }
+
+  // While the folder arrives, the view is read again until it is whole.
+  poll(generation) {
+    if (this.polling) return;
+    this.polling = true;
+    setTimeout(() => {
+      if (generation !== this.generation) return;
+      this.polling = false;
+      for (const [p, state] of this.pages) if (state === 'part') this.pages.delete(p);
+      this.render();
+    }, 300);
   }
 
   key(event) {
     if (event.target !== this.scroller || this.rows.length === 0) return;
-    const at = this.rows.findIndex((r) => r.id === this.currentId);
+    const at = this.rows.findIndex((r) => r !== undefined && r.id === this.currentId);
     const page = Math.max(1, Math.floor(this.scroller.clientHeight / ROW_HEIGHT) - 1);
     const moves = { ArrowDown: 1, ArrowUp: -1, PageDown: page, PageUp: -page, Home: -Infinity, End: Infinity };
     if (event.key in moves) {
-      const next = Math.min(this.rows.length - 1, Math.max(0, at < 0 ? 0 : at + moves[event.key]));
-      this.makeCurrent(this.rows[next]);
+      const next = Math.min(Math.max(this.rows.length, this.matched) - 1, Math.max(0, at < 0 ? 0 : at + moves[event.key]));
+      if (this.rows[next]) this.makeCurrent(this.rows[next]);  // a row not read yet is shown once it is
       const top = next * ROW_HEIGHT;
       if (top < this.scroller.scrollTop) this.scroller.scrollTop = top;
       else if (top + ROW_HEIGHT > this.scroller.scrollTop + this.scroller.clientHeight)
         this.scroller.scrollTop = top + ROW_HEIGHT - this.scroller.clientHeight;
       this.render();
-      this.maybeMore();
     } else if (event.key === ' ' && at >= 0) {
       const item = this.rows[at];
-      this.check(item, !this.selection.has(item.id), event.shiftKey);
+      this.check(item, !this.selection.has(item.id), event.shiftKey).catch(this.onError);
     } else if (event.key === 'Enter' && at >= 0) {
       this.onSelect(this.rows[at]);
     } else {
@@ -144,20 +163,23 @@ export class ItemList {
     for (const tr of this.body.querySelectorAll('tr')) tr.classList.toggle('current', Number(tr.dataset.id) === item.id);
   }
 
-  // The rows in view, placed where they stand in the whole list.
+  // The rows in view, placed where they stand in the whole list; the scroll bar is the
+  // whole folder's, and a row not read yet is an empty one until its page comes.
   render() {
-    this.spacer.style.height = `${this.rows.length * ROW_HEIGHT}px`;
+    const total = Math.max(this.rows.length, this.matched);
+    this.spacer.style.height = `${total * ROW_HEIGHT}px`;
     const first = Math.max(0, Math.floor(this.scroller.scrollTop / ROW_HEIGHT) - OVERSCAN);
-    const shown = Math.ceil(this.scroller.clientHeight / ROW_HEIGHT) + 2 * OVERSCAN;
+    const last = Math.min(total, first + Math.ceil(this.scroller.clientHeight / ROW_HEIGHT) + 2 * OVERSCAN);
     this.table.style.transform = `translateY(${first * ROW_HEIGHT}px)`;
     clear(this.body);
-    for (const item of this.rows.slice(first, first + shown)) this.body.append(this.row(item));
+    for (let i = first; i < last; i++) this.body.append(this.rows[i] ? this.row(this.rows[i]) : el('tr', { className: 'unread' }, el('td', { colspan: 8 })));
+    this.fetchVisible(first, Math.max(last, first + 1));
   }
 
   row(item) {
     const check = el('input', { type: 'checkbox', title: 'Select' });
     check.checked = this.selection.has(item.id);
-    check.addEventListener('click', (event) => this.check(item, check.checked, event.shiftKey));
+    check.addEventListener('click', (event) => this.check(item, check.checked, event.shiftKey).catch(this.onError));
     const tr = el('tr', { className: (item.deleted ? 'deleted' : '') + (item.carved ? ' carved' : '') +
       (item.id === this.currentId ? ' current' : ''),
       dataset: { id: item.id } },
@@ -173,7 +195,7 @@ export class ItemList {
       el('td', {}, item.attributes));
     tr.addEventListener('click', (event) => {
       if (event.target === check) return;
-      if (event.shiftKey && this.anchorId !== null) { this.check(item, true, true); return; }
+      if (event.shiftKey && this.anchorId !== null) { this.check(item, true, true).catch(this.onError); return; }
       this.makeCurrent(item);
       this.scroller.focus({ preventScroll: true });
       this.onSelect(item);
@@ -183,8 +205,14 @@ export class ItemList {
 
   // A file's box clicked: with Shift, every file from the one clicked last to this one
   // (as the list is sorted now) takes this one's state.
-  check(item, on, range) {
-    this.selection.click(this.rows, this.anchorId, item, on, range);
+  async check(item, on, range) {
+    // The rows between may not be read yet: they are, first, so the range is whole.
+    const at = (id) => this.rows.findIndex((r) => r !== undefined && r.id === id);
+    const from = range && this.anchorId !== null ? at(this.anchorId) : -1;
+    const to = at(item.id);
+    const lo = Math.min(from, to), hi = Math.max(from, to);
+    const whole = from >= 0 && to >= 0 && (await this.readRows(lo, hi));
+    this.selection.click(whole ? this.rows.slice(lo, hi + 1) : [item], this.anchorId, item, on, range);
     this.anchorId = item.id;
     this.render();
     this.showWholeSelected();
@@ -213,9 +241,9 @@ export class ItemList {
 
   // The header's box: ticked when every file shown is selected, half when some are.
   showWholeSelected() {
-    const chosen = this.rows.filter((r) => this.selection.has(r.id)).length;
-    const whole = this.wholeChosen || (this.complete && this.rows.length === this.matched);
-    this.selectAll.checked = whole && chosen > 0 && chosen === this.rows.length;
+    const chosen = this.rows.filter((r) => r !== undefined && this.selection.has(r.id)).length;
+    const whole = this.wholeChosen || (this.complete && this.loaded === this.matched);
+    this.selectAll.checked = whole && chosen > 0 && chosen === this.loaded;
     this.selectAll.indeterminate = chosen > 0 && !this.selectAll.checked;
     this.selectAll.disabled = !this.folder;
   }

@@ -2,7 +2,16 @@
 // name. The keyboard walks it as a tree view does: up and down, right opens (or goes
 // in), left closes (or goes up), Enter shows the folder's files.
 import { get } from './api.js';
-import { el, clear, icon, visible } from './dom.js';
+import { el, clear, icon, visible, bytes } from './dom.js';
+
+// A volume's file system, size and partition, as the engine found them (none: it did not say).
+function volumeFacts(entry) {
+  const v = entry.volume;
+  if (!v) return null;
+  const where = v.partition > 0 ? `partition ${v.partition}` : 'no partition table';
+  const text = `${visible(v.fileSystem)} · ${bytes(v.size)} · ${where}`;
+  return el('span', { className: 'volume-facts', title: `${text}, from byte ${v.offset}` }, text);
+}
 
 export class Tree {
   constructor(root, { onOpenFolder, selection, onError }) {
@@ -56,7 +65,7 @@ export class Tree {
     check.addEventListener('change', () => this.selection.toggle(entry, check.checked));
     const row = el('div', { className: 'row' + (entry.deleted ? ' deleted' : ''), tabindex: '-1' }, toggle, check, icon(entry),
       el('span', { className: 'name' }, visible(entry.name)),
-      entry.deleted ? el('span', { className: 'mark' }, 'deleted') : null);
+      entry.deleted ? el('span', { className: 'mark' }, 'deleted') : null, volumeFacts(entry));
     const children = el('ul', { role: 'group', hidden: true });
     let loaded = false;
     const expand = async () => {

@@ -187,8 +187,10 @@ TEST_F(FileRecoverTest, TheAccountIsToldOnTheCallersThread) {
                              "save name=\"b.txt\" result=2 size=20\n")),
             0);
   const auto all = account.All();
-  ASSERT_EQ(all.size(), 5u);
+  ASSERT_EQ(all.size(), 6u);
   for (const auto& e : all) EXPECT_EQ(e.thread, std::this_thread::get_id());
+  EXPECT_EQ(all.back().kind, abi::kAccountEnded);
+  EXPECT_EQ(all.back().status, abi::kEndedFinished);
   EXPECT_EQ(all[0].kind, abi::kAccountProblem);
   EXPECT_EQ(all[0].source, u"C:/Docs/old");
   EXPECT_EQ(all[1].kind, abi::kAccountTotals);
@@ -259,13 +261,16 @@ TEST_F(FileRecoverTest, AFailedWriteReturnsMinusTwentyAndKeepsEarlierFiles) {
   ASSERT_TRUE(account.Listen(host_));
   Initialize();
   EXPECT_EQ(Recover(Scenario(std::string(kTwoFolders) + "save name=\"a.txt\" result=-5\n")), -20);
-  // The account's last word is why the recovery stopped.
+  // The account's last file is why the recovery stopped, and its end says it failed.
   const auto all = account.All();
-  ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all.back().source, u"C/Docs/a.txt");
-  EXPECT_EQ(all.back().status, abi::kAccountNotRecovered);
-  EXPECT_EQ(all.back().saveResult, -5);
-  EXPECT_TRUE(all.back().reason.starts_with(u"cannot write into ")) << WString(all.back().reason).ToUtf8();
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all.back().kind, abi::kAccountEnded);
+  EXPECT_EQ(all.back().status, abi::kEndedFailed);
+  const auto& failed = all[all.size() - 2];
+  EXPECT_EQ(failed.source, u"C/Docs/a.txt");
+  EXPECT_EQ(failed.status, abi::kAccountNotRecovered);
+  EXPECT_EQ(failed.saveResult, -5);
+  EXPECT_TRUE(failed.reason.starts_with(u"cannot write into ")) << WString(failed.reason).ToUtf8();
   const std::string log = ReadLog(dir_ / "run.log");
   EXPECT_NE(log.find("FileRecover - Unable to write files. Exit."), std::string::npos);
   // Every file saved before the failing one is still there.

@@ -174,6 +174,35 @@ TEST(BrowseSessionRoads, BothRoadsAnswerUnknownFoldersAndClosedSourcesWithTypedE
   }
 }
 
+// An opening that found nothing is let go (the host registered afresh) and the next
+// source opens as the first would have; a source that did open is never let go.
+TEST(BrowseSessionRoads, AnotherSourceOpensAfterOneThatFoundNothing) {
+  Browsing browsing(Road(true));
+  kit::BrowseSession& session = browsing.session();
+  const auto kept = session.ResetAfterFailedOpening();
+  ASSERT_FALSE(kept);  // nothing failed yet
+  ASSERT_TRUE(session.OpenSource(browsing.Scenario("result 0\n")));
+  const auto nothing = session.AwaitParse();
+  ASSERT_TRUE(nothing);
+  ASSERT_EQ(*nothing, kit::Phase::NothingToRecover);
+  browsing.host().Unregister();
+  ASSERT_TRUE(session.ResetAfterFailedOpening());
+  EXPECT_EQ(session.phase(), kit::Phase::Idle);
+  EXPECT_TRUE(session.PendingForms().empty());
+  EXPECT_EQ(browsing.host().Register(), 0);
+  ASSERT_TRUE(session.OpenSource(browsing.Scenario(kScenario)));
+  const auto parsed = session.AwaitParse();
+  ASSERT_TRUE(parsed);
+  ASSERT_EQ(*parsed, kit::Phase::Ready);
+  const auto volumes = session.Folders(abi::kListingTopLevel);
+  ASSERT_TRUE(volumes);
+  ASSERT_EQ(volumes->size(), 2u);
+  EXPECT_EQ((*volumes)[0].name, u"C:");
+  const auto again = session.ResetAfterFailedOpening();
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), kit::BrowseError::Busy);
+}
+
 TEST(BrowseSessionRoads, AnInterruptEndsTheWaitForAParse) {
   std::atomic<bool> interrupted{false};
   kit::BrowseSessionOptions options = Road(true);

@@ -3,15 +3,18 @@
 // without the engine's extensions.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "../account_events.h"
 #include "../plugin_host_fixture.h"
 #include "contract/engine_extensions.h"
 #include "platform/sha256.h"
+#include "records/s_cancel.h"
 
 namespace salvor {
 namespace {
@@ -157,6 +160,53 @@ TEST_F(PluginHostTest, AccountTakesThePathTheEngineReports) {
   EXPECT_EQ(files[0].output, u"elsewhere/a (2).txt");
   EXPECT_EQ(files[0].status, abi::kAccountRecovered);
 }
+
+// A run's last event says how it ended: a cancelled run has no closing form, so this is
+// the only word a host gets that it is over.
+struct EndingCase {
+  const char* name;
+  const char* saves;
+  bool cancel;  // the host cancels the recovery (only) while the first file is saved
+  int32_t ending;
+  size_t filesTold;
+};
+
+class RunEnding : public PluginHostTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(RunEnding, IsTheRunsLastEvent) {
+  const EndingCase& c = GetParam();
+  AccountEvents account;
+  ASSERT_TRUE(account.Listen(host_));
+  OpenAndParse(std::string("element type=1 id=1 name=\"V\"\n"
+                           "element type=4 id=2 parent=0 volume=1 size=3 name=\"a.txt\"\n"
+                           "element type=4 id=3 parent=0 volume=1 size=3 name=\"b.txt\"\n") +
+               c.saves);
+  // Account events are no queries: the host's waits do not see them come.
+  const auto told = [&](int32_t kind) {
+    for (int i = 0; i < 2000 && account.OfKind(kind).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !account.OfKind(kind).empty();
+  };
+  PostRecovery(Out());
+  if (c.cancel) {
+    // The scripted save waits for the cancel byte, so the first file is still under way.
+    ASSERT_TRUE(told(abi::kAccountTotals));
+    sCancel stop(kCancelStop, kCancelRunOn);
+    ASSERT_EQ(host_.Post(query_type::kCancel, &stop), 0);
+  }
+  ASSERT_TRUE(told(abi::kAccountEnded));
+  const auto all = account.All();
+  ASSERT_EQ(all.back().kind, abi::kAccountEnded);
+  EXPECT_EQ(all.back().status, c.ending);
+  EXPECT_EQ(account.OfKind(abi::kAccountEnded).size(), 1u);
+  EXPECT_EQ(account.OfKind(abi::kAccountFile).size(), c.filesTold);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunEnding,
+    ::testing::Values(EndingCase{"Finished", "", false, abi::kEndedFinished, 2},
+                      EndingCase{"Cancelled", "save name=\"a.txt\" wait-cancel=1\n", true, abi::kEndedCancelled, 1},
+                      EndingCase{"CannotWrite", "save name=\"a.txt\" result=-5\n", false, abi::kEndedFailed, 1}),
+    [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace salvor

@@ -131,10 +131,13 @@ class RealImage(Page):
     def open_image(self):
         # The Sleuth Kit engine can carve: the page offers it before the parse.
         self.wait.until(lambda d: d.find_element(By.ID, "carve-box").is_displayed())
-        path = self.find("#source-path")
-        path.send_keys(fixture("fat.img"))
+        self.open_fat_image()
+
+    def open_fat_image(self, asked=True):
+        self.find("#source-path").send_keys(fixture("fat.img"))
         self.find("#open-button").click()
-        self.answer_orphaned("No")
+        if asked:
+            self.answer_orphaned("No")
         self.wait_ready()
         self.open_tree_folder("WEBFAT")
 
@@ -183,6 +186,77 @@ class RealImage(Page):
         image = self.find("#preview-image")
         self.wait.until(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
         self.assertEqual(self.driver.find_elements(By.CSS_SELECTOR, "pre.text-preview"), [])
+
+    def test_another_source_after_a_failed_one(self):
+        self.wait.until(lambda d: d.find_element(By.ID, "carve-box").is_displayed())
+        path = self.find("#source-path")
+        path.send_keys(fixture("expected-readme.txt"))  # a text file, no disk image
+        self.find("#open-button").click()
+        self.answer_orphaned("No")
+        failed = ("nothing", "engine-failed", "failed")
+        self.wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-phase") in failed)
+        self.assertIn("expected-readme.txt", self.find("#phase").text)
+        for control in ("#open-button", "#drives-button", "#carve"):
+            self.assertTrue(self.find(control).is_enabled(), control)
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "failed_open.png"))
+        self.dismiss_forms()
+        # The drive form still answers.
+        self.find("#drives-button").click()
+        drives = self.find("#drive-dialog")
+        self.wait.until(lambda d: "Asking" not in drives.text and drives.text.strip() != "")
+        self.assertNotIn("stopped answering", drives.text)
+        next(b for b in drives.find_elements(By.TAG_NAME, "button") if b.text == "Close").click()
+        # Then the image, and a file of it recovered.
+        path.clear()
+        self.open_fat_image(asked=False)  # the page keeps the answer for the session
+        self.tree_row("DOCS").click()
+        self.item_row("readme.txt").find_element(By.CSS_SELECTOR, "input[type=checkbox]").click()
+        out = tempfile.mkdtemp(prefix="serve-browser-reopen-")
+        try:
+            self.find("#out-dir").send_keys(out)
+            self.find("#recover-selected").click()
+            self.confirm_recovery()
+            account = self.find("#account")
+            self.wait.until(lambda d: account.get_attribute("data-ending") == "finished")
+            self.assertIn("recovered 1, partial 0, not recovered 0", account.text)
+            [run] = [d for d in os.listdir(out) if d.startswith("Recovered fat.img")]
+            self.assertEqual(sha256(os.path.join(out, run, "WEBFAT", "DOCS", "readme.txt")),
+                             sha256(fixture("expected-readme.txt")))
+        finally:
+            shutil.rmtree(out, ignore_errors=True)
+
+    def test_volumes_with_their_facts(self):
+        # What sfdisk made: partition 1 of 16,384 sectors labelled PHOTOS, partition 2 of 63,488.
+        self.find("#source-path").send_keys(fixture("disk.img"))
+        self.find("#open-button").click()
+        self.answer_orphaned("No")
+        self.wait_ready()
+        rows = self.driver.find_elements(By.CSS_SELECTOR, "#tree > li > .row")
+        shown = [(r.find_element(By.CSS_SELECTOR, ".name").text, r.find_element(By.CSS_SELECTOR, ".volume-facts").text)
+                 for r in rows]
+        self.assertEqual(shown, [("PHOTOS", "FAT12 · 8.0 MiB · partition 1"),
+                                 ("Partition 2 (FAT16)", "FAT16 · 31.0 MiB · partition 2")])
+        # Whole, not cut by the pane.
+        for r in rows:
+            facts = r.find_element(By.CSS_SELECTOR, ".volume-facts")
+            self.assertLessEqual(self.driver.execute_script("return arguments[0].scrollWidth - arguments[0].clientWidth", facts), 0)
+        # The keyboard goes from one volume to the next and into it.
+        rows[0].click()
+        keys = lambda *k: webdriver.ActionChains(self.driver).send_keys(*k).perform()
+        keys(Keys.ARROW_DOWN, Keys.ENTER)
+        self.item_row("part.txt")
+        self.assertEqual(self.driver.execute_script("return document.activeElement.querySelector('.name').textContent"),
+                         "Partition 2 (FAT16)")
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "volume_facts.png"))
+
+    def dismiss_forms(self):
+        # A failed opening may leave the plug-in's message; its button closes it.
+        for _ in range(3):
+            buttons = [b for b in self.driver.find_elements(By.CSS_SELECTOR, "#form-dialog button") if b.is_displayed()]
+            if not buttons:
+                return
+            buttons[0].click()
+            time.sleep(0.2)
 
     def test_select_and_recover(self):
         out = tempfile.mkdtemp(prefix="serve-browser-out-")
@@ -315,7 +389,7 @@ class Narrow(Page):
 class LargeFolder(Page):
     source = fixture("many.scn")
 
-    def test_fills_as_the_user_scrolls(self):
+    def test_the_whole_folder_in_one_scroll_bar(self):
         self.answer_orphaned("No")
         self.wait_ready()
         self.open_tree_folder("C:")
@@ -324,23 +398,24 @@ class LargeFolder(Page):
         rows = self.find("#item-rows")
         self.wait.until(lambda d: int(rows.get_attribute("data-loaded") or 0) >= 40)
         print(f"first screen of 20,000 files after {time.time() - started:.2f} s", file=sys.stderr)
+        self.wait.until(lambda d: self.find("#list-count").text == "20000 of 20000 files")
         scroller = self.find("#list-scroll")
-        # The protocol hands a folder's files over at a few hundred a second: 20,000 take
-        # about a minute to arrive.
-        deadline = time.time() + 240
-        last_report = time.time()
-        while int(rows.get_attribute("data-loaded") or 0) < 20000 and time.time() < deadline:
-            self.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", scroller)
-            time.sleep(0.05)
-            if time.time() - last_report > 10:
-                last_report = time.time()
-                print(f"{time.time() - started:.0f} s: {rows.get_attribute('data-loaded')} rows", file=sys.stderr)
-        self.assertEqual(int(rows.get_attribute("data-loaded")), 20000)
-        # Only the rows in view are in the document; at the end, the last file is among them.
+        # The scroll bar is the folder's, though only what was in view has been read.
+        self.assertEqual(self.driver.execute_script("return arguments[0].scrollHeight", scroller), 20000 * 22)
+        self.assertLess(int(rows.get_attribute("data-loaded")), 20000)
+        # A jump to the end shows the last files; to the middle, the files there, and the
+        # view stays where it was put.
         self.driver.execute_script("arguments[0].scrollTop = arguments[0].scrollHeight", scroller)
-        self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr")), 200)
         self.item_row("file19999.dat")
-        self.assertIn("20000 of 20000 files", self.find("#list-count").text)
+        self.driver.execute_script("arguments[0].scrollTop = 10000 * 22", scroller)
+        self.item_row("file10000.dat")
+        time.sleep(0.5)
+        self.assertEqual(self.driver.execute_script("return arguments[0].scrollTop", scroller), 10000 * 22)
+        self.assertLess(len(self.driver.find_elements(By.CSS_SELECTOR, "#item-rows tr")), 200)
+        # Sorted the other way, the whole folder at once: the last file comes first.
+        self.driver.find_element(By.CSS_SELECTOR, 'th[data-sort="name"]').click()
+        self.driver.find_element(By.CSS_SELECTOR, 'th[data-sort="name"]').click()
+        self.wait.until(lambda d: rows.find_element(By.CSS_SELECTOR, "td.name .name").text == "file19999.dat")
 
 
 class Cancel(Page):
