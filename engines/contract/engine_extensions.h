@@ -22,6 +22,11 @@ typedef int32_t(SALVOR_CDECL* KqLastSaveFn)(char16_t* path, int32_t pathChars, c
 typedef int32_t(SALVOR_CDECL* KqLastSaveSha256Fn)(uint8_t* digest);
 inline constexpr int32_t kSha256Bytes = 32;
 
+// Whether the saves that follow hash the bytes they write (non-zero: on, as it is until
+// set). A host that keeps no hashes turns it off, and the saves do no hashing at all;
+// KqLastSaveSha256 then returns 0. Holds for the whole process, until set again.
+typedef void(SALVOR_CDECL* KqSetSaveHashingFn)(int32_t on);
+
 // A problem of the parse: `where` names the part of the source ("Partition 2", or a
 // folder path from the volume down joined by '/'), `reason` says why it was left out.
 // Called on the parsing thread.
@@ -60,6 +65,7 @@ inline constexpr int32_t kSavePartial = 2;
 
 inline constexpr const char* kExportKqLastSave = "KqLastSave";
 inline constexpr const char* kExportKqLastSaveSha256 = "KqLastSaveSha256";
+inline constexpr const char* kExportKqSetSaveHashing = "KqSetSaveHashing";
 inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
 inline constexpr const char* kExportKqSetCutSink = "KqSetCutSink";
 inline constexpr const char* kExportKqSetRepairSink = "KqSetRepairSink";

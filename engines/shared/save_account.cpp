@@ -1,6 +1,7 @@
 #include "shared/save_account.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "platform/utf8.h"
@@ -14,6 +15,8 @@ struct LastSave {
   std::optional<os::Sha256Digest> digest;
   uint64_t unreadBytes = 0;
 };
+
+std::atomic<bool> hashing{true};
 
 LastSave& Last() {
   thread_local LastSave last;
@@ -49,5 +52,9 @@ bool CopyLastSaveDigest(uint8_t* digest) {
   std::copy(Last().digest->begin(), Last().digest->end(), digest);
   return true;
 }
+
+void SetSaveHashing(bool on) { hashing = on; }
+
+bool SaveHashing() { return hashing; }
 
 }  // namespace salvor::engine

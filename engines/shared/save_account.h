@@ -26,4 +26,8 @@ int32_t CopyLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_
 // Copies the last save's digest into `digest` (32 bytes): false when it noted none.
 bool CopyLastSaveDigest(uint8_t* digest);
 
+// Whether saves hash what they write (KqSetSaveHashing); on until a host turns it off.
+void SetSaveHashing(bool on);
+bool SaveHashing();
+
 }  // namespace salvor::engine

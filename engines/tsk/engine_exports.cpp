@@ -69,6 +69,8 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
 
 int32_t SALVOR_CDECL KqLastSaveSha256(uint8_t* digest) { return salvor::tsk::CopyLastSaveDigest(digest) ? 1 : 0; }
 
+void SALVOR_CDECL KqSetSaveHashing(int32_t on) { salvor::engine::SetSaveHashing(on != 0); }
+
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::tsk::SetProblemSink(sink); }
 
 void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::tsk::SetCutSink(sink); }

@@ -134,14 +134,16 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
     tsk_error_reset();
   }
   uint64_t done = 0;
-  // The bytes as they go into the file: no second pass over it for its hash.
-  os::Sha256 hash;
+  // The bytes as they go into the file: no second pass over it for its hash, and no hash
+  // at all for a host that keeps none.
+  std::optional<os::Sha256> hash;
+  if (SaveHashing()) hash.emplace();
   std::optional<os::Sha256Digest> digest;
-  bool hashed = true;
+  bool hashed = hash.has_value();
   if ((file->meta->flags & TSK_FS_META_FLAG_ALLOC) != 0) {
     // Plain runs of a raw image go straight from the image file.
-    const ExtentCopyResult copied =
-        CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out, cancel, &digest);
+    const ExtentCopyResult copied = CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out,
+                                                    cancel, hashed ? &digest : nullptr);
     if (copied.kind == ExtentCopyResult::Copied) {
       done = size;
       hashed = false;  // the copy's own hash, or none
@@ -190,11 +192,11 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
       NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
       return ResultOfWriteError(writeError);
     }
-    hashed = hashed && hash.Update(buffer.data(), static_cast<size_t>(got));
+    hashed = hashed && hash->Update(buffer.data(), static_cast<size_t>(got));
     done += static_cast<uint64_t>(got);
   }
   tsk_error_reset();
-  if (hashed) digest = hash.Finish();
+  if (hashed) digest = hash->Finish();
   // The last write is done: nothing changes the time after this.
   SetModified(out, file->meta->mtime);
   if (const int closeError = Close(out)) {
@@ -249,8 +251,9 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
     return ResultOfWriteError(entry.error);
   }
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(readable, kChunk)));
-  os::Sha256 hash;
-  bool hashed = true;
+  std::optional<os::Sha256> hash;
+  if (SaveHashing()) hash.emplace();
+  bool hashed = hash.has_value();
   uint64_t done = 0;
   std::u16string stopped = u"the image ends";
   while (done < readable) {
@@ -272,11 +275,11 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
       NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
       return ResultOfWriteError(writeError);
     }
-    hashed = hashed && hash.Update(buffer.data(), static_cast<size_t>(got));
+    hashed = hashed && hash->Update(buffer.data(), static_cast<size_t>(got));
     done += static_cast<uint64_t>(got);
   }
   tsk_error_reset();
-  const std::optional<os::Sha256Digest> digest = hashed ? hash.Finish() : std::nullopt;
+  const std::optional<os::Sha256Digest> digest = hashed ? hash->Finish() : std::nullopt;
   SetModified(entry.fd, where.modified);
   if (const int closeError = Close(entry.fd)) {
     Remove(folder, entry.name);

@@ -11,4 +11,5 @@ using engine::NoteSavedDigest;
 using engine::NoteSavedPath;
 using engine::NoteSaveReason;
 using engine::NoteSaveUnreadBytes;
+using engine::SaveHashing;
 }  // namespace salvor::tsk

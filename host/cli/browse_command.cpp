@@ -289,6 +289,7 @@ int RunBrowse(const BrowseOptions& options) {
     // Standard output may carry only the answer.
     if (!map.note.empty()) std::fprintf(stderr, "%s\n", map.note.c_str());
   }
+  if (recovering && options.noHash) session.AskEngineNotToHash();
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);

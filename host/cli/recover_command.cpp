@@ -161,6 +161,7 @@ int RunRecover(const RecoverOptions& options) {
   const ImageMapUse map = TellEngineTheImageMap(session, source, options.map);
   if (map.refusal) return Fail(map.refusal->status, map.refusal->why);
   if (!map.note.empty()) std::printf("%s\n", map.note.c_str());
+  if (options.noHash) session.AskEngineNotToHash();
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);

@@ -17,11 +17,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "abi/recovery_account.h"
+#include "csv_text.h"
 #include "report_file.h"
 
 namespace salvor::cli {
@@ -95,6 +97,15 @@ class RunAccount {
   void DiscardReport();
 
  private:
+  // An event's facts, its texts those of the plug-in's call or of a kept Event: an event
+  // that waits for nothing is taken in without a copy.
+  struct EventView {
+    int32_t kind = 0, status = 0;
+    uint64_t size = 0, count = 0;
+    bool deleted = false;
+    std::u16string_view source, output, reason;
+    uint64_t unreadBytes = 0;
+  };
   // An event as the account keeps it past the plug-in's call.
   struct Event {
     int32_t kind = 0, status = 0;
@@ -103,14 +114,18 @@ class RunAccount {
     std::u16string source, output, reason;
     std::string digest;  // the engine's, in hexadecimal; empty when it gave none
     uint64_t unreadBytes = 0;
+
+    EventView View() const { return {kind, status, size, count, deleted, source, output, reason, unreadBytes}; }
   };
 
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);
   // Whether the event's row has a hash: a file written (whole or in part).
-  bool HasHash(const Event& event) const;
+  bool HasHash(const EventView& event) const;
   // Whether it is still to be read from the disk: the engine did not say.
-  bool NeedsHash(const Event& event) const;
-  void Apply(const Event& event, const std::string& digest, bool hashFailed);
+  bool NeedsHash(const EventView& event, std::string_view engineDigest) const;
+  void Apply(const EventView& event, std::string_view digest, bool hashFailed);
+  // The event's row, built in `row_`.
+  std::string_view ReportRow(const EventView& event, std::string_view digest);
   void NoteOutputFolder(std::u16string_view outputPath);
   static std::string HashOf(std::u16string_view outputPath, std::vector<char>& buffer);
   void Hash();          // the hashing thread
@@ -124,6 +139,8 @@ class RunAccount {
   bool accounted_ = false;
   mutable std::mutex mutex_;
   AccountTally tally_;
+  CsvRow row_;                // under mutex_, as the next
+  std::u16string unescaped_;  // a text of the row with its escaped characters turned back
   std::shared_ptr<ReportFile> report_ = std::make_shared<ReportFile>();
   std::atomic<uint64_t> lost_{0};
 

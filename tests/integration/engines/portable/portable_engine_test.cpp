@@ -42,6 +42,7 @@ struct Engine {
   KqSetProblemSinkFn setProblemSink = nullptr;
   SetSearchOrphanedFoldersFn setOrphans = nullptr;
   KqSetCarvingFn setCarving = nullptr;
+  KqSetSaveHashingFn setSaveHashing = nullptr;
   KqSetCutSinkFn setCutSink = nullptr;
   KqSetRepairSinkFn setRepairSink = nullptr;
   KqReadableFormatsFn readableFormats = nullptr;
@@ -59,6 +60,7 @@ Engine Load(const char* path) {
   e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(salvor::os::FindSymbol(module, kExportKqSetProblemSink));
   e.setOrphans = reinterpret_cast<SetSearchOrphanedFoldersFn>(salvor::os::FindSymbol(module, kExportSetSearchOrphanedFolders));
   e.setCarving = reinterpret_cast<KqSetCarvingFn>(salvor::os::FindSymbol(module, kExportKqSetCarving));
+  e.setSaveHashing = reinterpret_cast<KqSetSaveHashingFn>(salvor::os::FindSymbol(module, kExportKqSetSaveHashing));
   e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(salvor::os::FindSymbol(module, kExportKqSetCutSink));
   e.setRepairSink = reinterpret_cast<KqSetRepairSinkFn>(salvor::os::FindSymbol(module, kExportKqSetRepairSink));
   e.readableFormats = reinterpret_cast<KqReadableFormatsFn>(salvor::os::FindSymbol(module, kExportKqReadableFormats));
@@ -233,6 +235,36 @@ TEST_P(EachImage, GivesBackEveryFilePutIntoIt) {
     ++files;
   }
   EXPECT_GE(files, 4);
+  fs::remove_all(Scratch());
+}
+
+// A host that keeps no hashes turns the saves' hashing off: the bytes are the same and no
+// hash is told; turned back on, the saves hash again.
+TEST(PortableSave, HashesNothingWhileTheHostKeepsNoHashes) {
+  const Engine& engine = Portable();
+  ASSERT_NE(engine.setSaveHashing, nullptr);
+  struct HashingBackOn {
+    const Engine& engine;
+    ~HashingBackOn() { engine.setSaveHashing(1); }
+  } backOn{engine};
+  const std::string image = Images() + "/fat32.img";
+  const Listing listing = Parse(engine, image);
+  const auto file = std::find_if(listing.objects.begin(), listing.objects.end(), [](const auto& p) {
+    return p.second.type == UGFile && !p.second.deleted() && p.second.size > 0;
+  });
+  ASSERT_NE(file, listing.objects.end());
+  std::string bytes;
+  for (const bool hashing : {false, true}) {
+    engine.setSaveHashing(hashing ? 1 : 0);
+    const Saved saved = Save(engine, image, file->second, Scratch() + (hashing ? "/on" : "/off"));
+    ASSERT_EQ(saved.result, 1) << saved.reason;
+    if (!hashing) bytes = saved.bytes;
+    EXPECT_TRUE(saved.bytes == bytes) << "the same bytes either way";
+    EXPECT_EQ(saved.hashed, hashing);
+    if (hashing) {
+      EXPECT_EQ(saved.digest, HashOf(saved.bytes));
+    }
+  }
   fs::remove_all(Scratch());
 }
 
