@@ -31,6 +31,11 @@ void NoteSavedPath(std::string_view hostPath) { Last().path = Utf8ToUtf16(hostPa
 
 void NoteSaveReason(std::u16string reason) { Last().reason = std::move(reason); }
 
+void AppendSaveReason(const std::u16string& more) {
+  std::u16string& reason = Last().reason;
+  reason += (reason.empty() ? u"" : u"; ") + more;
+}
+
 void NoteSavedDigest(const os::Sha256Digest& digest) { Last().digest = digest; }
 
 int32_t CopyLastSave(char16_t* path, int32_t pathChars, char16_t* reason, int32_t reasonChars) {

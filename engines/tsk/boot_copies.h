@@ -7,14 +7,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace salvor::tsk {
 
+struct LaidBytes {
+  uint64_t at = 0;    // image offset the copy is laid over (the damaged primary)
+  std::string bytes;  // the copy
+};
+
 struct BootCopy {
-  uint64_t at = 0;     // image offset the copy is laid over (the damaged primary)
-  std::string bytes;   // the copy
+  std::vector<LaidBytes> laid;
   std::u16string told;  // "primary superblock unreadable; read through the copy in group 1"
+  // The meta addresses (first, last) read through it that no checksum confirms, and how
+  // their files are marked.
+  std::vector<std::pair<uint64_t, uint64_t>> uncheckedMeta;
+  std::u16string uncheckedTold;
 };
 
 // The copies that may stand for the damaged start of the file system at `offset`, whose

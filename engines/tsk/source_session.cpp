@@ -9,10 +9,12 @@
 #include <unordered_map>
 
 #include "boot_copies.h"
+#include "ext_backups.h"
 #include "contract/engine_exports.h"
 #include "fat_copies.h"
 #include "gpt_table.h"
 #include "lost_partitions.h"
+#include "mft_mirror.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "shared/cut_short.h"
@@ -187,21 +189,24 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
   TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
   if (fs != nullptr) {
     if (std::optional<std::u16string> told = LibtskReadThroughCopy(image_, fs, offset)) repairs_[offset] = std::move(*told);
+    // Copies kept beside structures libtsk opens through without a word of their damage.
+    const uint64_t place = length == 0 || offset + length > static_cast<uint64_t>(image_->size)
+                               ? static_cast<uint64_t>(image_->size) - offset
+                               : length;
+    if (TSK_FS_TYPE_ISEXT(fs->ftype)) {
+      fs = ReopenThrough(fs, offset, ExtDescriptorCopy(image_, offset, place));
+    } else if (TSK_FS_TYPE_ISNTFS(fs->ftype)) {
+      std::vector<std::u16string> refused;
+      std::optional<BootCopy> mirrored = MftMirrorRepair(image_, offset, place, &refused);
+      for (const std::u16string& why : refused) copyRefusals_[offset] += (copyRefusals_[offset].empty() ? u"" : u"; ") + why;
+      fs = ReopenThrough(fs, offset, std::move(mirrored));
+    }
   } else {
     std::u16string failure = TakeLibtskError(u"no file system found");
     std::vector<std::u16string> refused;
     for (BootCopy& copy : FindBootCopies(image_, offset, length, &refused)) {
-      const uint64_t at = copy.at, end = copy.at + copy.bytes.size();
-      overlay_.Lay(at, std::move(copy.bytes));
-      ForgetCachedReads(image_);
-      fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
-      if (fs != nullptr) {
-        repairs_[offset] = std::move(copy.told);
-        break;
-      }
-      tsk_error_reset();
-      overlay_.Lift(at, end);
-      ForgetCachedReads(image_);
+      fs = OpenThrough(copy, offset);
+      if (fs != nullptr) break;
     }
     if (fs == nullptr) {
       for (const std::u16string& why : refused) failure += u"; " + why;
@@ -211,6 +216,34 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
   if (fs != nullptr && TSK_FS_TYPE_ISFAT(fs->ftype)) fs = ReadThroughBetterFat(fs, offset);
   fileSystems_[offset] = fs;
   return fs;
+}
+
+TSK_FS_INFO* SourceSession::OpenThrough(BootCopy& copy, uint64_t offset) {
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  for (LaidBytes& laid : copy.laid) {
+    spans.emplace_back(laid.at, laid.at + laid.bytes.size());
+    overlay_.Lay(laid.at, std::move(laid.bytes));
+  }
+  ForgetCachedReads(image_);
+  if (TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) {
+    repairs_[offset] = std::move(copy.told);
+    unchecked_.AddMetaRanges(offset, std::move(copy.uncheckedMeta), std::move(copy.uncheckedTold));
+    return fs;
+  }
+  tsk_error_reset();
+  for (const auto& [from, to] : spans) overlay_.Lift(from, to);
+  ForgetCachedReads(image_);
+  return nullptr;
+}
+
+TSK_FS_INFO* SourceSession::ReopenThrough(TSK_FS_INFO* fs, uint64_t offset, std::optional<BootCopy> copy) {
+  if (!copy) return fs;
+  tsk_fs_close(fs);
+  const std::u16string told = copy->told;
+  if (TSK_FS_INFO* through = OpenThrough(*copy, offset)) return through;
+  std::u16string& refusal = copyRefusals_[offset];
+  refusal += (refusal.empty() ? u"" : u"; ") + told + u" (but the file system does not open through it; the primary is read)";
+  return tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
 }
 
 TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset) {
@@ -231,6 +264,7 @@ TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offse
   ForgetCachedReads(image_);
   if (TSK_FS_INFO* better = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) {
     tell(repairs_, judged->told);
+    unchecked_.AddFatChains(offset, std::move(judged->differing), judged->dataStart, judged->clusterBytes);
     return better;
   }
   // The second copy is not one libtsk reads: back to the first.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "engine_harness.h"
 #include "lost_partitions.h"
@@ -25,28 +26,61 @@ std::string Problems(const ParseLog& log) {
   return text;
 }
 
+// Files read through a copy nothing confirms are marked in their save's reason.
+constexpr const char* kFatMark = "its chain was read through the second FAT, which no checksum confirms";
+constexpr const char* kExtMark =
+    "its inode was found through the group descriptors of the copy in group 1, which no checksum confirms";
+
 TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
   struct Case {
     const char* image;
     std::u16string volume;
     std::string told;
     int files;  // regular files the file system was given
+    std::string mark = {};  // the reason of a marked file's save
+    std::set<std::string> marked = {};  // the files whose saves carry it
   };
+  const std::set<std::string> all = {"chunk.bin", "f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"};
   std::vector<Case> cases = {
       {"damaged/zeroed_ext4_sb.img", u"zeroed ext", "primary superblock unreadable; read through the copy in group 1", 6},
       {"damaged/zeroed_ext4_gpt.img", u"cut ext", "primary superblock unreadable; read through the copy in group 1", 5},
+      // Without checksums the backup descriptors are confirmed by nothing: every file found
+      // through them is marked; with them, none is.
+      {"damaged/zeroed_ext2_start.img", u"zeroed ext2",
+       "primary superblock and group descriptors unreadable; read through the copy in group 1", 6, kExtMark, all},
+      {"damaged/zeroed_ext4_start.img", u"zeroed ext4",
+       "primary superblock and group descriptors unreadable; read through the copy in group 1", 6},
+      {"damaged/zeroed_ext4_gdt.img", u"zeroed ext4",
+       "group descriptors unreadable (group 0's does not hold); read through the copy in group 1", 6},
+      // sparse_super2: the copy in the last group, named by the superblock's backup list.
+      {"damaged/sparse2_ext4.img", u"sparse two",
+       "primary superblock and group descriptors unreadable; read through the copy in group 10", 6},
       {"damaged/zeroed_fat32_boot.img", u"ZEROED FAT",
        "boot sector unreadable; read through the backup boot sector (sector 6)", 2},
+      // FAT32's root folder has a chain of its own.
       {"damaged/zeroed_fat32_fat.img", u"ZEROED FAT",
-       "first FAT disagrees with the root folder (0 of 2 chains fit); read through the second FAT (2 of 2)", 2},
+       "first FAT disagrees with the folder tree (0 of 3 chains fit); read through the second FAT (3 of 3)", 2, kFatMark,
+       {"f1.bin", "small.txt"}},
+      // Only the chains that pass the damaged part of the table are marked.
+      {"damaged/zeroed_fat32_far.img", u"FAR FAT",
+       "first FAT disagrees with the folder tree (4 of 7 chains fit); read through the second FAT (7 of 7)", 5, kFatMark,
+       {"f1.bin", "small.txt"}},
+      {"damaged/zeroed_fat12.img", u"FLOPPY",
+       "first FAT disagrees with the folder tree (0 of 2 chains fit); read through the second FAT (2 of 2)", 2, kFatMark,
+       {"f1.bin", "small.txt"}},
       {"damaged/zeroed_exfat_boot.img", u"SALVOR EX",
        "boot region unreadable; read through the backup boot region (sector 12)", 0},
   };
-  if (SALVOR_TSK_HAS_NTFS)
+  if (SALVOR_TSK_HAS_NTFS) {
     cases.push_back({"damaged/zeroed_ntfs_boot.img", u"ZEROED NTFS",
                      "boot sector unreadable; read through the backup boot sector (the last sector)", 2});
-  if (SALVOR_TSK_HAS_NTFS)
-    cases.push_back({"damaged/zeroed_ntfs_mft.img", u"ZEROED NTFS", "MFT records 0-3 fail their fixups; read through $MFTMirr", 2});
+    cases.push_back(
+        {"damaged/zeroed_ntfs_mft.img", u"ZEROED NTFS", "MFT records 0-3 fail their fixups; read through $MFTMirr", 2});
+    // A mirror of 16 records: the root folder's (5) read through it too; f1.bin's record
+    // lies past it (below).
+    cases.push_back(
+        {"damaged/mirror16_ntfs.img", u"MIRROR NTFS", "MFT records 0-3, 5 fail their fixups; read through $MFTMirr", 2});
+  }
   const fs::path originals = ImagePath("damaged/content");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
@@ -72,10 +106,25 @@ TEST(TskBootCopies, ZeroedStartIsReadThroughItsCopyAndTold) {
       const fs::path folder = fs::path(out.path()) / std::to_string(r.volumeId);
       fs::create_directories(folder);
       ASSERT_EQ(SaveInto(path, r, folder.string()), 1);
+      const LastSave last = LastSaveOfThread();
+      EXPECT_EQ(Sha256Of(ReadAll(originals / U8(r.name))), last.sha256) << "byte for byte";
       EXPECT_EQ(ReadAll(folder / U8(r.name)), ReadAll(originals / U8(r.name))) << "byte for byte";
+      EXPECT_EQ(U8(last.reason), c.marked.contains(U8(r.name)) ? c.mark : "");
     }
     EXPECT_EQ(files, c.files);
   }
+}
+
+// A record the mirror does not hold stays damaged, and the problem names it.
+TEST(TskBootCopies, RecordPastTheMirrorIsNamed) {
+  if (!SALVOR_TSK_HAS_NTFS) GTEST_SKIP() << "no NTFS helper";
+  const ParseLog log = Parse(ImagePath("damaged/mirror16_ntfs.img"));
+  ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
+  EXPECT_EQ(log.problems[0].first, u"MIRROR NTFS/f1.bin");
+  EXPECT_TRUE(U8(log.problems[0].second)
+                  .starts_with("not listed: its MFT record 64 cannot be read, and $MFTMirr holds no copy of it (only "
+                               "records 0-15): "))
+      << Problems(log);
 }
 
 // A host without the repair sink hears of the repair as before, through the problem sink.
@@ -98,8 +147,14 @@ TEST(TskBootCopies, LyingCopyIsRefusedWithTheReason) {
   std::vector<Case> cases = {
       {"damaged/lying_ext4_sb.img", u"Partition 1",
        "no file system libtsk can open: *; the copy in group 1 is refused: it names group 5", false},
+      {"damaged/unsummed_ext4_sb.img", u"Partition 1",
+       "no file system libtsk can open: *; the copy in group 1 is refused: it fails its checksum", false},
       {"damaged/lying_fat32_fat.img", u"Partition 1 (FAT32)",
-       "the two FATs disagree; the second is refused: 0 of 2 chains fit the root folder's entries (the first: 0), 2 "
+       "the two FATs disagree; the second is refused: 0 of 3 chains fit the folders' entries (the first: 0 of 3), 3 "
+       "of its chains loop",
+       true},
+      {"damaged/lying_fat12.img", u"FLOPPY",
+       "the two FATs disagree; the second is refused: 0 of 2 chains fit the folders' entries (the first: 0 of 2), 2 "
        "of its chains loop",
        true},
   };

@@ -251,3 +251,84 @@ zero "$lost" 0 1
 cp "$disk" "$out/lost_gpt.img"
 zero "$out/lost_gpt.img" 1 1
 zero "$out/lost_gpt.img" $((40 * 2048 - 1)) 1
+
+# Starts of ext file systems zeroed with their group descriptors, and FAT tables damaged
+# where a look at their first 64 KiB does not see it:
+#   zeroed_ext2_start.img   ext2 (no checksums), superblock and descriptors zeroed
+#   zeroed_ext4_start.img   ext4 (metadata_csum), superblock and descriptors zeroed
+#   zeroed_ext4_gdt.img     ext4, only its descriptors zeroed
+#   sparse2_ext4.img        ext4 with sparse_super2 (backups in groups 1 and 10), the
+#                           superblock, descriptors and group 1's copy zeroed
+#   unsummed_ext4_sb.img    as zeroed_ext4_sb.img, group 1's copy failing its checksum
+#   zeroed_fat32_far.img    FAT32 of 512-byte clusters, its first FAT zeroed past 64 KiB
+#   zeroed_fat12.img        a 1.44 MB FAT12 floppy, its first FAT zeroed
+#   lying_fat12.img         the same, every entry of the second FAT a loop
+#   mirror16_ntfs.img       (with the helper) NTFS of 16 KiB clusters, whose $MFTMirr holds
+#                           records 0-15: records 0-3 and 5 (the root folder) zeroed, and
+#                           the record of f1.bin, past the mirror
+# The descriptors of 1 KiB blocks start at block 2; one block holds them all here.
+mkfs.ext2 -q -F -L "zeroed ext2" -b 1024 -d "$content" "$out/zeroed_ext2_start.img" 16384
+zero "$out/zeroed_ext2_start.img" 2 4
+mkfs.ext4 -q -F -L "zeroed ext4" -b 1024 -d "$content" "$out/zeroed_ext4_start.img" 16384
+cp "$out/zeroed_ext4_start.img" "$out/zeroed_ext4_gdt.img"
+zero "$out/zeroed_ext4_start.img" 2 4
+zero "$out/zeroed_ext4_gdt.img" 4 2
+rm -f "$out/sparse2_ext4.img"
+mkfs.ext4 -q -F -L "sparse two" -b 1024 -O sparse_super2 -E num_backup_sb=2 -d "$content" "$out/sparse2_ext4.img" 90112
+zero "$out/sparse2_ext4.img" 2 4
+zero "$out/sparse2_ext4.img" $((8193 * 2)) 2
+cp "$out/zeroed_ext4_sb.img" "$out/unsummed_ext4_sb.img"
+# A byte of the copy's volume name, which no field check looks at.
+printf 'X' | dd of="$out/unsummed_ext4_sb.img" bs=1 seek=$((8193 * 1024 + 0x78)) conv=notrunc status=none
+rm -f "$out/zeroed_fat32_far.img"
+truncate -s 40M "$out/zeroed_fat32_far.img"
+mkfs.fat -F 32 -s 1 -n "FAR FAT" "$out/zeroed_fat32_far.img" >/dev/null
+# f4, f3 and f2 fill the table's first 64 KiB; f1 crosses its end, the folder lies after it.
+mcopy -i "$out/zeroed_fat32_far.img" "$content"/f4.bin "$content"/f3.bin "$content"/f2.bin "$content"/f1.bin ::/
+mmd -i "$out/zeroed_fat32_far.img" ::/later
+mcopy -i "$out/zeroed_fat32_far.img" "$content"/small.txt ::/later/
+rm -f "$out/zeroed_fat12.img"
+mkfs.fat -F 12 -C -n "FLOPPY" "$out/zeroed_fat12.img" 1440 >/dev/null
+mcopy -i "$out/zeroed_fat12.img" "$content"/f1.bin "$content"/small.txt ::/
+python3 - "$out/zeroed_fat32_far.img" "$out/zeroed_fat12.img" "$out/lying_fat12.img" <<'PY'
+import struct, sys
+def layout(disk):
+    sector, reserved = struct.unpack_from("<H", disk, 11)[0], struct.unpack_from("<H", disk, 14)[0]
+    fat = struct.unpack_from("<H", disk, 0x16)[0] or struct.unpack_from("<I", disk, 0x24)[0]
+    return reserved * sector, fat * sector
+far = bytearray(open(sys.argv[1], "rb").read())
+first, size = layout(far)
+far[first + 65536:first + size] = bytes(size - 65536)
+open(sys.argv[1], "wb").write(far)
+floppy = bytearray(open(sys.argv[2], "rb").read())
+first, size = layout(floppy)
+lying = bytearray(floppy)
+floppy[first:first + size] = bytes(size)
+open(sys.argv[2], "wb").write(floppy)
+# Every cluster's entry names the cluster itself.
+for c in range(2, size * 2 // 3):
+    at = first + size + c + c // 2
+    pair = struct.unpack_from("<H", lying, at)[0]
+    pair = (pair & 0x000F) | (c << 4) if c % 2 else (pair & 0xF000) | c
+    struct.pack_into("<H", lying, at, pair & 0xFFFF)
+lying[first:first + size] = bytes(size)
+open(sys.argv[3], "wb").write(lying)
+PY
+if [[ -n $helper ]]; then
+  ntfs=$out/mirror16_ntfs.img
+  rm -f "$ntfs"
+  truncate -s 16M "$ntfs"
+  mkntfs -q -F -Q -c 16384 -L "MIRROR NTFS" "$ntfs" >/dev/null 2>&1
+  for f in "$content"/f1.bin "$content"/f2.bin "$content"/small.txt; do printf 'file\t/%s\t%s\n' "$(basename "$f")" "$f"; done | "$helper" "$ntfs"
+  f1=$(ifind -n /f1.bin "$ntfs")
+  python3 - "$ntfs" "$f1" <<'PY'
+import struct, sys
+disk = bytearray(open(sys.argv[1], "rb").read())
+cluster = struct.unpack_from("<H", disk, 11)[0] * disk[13]
+mft, code = struct.unpack_from("<Q", disk, 0x30)[0] * cluster, struct.unpack_from("<b", disk, 0x40)[0]
+record = 1 << -code if code < 0 else code * cluster
+for i in (0, 1, 2, 3, 5, int(sys.argv[2])):
+    disk[mft + i * record:mft + (i + 1) * record] = bytes(record)
+open(sys.argv[1], "wb").write(disk)
+PY
+fi
