@@ -345,6 +345,18 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
       cuts.emplace_back(v.name, std::move(*cut));
     volumes.push_back(std::move(v));
   };
+  // A file system found without the table's word: named by where it starts.
+  auto addFound = [&](const LostFileSystem& found) {
+    TSK_FS_INFO* fs = FileSystemAt(found.offset);
+    FoundVolume v;
+    v.number = static_cast<int>(volumes.size()) + 1;
+    v.offset = found.offset;
+    v.length = found.length;
+    v.fs = fs;
+    v.name = FoundName(ReadVolumeLabel(fs), found.offset, fs->ftype, used);
+    used.insert(v.name);
+    volumes.push_back(std::move(v));
+  };
   partitions_.clear();
   for (const Candidate& c : candidates) {
     const size_t before = volumes.size();
@@ -359,6 +371,24 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
     if (!volumes.empty()) problems.clear();
     // Under a table, its partitions' own problems say it all.
     else if (!candidates.empty()) problems.resize(tableProblems);
+  }
+  if (!volumes.empty() && !candidates.empty()) {
+    // A table that lists some partitions may have lost others: looked for beside them.
+    std::vector<LostFileSystem> listed;
+    for (const Candidate& c : candidates) listed.push_back({c.offset, c.length});
+    const size_t before = volumes.size();
+    for (const LostFileSystem& found : FindBesideTable(image_, listed, [this](uint64_t offset) -> uint64_t {
+           TSK_FS_INFO* fs = FileSystemAt(offset, static_cast<uint64_t>(image_->size) - offset);
+           return fs != nullptr ? std::max<uint64_t>(FileSystemBytes(fs), 1) : 0;
+         })) {
+      addFound(found);
+    }
+    if (volumes.size() > before) {
+      const std::u16string count = Utf8ToUtf16(std::to_string(volumes.size() - before));
+      problems.emplace_back(u"Partition table", u"lists " + Utf8ToUtf16(std::to_string(before)) + u" of the disk's file systems; " + count +
+                                                    u" more found beside its partitions by their boot sectors and superblocks");
+      for (size_t i = before; i < volumes.size(); ++i) NoteCopies(volumes[i].offset, volumes[i].name, repaired, refused);
+    }
   }
   if (volumes.empty()) {
     if (progress != nullptr) progress->Status(u"Searching for lost partitions");
@@ -376,17 +406,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
           }
           return cancel == nullptr || *cancel == 0;
         });
-    for (const LostFileSystem& found : lost) {
-      TSK_FS_INFO* fs = FileSystemAt(found.offset);
-      FoundVolume v;
-      v.number = static_cast<int>(volumes.size()) + 1;
-      v.offset = found.offset;
-      v.length = found.length;
-      v.fs = fs;
-      v.name = FoundName(ReadVolumeLabel(fs), found.offset, fs->ftype, used);
-      used.insert(v.name);
-      volumes.push_back(std::move(v));
-    }
+    for (const LostFileSystem& found : lost) addFound(found);
     if (!volumes.empty()) {
       // What the lost table's entries said is moot: the disk's file systems were found.
       problems.clear();

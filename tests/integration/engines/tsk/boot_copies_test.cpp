@@ -190,13 +190,21 @@ TEST(TskBootCopies, LostTableIsFoundByScanningForFileSystems) {
   struct Case {
     const char* image;
     std::map<std::u16string, std::vector<std::string>> volumes;  // name: its files
+    size_t listed;  // volumes the table gave
   };
   std::vector<Case> cases = {
-      {"damaged/lost_mbr.img", {{u"LOST FAT", {"f1.bin"}}, {u"Found at 57.0 MiB (EXT4)", {"f3.bin"}}}},
-      {"damaged/lost_gpt.img", {{kFirstGptVolume, {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}},
-                                {u"cut ext", {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}}}},
+      {"damaged/lost_mbr.img", {{u"LOST FAT", {"f1.bin"}}, {u"Found at 57.0 MiB (EXT4)", {"f3.bin"}}}, 0},
+      {"damaged/lost_gpt.img",
+       {{kFirstGptVolume, {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}},
+        {u"cut ext", {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}}},
+       0},
+      // The table lists the last of three: the two before it are found beside it.
+      {"damaged/partial_mbr.img", {{u"Partition 1 (EXT4)", {"f3.bin"}}, {u"LOST FAT", {"f1.bin"}}}, 1},
   };
-  if (SALVOR_TSK_HAS_NTFS) cases[0].volumes[u"Found at 41.0 MiB (NTFS)"] = {"f2.bin"};
+  if (SALVOR_TSK_HAS_NTFS) {
+    cases[0].volumes[u"Found at 41.0 MiB (NTFS)"] = {"f2.bin"};
+    cases[2].volumes[u"Found at 41.0 MiB (NTFS)"] = {"f2.bin"};
+  }
   const fs::path originals = ImagePath("damaged/content");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
@@ -205,9 +213,12 @@ TEST(TskBootCopies, LostTableIsFoundByScanningForFileSystems) {
     ASSERT_GT(log.result, 0) << Problems(log);
     ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
     EXPECT_EQ(log.problems[0].first, u"Partition table");
-    EXPECT_EQ(U8(log.problems[0].second), "missing, or lists no partition that opens; " +
-                                              std::to_string(c.volumes.size()) +
-                                              " file systems found by their boot sectors and superblocks");
+    const size_t foundCount = c.volumes.size() - c.listed;
+    EXPECT_EQ(U8(log.problems[0].second),
+              c.listed == 0 ? "missing, or lists no partition that opens; " + std::to_string(foundCount) +
+                                  " file systems found by their boot sectors and superblocks"
+                            : "lists " + std::to_string(c.listed) + " of the disk's file systems; " + std::to_string(foundCount) +
+                                  " more found beside its partitions by their boot sectors and superblocks");
     std::map<uint64_t, std::u16string> volumeOf;
     for (const Recorded& r : log.elements) {
       if (r.type == UGVolume) volumeOf[r.id] = r.name;

@@ -229,6 +229,7 @@ fi
 #   lost_mbr.img   MBR zeroed in front of FAT32 (f1.bin) at 1 MiB, NTFS (f2.bin; with
 #                  the helper, else nothing there) at 41 MiB and ext4 (f3.bin) at 57 MiB
 #   lost_gpt.img   the GPT disk above whole, both GPT headers zeroed
+#   partial_mbr.img  lost_mbr.img before its MBR was zeroed, its first two entries zeroed
 lost=$out/lost_mbr.img
 rm -f "$lost"
 truncate -s 96M "$lost"
@@ -247,6 +248,9 @@ mkdir -p "$work/lost_ext"
 cp "$content/f3.bin" "$work/lost_ext/"
 mkfs.ext4 -q -F -d "$work/lost_ext" "$work/lost_ext.img" 39936k
 dd if="$work/lost_ext.img" of="$lost" bs=512 seek=116736 conv=notrunc status=none
+# The same disk whose MBR still lists the ext4 (its third entry): the first two zeroed.
+cp "$lost" "$out/partial_mbr.img"
+dd if=/dev/zero of="$out/partial_mbr.img" bs=1 seek=446 count=32 conv=notrunc status=none
 zero "$lost" 0 1
 cp "$disk" "$out/lost_gpt.img"
 zero "$out/lost_gpt.img" 1 1
