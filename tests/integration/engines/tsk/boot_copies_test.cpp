@@ -283,3 +283,44 @@ TEST(TskBootCopies, LostTableScanReportsEachPlaceAndStopsOnCancel) {
 
 }  // namespace
 }  // namespace salvor::tsk_test
+
+namespace salvor::tsk_test {
+namespace {
+
+// Every damaged image, lying copies among them, read and saved whole with orphans and
+// carving on: the engine comes back from each (no crash, no hang: the test's timeout),
+// and everything it writes lies in the output folder it was given.
+TEST(TskBootCopies, EveryDamagedImageIsReadWithinItsOutput) {
+  const fs::path damaged = ImagePath("damaged");
+  std::vector<fs::path> images;
+  for (const fs::directory_entry& e : fs::directory_iterator(damaged)) {
+    if (e.is_regular_file() && (e.path().extension() == ".img" || e.path().extension() == ".E01")) images.push_back(e.path());
+  }
+  std::sort(images.begin(), images.end());
+  ASSERT_GE(images.size(), 30u) << "the damaged images are made";
+  size_t saved = 0;
+  for (const fs::path& image : images) {
+    SCOPED_TRACE(image.filename().string());
+    const ParseLog log = Parse(image.string(), {.searchOrphans = true, .carve = true});
+    EXPECT_GE(log.result, 0);
+    const ScratchFolder scratch("tsk_hostile");
+    const fs::path out = fs::path(scratch.path()) / "out";
+    fs::create_directories(out);
+    for (const Recorded& r : log.elements) {
+      if (r.type != UGFile) continue;
+      const fs::path folder = out / std::to_string(r.id);
+      fs::create_directory(folder);
+      EXPECT_GE(SaveInto(image.string(), r, folder.string()), 0) << U8(r.name);
+      const std::string kept = U8(LastSaveOfThread().path);
+      if (!kept.empty()) {
+        EXPECT_EQ(fs::path(kept).parent_path(), folder) << kept;
+        ++saved;
+      }
+    }
+    for (const fs::directory_entry& e : fs::directory_iterator(scratch.path())) EXPECT_EQ(e.path(), out);
+  }
+  EXPECT_GE(saved, 100u) << "the images' files are saved";
+}
+
+}  // namespace
+}  // namespace salvor::tsk_test
