@@ -1,13 +1,17 @@
 // The seven exports of the portable engine and its extensions (README). No exception
 // leaves them.
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "bounded_text.h"
 #include "contract/engine_exports.h"
 #include "contract/engine_extensions.h"
+#include "drive_records.h"
 #include "file_saver.h"
 #include "image_reader.h"
 #include "parse_run.h"
+#include "platform/system_drives.h"
 #include "readable_formats.h"
 #include "shared/problem_sink.h"
 #include "shared/save_account.h"
@@ -96,9 +100,18 @@ uint8_t SALVOR_CDECL GetAssociatedFiles(const char16_t* path, void* /*hostData*/
 
 int32_t SALVOR_CDECL GetProductCode() { return kProductCode; }
 
-// The machine's drives are not listed yet: none.
-void SALVOR_CDECL GetDrvList(int32_t* driveCount, DriveEntry* /*firstEntry*/) {
-  if (driveCount != nullptr) *driveCount = 0;
+// What the system reports (drive_records.h): none where it reports none.
+void SALVOR_CDECL GetDrvList(int32_t* driveCount, DriveEntry* firstEntry) {
+  if (driveCount == nullptr) return;
+  *driveCount = 0;
+  if (firstEntry == nullptr) return;
+  try {
+    const std::vector<DriveEntry> entries = salvor::portable::DriveRecords(salvor::os::ListSystemDrives());
+    std::copy(entries.begin(), entries.end(), firstEntry);
+    *driveCount = static_cast<int32_t>(entries.size());
+  } catch (...) {
+    *driveCount = 0;
+  }
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "device_image.h"
 #include "raw_image.h"
 #include "vhd_image.h"
 
@@ -20,6 +21,7 @@ size_t ReaderWindow::ReadAt(uint64_t offset, void* buffer, size_t length) {
 }
 
 OpenedImage OpenImage(std::u16string_view path) {
+  if (std::optional<OpenedImage> device = OpenDeviceImage(path)) return std::move(*device);
   OpenedImage opened = OpenRawImage(path);
   if (!opened.image) return opened;
   if (std::unique_ptr<ImageReader> vhd = OpenVhdImage(opened.image, &opened.why)) {

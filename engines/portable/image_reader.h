@@ -47,8 +47,9 @@ struct OpenedImage {
   std::u16string why;     // what failed, when no image
 };
 
-// The image of a source path: a VHD by its footer, a first segment "NAME.001" with the
-// segments that follow it, or the file as it is.
+// The image of a source path: a drive, partition or volume (device_image.h), a VHD by
+// its footer, a first segment "NAME.001" with the segments that follow it, or the file
+// as it is.
 OpenedImage OpenImage(std::u16string_view path);
 
 // Whether the path is the first segment of a split image with further segments.

@@ -4,6 +4,7 @@
 
 #include "bounded_text.h"
 #include "shared/parse_progress.h"
+#include "shared/problem_sink.h"
 #include "source_cache.h"
 #include "volume_walk.h"
 
@@ -20,8 +21,12 @@ int32_t RunParse(const char16_t* sourcePath, const ParseSettings& settings, Elem
   progress.Percent(0);
   progress.Status(u"Opening image");
   int32_t error = 0;
-  source = Source::Open(BoundedText(sourcePath), &error);
+  std::u16string why;
+  const std::u16string path(BoundedText(sourcePath));
+  source = Source::Open(path, &error, &why);
   if (!source) {
+    // A drive that does not answer is told, not shown as an empty source.
+    if (!why.empty()) engine::ReportProblem(path, why);
     progress.Finish();
     return error;
   }

@@ -33,11 +33,12 @@ std::u16string VolumeName(const std::u16string& label, int number, FsKind kind, 
 
 }  // namespace
 
-std::unique_ptr<Source> Source::Open(std::u16string_view path, int32_t* error) {
+std::unique_ptr<Source> Source::Open(std::u16string_view path, int32_t* error, std::u16string* why) {
   *error = -1;
   OpenedImage opened = OpenImage(path);
   if (!opened.image) {
     if (opened.noAccess) *error = kParseNoAccess;
+    if (why != nullptr) *why = std::move(opened.why);
     return nullptr;
   }
   std::unique_ptr<Source> source(new Source);

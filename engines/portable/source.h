@@ -22,8 +22,8 @@ struct Volume {
 class Source {
  public:
   // Null when the source cannot be opened: `error` is then kParseNoAccess for missing
-  // rights, else -1.
-  static std::unique_ptr<Source> Open(std::u16string_view path, int32_t* error);
+  // rights, else -1, and `why` (when given) says what failed.
+  static std::unique_ptr<Source> Open(std::u16string_view path, int32_t* error, std::u16string* why = nullptr);
 
   const std::u16string& path() const { return path_; }
   ImageReader& image() { return *image_; }

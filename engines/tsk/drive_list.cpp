@@ -34,12 +34,6 @@ uint64_t ReadSectors(const fs::path& dir) {
   return value;
 }
 
-void CopyNarrow(char* field, std::size_t size, const std::string& text) {
-  const std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = 0;
-}
-
 struct Device {
   std::string name;
   std::string model;
@@ -100,7 +94,7 @@ void ListDrives(int32_t* count, DriveEntry* entries) {
     if (type.size() >= sizeof(DriveEntry::typeText)) continue;  // could not be named again
     DriveEntry& e = entries[*count];
     std::memset(&e, 0, sizeof e);
-    CopyNarrow(e.typeText, sizeof e.typeText, type);
+    engine::CopyDriveField(e.typeText, sizeof e.typeText, type);
     const std::string devPath = "/dev/" + d.name;
     std::string label, fsName;
     if (cache != nullptr) {
@@ -113,8 +107,8 @@ void ListDrives(int32_t* count, DriveEntry* entries) {
         free(v);
       }
     }
-    CopyNarrow(e.deviceText, sizeof e.deviceText, !d.model.empty() ? d.model : label);
-    CopyNarrow(e.fileSystem, sizeof e.fileSystem, fsName);
+    engine::CopyDriveField(e.deviceText, sizeof e.deviceText, !d.model.empty() ? d.model : label);
+    engine::CopyDriveField(e.fileSystem, sizeof e.fileSystem, fsName);
     e.size = static_cast<double>(d.sectors) * 512.0 / (1024.0 * 1024.0);
     ++*count;
   }

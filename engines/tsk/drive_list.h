@@ -4,12 +4,12 @@
 #include <string>
 
 #include "contract/drive_entry.h"
+#include "shared/drive_fields.h"
 
 namespace salvor::tsk {
 
-// The first word of a drive's type text; the device name follows after a blank.
-inline constexpr const char* kDriveKindDisk = "HDD";
-inline constexpr const char* kDriveKindCdrom = "CDROM";
+using engine::kDriveKindCdrom;
+using engine::kDriveKindDisk;
 
 // A kernel device name such as "sda1" or "nvme0n1p2": letters, digits, '-' and '_' only,
 // so it can never name anything outside /dev.

@@ -252,8 +252,8 @@ int RunBrowse(const BrowseOptions& options) {
   std::u16string source;
   if (!drive) {
     source = AbsolutePath(*options.source);
-    std::error_code ec;
-    if (!fs::exists(fs::path(source), ec)) return Fail(kSourceFailure, "the source " + Utf8(source) + " does not exist");
+    if (KindOfSource(fs::path(source)) == SourceKind::Missing)
+      return Fail(kSourceFailure, "the source " + Utf8(source) + " does not exist");
   }
 
   // Made before the session: the plug-in may call into the account until it is unloaded.

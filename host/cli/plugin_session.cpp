@@ -5,6 +5,7 @@
 
 #include "base/wstring.h"
 #include "exit_status.h"
+#include "platform/device_names.h"
 #include "platform/module.h"
 #include "platform/process.h"
 
@@ -14,6 +15,8 @@ std::string Utf8(std::u16string_view text) { return WString(text).ToUtf8(); }
 std::u16string Utf16(const std::string& text) { return std::u16string(WString::FromUtf8(text).view()); }
 
 std::u16string AbsolutePath(const std::string& path) {
+  // "\\.\PhysicalDrive0" names no file of the current folder.
+  if (os::ParseDeviceName(Utf16(path))) return Utf16(path);
   std::error_code ignored;
   const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
   return absolute.empty() ? Utf16(path) : absolute.u16string();

@@ -137,8 +137,8 @@ int RunRecover(const RecoverOptions& options) {
   const fs::path outDir(AbsolutePath(options.outDir));
   const fs::path logPath = options.log ? fs::path(AbsolutePath(*options.log)) : NewRunLog(outDir);
   if (const auto why = CannotWriteLog(logPath, outDir)) return Fail(kOutputFailure, *why);
-  std::error_code ec;
-  if (!fs::exists(source, ec)) return Fail(kSourceFailure, "the source " + PathText(source) + " does not exist");
+  if (KindOfSource(source) == SourceKind::Missing)
+    return Fail(kSourceFailure, "the source " + PathText(source) + " does not exist");
   // Before anything is written: the output folder is not even made on the source.
   const std::string onSource = OutputOnSource(outDir, source, options.allowSameDisk);
   if (!onSource.empty()) return Fail(kUsageError, onSource);

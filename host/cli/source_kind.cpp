@@ -3,6 +3,7 @@
 #include "output_words.h"
 #include <cstdio>
 
+#include "platform/block_device.h"
 #include "platform/file.h"
 #include "platform/same_disk.h"
 #include "plugin_session.h"
@@ -12,6 +13,7 @@ namespace salvor::cli {
 namespace fs = std::filesystem;
 
 SourceKind KindOfSource(const fs::path& source) {
+  if (os::IsDevicePath(source.u16string())) return SourceKind::BlockDevice;
   std::error_code ec;
   const fs::file_status status = fs::status(source, ec);
   switch (status.type()) {
@@ -30,8 +32,13 @@ std::string SourceRefusal(const fs::path& source, const std::function<bool()>& e
   const std::string name = Utf8(source.u16string());
   const char* what = nullptr;
   switch (KindOfSource(source)) {
-    case SourceKind::File:
     case SourceKind::BlockDevice: {
+      // As the engine opens it: read-only, shared with the system that has it mounted.
+      os::Result<os::BlockDevice> opened = os::BlockDevice::Open(source.u16string());
+      if (!opened) return "cannot open " + name + ": " + ErrorWords(opened.error());
+      return std::string();
+    }
+    case SourceKind::File: {
       os::Result<os::File> opened =
           os::File::Open(source.u16string(), os::FileAccess::Read, os::FileCreation::OpenExisting);
       if (!opened) return "cannot open " + name + ": " + ErrorWords(opened.error());

@@ -31,6 +31,7 @@ std::optional<SortKey> SortKeyNamed(const std::string& name) {
   if (name == "extension") return SortKey::Extension;
   if (name == "size") return SortKey::Size;
   if (name == "created") return SortKey::Created;
+  if (name == "modified") return SortKey::Modified;
   if (name == "attributes") return SortKey::Attributes;
   return std::nullopt;
 }
@@ -49,6 +50,7 @@ Json EntryJson(const kit::BrowseEntry& e) {
     j["size"] = e.size;
     j["sizeText"] = Utf8Shown(e.sizeText);
     j["created"] = Utf8Shown(e.created);
+    j["modified"] = Utf8Shown(e.modified);
     j["attributes"] = Utf8Shown(e.attributes);
     j["carved"] = e.carved;
   } else {
@@ -70,6 +72,7 @@ Json ItemPageJson(const kit::FileListing& items, const ItemQuery& query) {
       case SortKey::Extension: return a->extension < b->extension;
       case SortKey::Size: return a->size < b->size;
       case SortKey::Created: return DateSortKey(a->created) < DateSortKey(b->created);
+      case SortKey::Modified: return DateSortKey(a->modified) < DateSortKey(b->modified);
       case SortKey::Attributes: return a->attributes < b->attributes;
       case SortKey::Id: break;
     }

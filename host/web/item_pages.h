@@ -10,7 +10,7 @@
 
 namespace salvor::web {
 
-enum class SortKey { Id, Name, Extension, Size, Created, Attributes };
+enum class SortKey { Id, Name, Extension, Size, Created, Modified, Attributes };
 
 struct ItemQuery {
   SortKey sort = SortKey::Id;

@@ -8,12 +8,16 @@
 #include "abi/folder_listing.h"
 #include "abi/protocol_numbers.h"
 #include "abi/query_types.h"
+#include "drive_facts.h"
+#include "http_answers.h"
 #include "http_connections.h"
 #include "image_kind.h"
 #include "item_pages.h"
 #include "kit/drive_form_answer.h"
 #include "kit/posted_ids.h"
 #include "page_assets.h"
+#include "platform/same_disk.h"
+#include "recovery_plan.h"
 #include "plugin_session.h"
 #include "source_kind.h"
 
@@ -33,30 +37,6 @@ constexpr size_t kHexBytes = 16 * 1024;
 // Open event streams at once; the page shares one among its tabs.
 constexpr size_t kMostStreams = 64;
 
-void SendJson(Response& res, const Json& json, int status = 200) {
-  res.status = status;
-  res.set_content(Dump(json), "application/json; charset=utf-8");
-}
-
-void SendError(Response& res, int status, const std::string& why) { SendJson(res, Json{{"error", why}}, status); }
-
-// The one place a session's failure becomes an HTTP status.
-int HttpStatus(kit::BrowseError error) {
-  switch (error) {
-    case kit::BrowseError::NoSource: return 409;
-    case kit::BrowseError::Busy: return 409;
-    case kit::BrowseError::NotFound: return 404;
-    case kit::BrowseError::Refused: return 502;
-    case kit::BrowseError::PluginSilent: return 502;
-    case kit::BrowseError::Interrupted: return 503;
-  }
-  return 500;
-}
-
-void SendFailure(Response& res, const kit::BrowseFailure& failure, const std::string& before = "") {
-  SendError(res, HttpStatus(failure.error), before + failure.why);
-}
-
 const kit::BrowseFailure kOpenAlready{kit::BrowseError::Busy,
                                       "a source is open already: start salvor serve again for another one"};
 
@@ -64,19 +44,6 @@ const kit::BrowseFailure kOpenAlready{kit::BrowseError::Busy,
 kit::BrowseFailure Opening(const kit::BrowseResult<kit::Done>& opened) {
   return opened.error() == kit::BrowseError::Busy ? kOpenAlready : opened.failure();
 }
-
-std::optional<uint64_t> NumberParam(const Request& req, const char* name) {
-  if (!req.has_param(name)) return std::nullopt;
-  const std::string text = req.get_param_value(name);
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  try {
-    return std::stoull(text);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<RequestBody> Body(const Request& req) { return RequestBody::Parse(req.body); }
 
 // The text of a text preview: UTF-16 up to the first zero character.
 std::u16string PreviewText(const std::vector<uint8_t>& data) {
@@ -163,6 +130,7 @@ WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
   options.onForms = [this] { events_.Publish("forms", Json::object()); };
   session_ = std::make_unique<kit::BrowseSession>(host_, std::move(options));
   previews_ = std::make_unique<PreviewStore>(*session_, relay_, gate_);
+  thumbnails_ = std::make_unique<ThumbnailStore>(*previews_);
   recoveries_ = std::make_unique<RecoveryRunner>(*session_, relay_, gate_, events_);
 }
 
@@ -358,13 +326,7 @@ void WebServer::Route() {
   s.Post("/api/drives", [this](const Request&, Response& res) {
     const auto form = session_->DriveForm();
     if (!form) return SendFailure(res, form.failure(), "no drive form: ");
-    Json rows = Json::array();
-    for (const kit::DriveRow& row : kit::DriveRows(*form))
-      rows.push_back(Json{{"name", Utf8Shown(row.name)},
-                          {"kind", row.typeCell == abi::kDriveIconCdRom ? "CD-ROM" : "drive"},
-                          {"fileSystem", Utf8Shown(row.fileSystem)},
-                          {"sizeMb", Utf8Shown(row.sizeMb)}});
-    SendJson(res, Json{{"drives", rows}});
+    SendJson(res, Json{{"drives", DriveRowsJson(kit::DriveRows(*form), host_)}});
   });
 
   s.Get("/api/folders", [this](const Request& req, Response& res) {
@@ -384,7 +346,7 @@ void WebServer::Route() {
     query.offset = NumberParam(req, "offset").value_or(0);
     query.limit = std::min<size_t>(NumberParam(req, "limit").value_or(200), kLargestPage);
     const auto sort = SortKeyNamed(req.get_param_value("sort"));
-    if (!sort) return SendError(res, 400, "sort by id, name, extension, size, created or attributes");
+    if (!sort) return SendError(res, 400, "sort by id, name, extension, size, created, modified or attributes");
     query.sort = *sort;
     query.descending = req.get_param_value("order") == "desc";
     query.nameFilter = cli::Utf16(req.get_param_value("filter"));
@@ -461,26 +423,17 @@ void WebServer::Route() {
 
   s.Post("/api/recover", [this](const Request& req, Response& res) {
     const auto body = Body(req);
-    const auto out = body ? body->Text("out") : std::nullopt;
-    const Json* given = body ? body->Field("ids") : nullptr;
-    if (!out || given == nullptr)
-      return SendError(res, 400, "send {\"ids\": [N…] or \"all\", \"out\": \"…\"}: what to recover, and into which folder");
-    std::vector<uint64_t> ids;
-    const Json& wanted = *given;
-    if (wanted == "all") {
-      ids.push_back(abi::kListingTopLevel);
-    } else if (wanted.is_array()) {
-      for (const Json& id : wanted) {
-        const auto e = id.is_number_unsigned() ? session_->Find(id.get<uint64_t>()) : std::nullopt;
-        if (!e) return SendError(res, 404, "no object with id " + id.dump());
-        ids.push_back(e->id.own.id);
-      }
-    } else {
-      return SendError(res, 400, "ids is a list of object ids, or \"all\"");
-    }
+    const RecoveryRequest asked = ReadRecoveryRequest(body, *session_);
+    if (asked.status != 0) return SendError(res, asked.status, asked.why);
+    const std::optional<bool> sameDisk = body->Flag("sameDisk", false);
+    if (!sameDisk) return SendError(res, 400, "\"sameDisk\" is true or false");
+    // Writing onto the source's disk overwrites what is to be recovered: only when asked.
+    const fs::path outDir(cli::Utf16(asked.out));
+    if (!*sameDisk && os::FolderLiesOnSource(outDir.u16string(), session_->sourceName()))
+      return SendError(res, 409, "the output folder " + asked.out + " lies on the source's own disk: choose another disk "
+                                 "(\"sameDisk\": true goes on anyway)");
     std::string why;
-    if (!recoveries_->Start(fs::path(cli::Utf16(*out)), ids, &why))
-      return SendError(res, 409, why);
+    if (!recoveries_->Start(outDir, asked.ids, &why)) return SendError(res, 409, why);
     SendJson(res, Json{{"started", true}});
   });
 
@@ -503,6 +456,10 @@ void WebServer::Route() {
     // Shown as text, never run as a page.
     res.set_content(text.str(), "text/plain; charset=utf-8");
   });
+
+  RoutePlanning(s);
+  RouteGallery(s);
+  RouteLocalFolders(s);
 }
 
 }  // namespace salvor::web

@@ -20,6 +20,7 @@
 #include "recovery_gate.h"
 #include "recovery_runner.h"
 #include "session_log.h"
+#include "thumbnail_store.h"
 
 namespace httplib {
 class Server;
@@ -63,6 +64,12 @@ class WebServer {
 
  private:
   void Route();
+  // The recovery's plan: its total and its warnings before it starts.
+  void RoutePlanning(httplib::Server& s);
+  // The picture gallery: a folder's or a volume's pictures, and their thumbnails.
+  void RouteGallery(httplib::Server& s);
+  // The folder browser of this machine's folders.
+  void RouteLocalFolders(httplib::Server& s);
   // How many of a folder's files a page waits for.
   size_t Enough(uint64_t folder, const ItemQuery& query);
 
@@ -77,6 +84,7 @@ class WebServer {
   AccountRelay relay_;
   RecoveryGate gate_;
   std::unique_ptr<PreviewStore> previews_;
+  std::unique_ptr<ThumbnailStore> thumbnails_;
   std::unique_ptr<RecoveryRunner> recoveries_;
   std::unique_ptr<AccessGuard> guard_;
   std::unique_ptr<httplib::Server> http_;

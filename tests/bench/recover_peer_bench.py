@@ -6,7 +6,8 @@ files (a thousand to a folder); four files of 256 MiB. salvor runs as people run
 with the report's hashes, the log and the report on, through the Sleuth Kit engine;
 beside it Debian's `tsk_recover -e` of the same image and, for the large files, `cp -r`
 of the files themselves. The tools take turns (salvor, peer, salvor, peer ...), every run
-into a fresh folder on the same disk, and each figure is the median of the runs. A run
+into a fresh folder on the same disk, and each figure is the median of the runs (or, with
+--best, the fastest run: on a machine others load too, the run least disturbed). A run
 counts only when it exits with 0 and writes as many files as the first untimed run of
 its way, which must succeed too. Printed:
 
@@ -15,7 +16,7 @@ its way, which must succeed too. Printed:
                  a run's fixed cost) of salvor and of tsk_recover -e, and their ratio
   large files    salvor, tsk_recover -e and cp of the four files, salvor/tsk and salvor/cp
 
-  recover_peer_bench.py BUILD_DIR WORKDIR [--runs N] [--cpus 2,3] [--keep]
+  recover_peer_bench.py BUILD_DIR WORKDIR [--runs N] [--best] [--cpus 2,3] [--keep]
 
 BUILD_DIR is build/native (its bin/salvor and engines/tsk/libkqdemo.so); WORKDIR holds
 the images (kept with --keep, made again only when missing) and the runs' output.
@@ -117,8 +118,8 @@ class Ways:
             shutil.rmtree(out, ignore_errors=True)
 
 
-def medians(ways, pairs, runs):
-    """Each (way, source) of `pairs` run in turn `runs` times: its median in seconds, or None."""
+def figures(ways, pairs, runs, pick):
+    """Each (way, source) of `pairs` run in turn `runs` times: `pick` of its times in seconds, or None."""
     expected, times = {}, {}
     for key in pairs:
         first = ways.run(*key)
@@ -131,7 +132,7 @@ def medians(ways, pairs, runs):
             got = ways.run(*key)
             if got is not None and got[1] == expected[key]:
                 times[key].append(got[0])
-    return {key: (statistics.median(t) if t else None) for key, t in times.items()}, expected
+    return {key: (pick(t) if t else None) for key, t in times.items()}, expected
 
 
 def text(seconds):
@@ -147,6 +148,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("work")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--best", action="store_true", help="the fastest run of each way instead of the median")
     parser.add_argument("--cpus", default="", help="processors every run is pinned to (taskset -c)")
     parser.add_argument("--keep", action="store_true", help="keep the images")
     args = parser.parse_args()
@@ -169,19 +171,21 @@ def main():
     if not os.path.isdir(copy_source):
         subprocess.run(["tsk_recover", "-e", paths["big"], copy_source], check=True, stdout=subprocess.DEVNULL)
 
+    pick = min if args.best else statistics.median
     try:
-        one, _ = medians(ways, [("salvor", paths["one"]), ("tsk", paths["one"])], args.runs)
-        small, counts = medians(ways, [(w, paths[n]) for n in ("files2000", "files20000") for w in ("salvor", "tsk")],
-                                args.runs)
-        large, _ = medians(ways, [("salvor", paths["big"]), ("tsk", paths["big"]), ("cp", copy_source)], args.runs)
+        one, _ = figures(ways, [("salvor", paths["one"]), ("tsk", paths["one"])], args.runs, pick)
+        small, counts = figures(ways, [(w, paths[n]) for n in ("files2000", "files20000") for w in ("salvor", "tsk")],
+                                args.runs, pick)
+        large, _ = figures(ways, [("salvor", paths["big"]), ("tsk", paths["big"]), ("cp", copy_source)], args.runs,
+                           pick)
     finally:
         if not args.keep:
             for path in list(paths.values()):
                 os.remove(path)
             shutil.rmtree(copy_source, ignore_errors=True)
 
-    print("median of %d runs each, the tools taking turns%s" %
-          (args.runs, ", pinned to processors " + args.cpus if args.cpus else ""))
+    print("%s of %d runs each, the tools taking turns%s" %
+          ("best" if args.best else "median", args.runs, ", pinned to processors " + args.cpus if args.cpus else ""))
     print("one file:    salvor recover %s, tsk_recover -e %s" %
           (text(one[("salvor", paths["one"])]), text(one[("tsk", paths["one"])])))
 

@@ -5,8 +5,10 @@ import { get, post, serverGone, SERVER_GONE } from './api.js';
 import { Tree } from './tree.js';
 import { ItemList } from './list.js';
 import { Details } from './details.js';
+import { Gallery } from './gallery.js';
 import { Selection, RecoveryBar } from './recover.js';
 import { FormDialogs, showDrives } from './dialogs.js';
+import { pickPath } from './picker.js';
 
 const $ = (id) => document.getElementById(id);
 const phaseText = $('phase');
@@ -34,17 +36,26 @@ const details = new Details($('details'), { onError: showError });
 const list = new ItemList({
   body: $('item-rows'), table: $('items'), spacer: $('list-spacer'), scroller: $('list-scroll'), count: $('list-count'),
   filter: $('name-filter'), deletedOnly: $('deleted-only'),
-  headers: [...document.querySelectorAll('#item-header th[data-sort]')],
+  headers: [...document.querySelectorAll('#item-header th[data-sort]')], selectAll: $('select-all'),
   selection, onSelect: (item) => details.show(item), onError: showError,
 });
+const gallery = new Gallery({
+  root: $('gallery'), list: [$('item-header'), $('list-scroll')], switches: [...document.querySelectorAll('#view-switch button')],
+  filter: $('name-filter'), deletedOnly: $('deleted-only'), selection, onSelect: (item) => details.show(item), onError: showError,
+});
+// Back in the list, its boxes show what the gallery selected.
+for (const button of document.querySelectorAll('#view-switch button[data-view="list"]')) {
+  button.addEventListener('click', () => { list.render(); list.showWholeSelected(); });
+}
 const tree = new Tree($('tree'), {
   selection, onError: showError,
-  onOpenFolder: (folder) => { list.show(folder); details.show(folder); },
+  onOpenFolder: (folder) => { list.show(folder); gallery.show(folder); details.show(folder); },
 });
 const recovery = new RecoveryBar({
   selectionText: $('selection'), outDir: $('out-dir'), checkButton: $('check-out'), outWords: $('out-words'),
   selectedButton: $('recover-selected'), allButton: $('recover-all'), box: $('recovery'),
   progress: $('recover-progress'), facts: $('recover-facts'), cancelButton: $('cancel-recovery'), account: $('account'),
+  planDialog: $('plan-dialog'),
 }, { selection, onError: showError });
 const forms = new FormDialogs($('form-dialog'), $('form-body'), { onError: showError });
 
@@ -61,6 +72,7 @@ function phase(name, words, source) {
   const open = name !== 'idle';
   $('open-button').disabled = open;
   $('drives-button').disabled = open;
+  $('browse-source').disabled = open;
   $('carve').disabled = open;
   recovery.ready = name === 'ready';
   recovery.update();
@@ -88,6 +100,18 @@ $('open-form').addEventListener('submit', async (event) => {
     source = $('source-path').value;
     phase('parsing', '', source);
   } catch (e) { showError(e); }
+});
+
+// Paths chosen by clicking through this machine's folders; the folder of what the field
+// holds is where the browser starts.
+function folderOf(path) { return path.includes('/') ? path.slice(0, path.lastIndexOf('/')) || '/' : ''; }
+$('browse-source').addEventListener('click', async () => {
+  const path = await pickPath($('picker-dialog'), { title: 'Choose the disk image', start: folderOf($('source-path').value), want: 'source' });
+  if (path) $('source-path').value = path;
+});
+$('browse-out').addEventListener('click', async () => {
+  const path = await pickPath($('picker-dialog'), { title: 'Choose the output folder', start: $('out-dir').value, want: 'folder' });
+  if (path) { $('out-dir').value = path; recovery.check(); }
 });
 
 $('drives-button').addEventListener('click', () => showDrives($('drive-dialog'), $('drive-body'), {

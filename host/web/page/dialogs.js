@@ -1,7 +1,7 @@
 // The plug-in's forms as dialogs built from their controls (texts, buttons, tables), and
 // the drive list, which is the drive form's table.
 import { get, post } from './api.js';
-import { el, clear, label } from './dom.js';
+import { el, clear, label, bytes, visible } from './dom.js';
 
 // The orphaned-folder question: its commands, what it does in words, and where the user's
 // answer is kept for the rest of the session in this tab.
@@ -80,6 +80,17 @@ export class FormDialogs {
   }
 }
 
+// A drive: its size in binary units where the server knows it in bytes, the file systems
+// on it (a disk's partitions' too), and its Open button.
+function driveRow(drive, open) {
+  const button = el('button', { type: 'button' }, 'Open');
+  button.addEventListener('click', open);
+  const size = drive.size !== null ? bytes(drive.size) : drive.sizeMb ? `${drive.sizeMb} MB` : '';
+  const systems = drive.fileSystems.length ? drive.fileSystems.join(', ') : 'none known';
+  return el('tr', { dataset: { name: drive.name } }, el('td', {}, visible(drive.name)), el('td', {}, drive.kind),
+    el('td', { className: 'file-systems' }, visible(systems)), el('td', { className: 'num size' }, size), el('td', {}, button));
+}
+
 export async function showDrives(dialog, body, { onOpen, onError }) {
   clear(body).append(el('p', {}, 'Asking the plug-in for the drives…'));
   if (!dialog.open) dialog.showModal();
@@ -91,12 +102,8 @@ export async function showDrives(dialog, body, { onOpen, onError }) {
     clear(body).append(el('h3', {}, 'Drives'));
     if (drives.length === 0) body.append(el('p', {}, 'No drives found.'));
     else body.append(el('table', {},
-      el('thead', {}, el('tr', {}, ['Name', 'Kind', 'File system', 'Size, MB', ''].map((h) => el('th', {}, h)))),
-      el('tbody', {}, drives.map((d) => {
-        const open = el('button', { type: 'button' }, 'Open');
-        open.addEventListener('click', () => { dialog.close(); onOpen(d.name); });
-        return el('tr', {}, el('td', {}, d.name), el('td', {}, d.kind), el('td', {}, d.fileSystem), el('td', {}, d.sizeMb), el('td', {}, open));
-      }))));
+      el('thead', {}, el('tr', {}, ['Name', 'Kind', 'File systems', 'Size', ''].map((h) => el('th', {}, h)))),
+      el('tbody', {}, drives.map((d) => driveRow(d, () => { dialog.close(); onOpen(d.name); })))));
   }
   body.append(el('div', { className: 'buttons' }, close));
   void onError;

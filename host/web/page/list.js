@@ -9,8 +9,10 @@ const ROW_HEIGHT = 22;  // px: one line per row (style.css keeps it so)
 const OVERSCAN = 10;
 
 export class ItemList {
-  constructor({ body, table, spacer, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError }) {
-    Object.assign(this, { body, table, spacer, scroller, count, filter, deletedOnly, headers, selection, onSelect, onError });
+  constructor({ body, table, spacer, scroller, count, filter, deletedOnly, headers, selectAll, selection, onSelect, onError }) {
+    Object.assign(this, { body, table, spacer, scroller, count, filter, deletedOnly, headers, selectAll, selection, onSelect, onError });
+    this.anchorId = null;
+    selectAll.addEventListener('click', () => this.selectWhole(selectAll.checked).catch(onError));
     this.folder = null;
     this.sort = 'id';
     this.order = 'asc';
@@ -56,7 +58,10 @@ export class ItemList {
     this.sawIncomplete = false;
     if (!keepPlace) this.scroller.scrollTop = 0;
     this.count.textContent = '';
+    this.anchorId = null;
+    this.wholeChosen = false;
     this.render();
+    this.showWholeSelected();
     if (this.folder) this.more();
   }
 
@@ -87,6 +92,7 @@ export class ItemList {
       this.body.dataset.loaded = String(this.rows.length);
       this.body.dataset.complete = String(page.complete);
       this.render();
+      this.showWholeSelected();
     } catch (e) {
       this.onError(e);
     } finally {
@@ -124,8 +130,7 @@ export class ItemList {
       this.maybeMore();
     } else if (event.key === ' ' && at >= 0) {
       const item = this.rows[at];
-      this.selection.toggle(item, !this.selection.has(item.id));
-      this.render();
+      this.check(item, !this.selection.has(item.id), event.shiftKey);
     } else if (event.key === 'Enter' && at >= 0) {
       this.onSelect(this.rows[at]);
     } else {
@@ -152,7 +157,7 @@ export class ItemList {
   row(item) {
     const check = el('input', { type: 'checkbox', title: 'Select' });
     check.checked = this.selection.has(item.id);
-    check.addEventListener('change', () => this.selection.toggle(item, check.checked));
+    check.addEventListener('click', (event) => this.check(item, check.checked, event.shiftKey));
     const tr = el('tr', { className: (item.deleted ? 'deleted' : '') + (item.carved ? ' carved' : '') +
       (item.id === this.currentId ? ' current' : ''),
       dataset: { id: item.id } },
@@ -164,13 +169,54 @@ export class ItemList {
       el('td', {}, visible(item.extension)),
       el('td', { className: 'num' }, item.sizeText),
       el('td', {}, item.created),
+      el('td', {}, item.modified),
       el('td', {}, item.attributes));
     tr.addEventListener('click', (event) => {
       if (event.target === check) return;
+      if (event.shiftKey && this.anchorId !== null) { this.check(item, true, true); return; }
       this.makeCurrent(item);
       this.scroller.focus({ preventScroll: true });
       this.onSelect(item);
     });
     return tr;
+  }
+
+  // A file's box clicked: with Shift, every file from the one clicked last to this one
+  // (as the list is sorted now) takes this one's state.
+  check(item, on, range) {
+    this.selection.click(this.rows, this.anchorId, item, on, range);
+    this.anchorId = item.id;
+    this.render();
+    this.showWholeSelected();
+  }
+
+  // Every file of the folder as it is filtered now, the ones not read yet included.
+  async selectWhole(on) {
+    const generation = this.generation;
+    const files = [];
+    for (let offset = 0; ;) {
+      const page = await get('/api/items', {
+        id: this.folder.id, offset, limit: 1000, sort: this.sort, order: this.order,
+        filter: this.filter.value, deleted: this.deletedOnly.checked ? 1 : 0,
+      });
+      if (generation !== this.generation) return;
+      if (!page.complete) { await new Promise((done) => setTimeout(done, 300)); continue; }
+      files.push(...page.rows);
+      offset += page.rows.length;
+      if (offset >= page.matched || page.rows.length === 0) break;
+    }
+    this.selection.setMany(files, on);
+    this.wholeChosen = on;
+    this.render();
+    this.showWholeSelected();
+  }
+
+  // The header's box: ticked when every file shown is selected, half when some are.
+  showWholeSelected() {
+    const chosen = this.rows.filter((r) => this.selection.has(r.id)).length;
+    const whole = this.wholeChosen || (this.complete && this.rows.length === this.matched);
+    this.selectAll.checked = whole && chosen > 0 && chosen === this.rows.length;
+    this.selectAll.indeterminate = chosen > 0 && !this.selectAll.checked;
+    this.selectAll.disabled = !this.folder;
   }
 }

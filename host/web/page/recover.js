@@ -2,12 +2,25 @@
 // the server's side, progress from the event stream, cancel, and the run's account.
 import { post } from './api.js';
 import { el, clear, bytes, duration, visible } from './dom.js';
+import { confirmPlan } from './plan.js';
 
 export class Selection {
   constructor(onChange) { this.items = new Map(); this.onChange = onChange; }
   has(id) { return this.items.has(id); }
   toggle(entry, on) {
     if (on) this.items.set(entry.id, entry); else this.items.delete(entry.id);
+    this.onChange();
+  }
+  // An entry's box clicked: with `range`, every entry of `rows` (as they are shown) from
+  // the one clicked before (`anchorId`) to this one takes its state.
+  click(rows, anchorId, entry, on, range) {
+    const from = range && anchorId !== null ? rows.findIndex((r) => r.id === anchorId) : -1;
+    const to = rows.findIndex((r) => r.id === entry.id);
+    if (from >= 0 && to >= 0) this.setMany(rows.slice(Math.min(from, to), Math.max(from, to) + 1), on);
+    else this.toggle(entry, on);
+  }
+  setMany(entries, on) {
+    for (const entry of entries) if (on) this.items.set(entry.id, entry); else this.items.delete(entry.id);
     this.onChange();
   }
   ids() { return [...this.items.keys()]; }
@@ -61,8 +74,10 @@ export class RecoveryBar {
 
   async start(ids) {
     if (!(await this.check())) return;
+    const confirmed = await confirmPlan(this.planDialog, ids, this.outDir.value);
+    if (!confirmed) return;
     try {
-      await post('/api/recover', { ids, out: this.outDir.value });
+      await post('/api/recover', { ids, out: this.outDir.value, sameDisk: confirmed.sameDisk });
       this.running = true;
       this.account.hidden = true;
       this.box.hidden = false;

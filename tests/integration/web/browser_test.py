@@ -42,6 +42,8 @@ class Page(unittest.TestCase):
     window = (1500, 950)
 
     def setUp(self):
+        if not self.engine:
+            self.skipTest("no Sleuth Kit engine in this build")
         os.makedirs(SCREENSHOTS, exist_ok=True)
         self.serve = Serve(SALVOR, self.engine, self.source)
         self.profile = tempfile.TemporaryDirectory(prefix="chromium-")
@@ -81,6 +83,16 @@ class Page(unittest.TestCase):
     def find(self, css):
         return self.wait.until(lambda d: d.find_element(By.CSS_SELECTOR, css))
 
+    def confirm_recovery(self):
+        """The recovery's total is shown first; Recover in it starts the run."""
+        def clicked(d):
+            go = d.find_element(By.ID, "plan-go")
+            if not (go.is_displayed() and go.is_enabled()):
+                return False
+            go.click()
+            return True
+        self.wait.until(clicked)
+
     def answer_orphaned(self, button_text="No"):
         button = self.wait.until(lambda d: next((b for b in d.find_elements(By.CSS_SELECTOR, "#form-dialog button")
                                                  if b.is_displayed() and b.text == button_text), None))
@@ -115,11 +127,6 @@ class Page(unittest.TestCase):
 
 class RealImage(Page):
     engine = TSK
-
-    def setUp(self):
-        if not TSK:
-            self.skipTest("no Sleuth Kit engine in this build")
-        super().setUp()
 
     def open_image(self):
         # The Sleuth Kit engine can carve: the page offers it before the parse.
@@ -189,6 +196,7 @@ class RealImage(Page):
             self.assertIn("1 folder", self.find("#selection").text)
             self.find("#out-dir").send_keys(out)
             self.find("#recover-selected").click()
+            self.confirm_recovery()
             account = self.find("#account")
             self.wait.until(lambda d: account.get_attribute("data-ending") == "finished")
             self.assertIn("recovered 4, partial 0, not recovered 0", account.text)
@@ -345,6 +353,7 @@ class Cancel(Page):
             self.wait_ready()
             self.find("#out-dir").send_keys(out)
             self.find("#recover-all").click()
+            self.confirm_recovery()
             box = self.find("#recovery")
             self.wait.until(lambda d: int(box.get_attribute("data-files-done") or 0) >= 3)
             self.driver.save_screenshot(os.path.join(SCREENSHOTS, "recovery_in_progress.png"))

@@ -5,6 +5,8 @@
                 DOCS/readme.txt, DOCS/notes.txt, PICS/dot.png (a real 120x80 PNG),
                 PICS/SUB/deep.txt, rand.bin, and DOCS/gone.txt deleted
   carve.img     fat.img with dot.png's bytes also at 6 MiB, in free space (for carving)
+  photos.img    a FAT image of pictures (see photos_image) with known modified dates, and a
+                JPEG in free space that only carving finds
   hostile.scn   names that are markup, control or bidirectional characters (scripted engine)
   many.scn      a folder "many" of 20,000 files (scripted engine)
   slow.scn      40 files of 1 MiB, each save holding on for 150 ms after its write, to cancel (scripted engine)
@@ -69,6 +71,61 @@ def fat_image(out):
             f.write(carve)
 
 
+def jpeg(path, width, height, pattern):
+    """A real JPEG of ffmpeg's test patterns."""
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", f"{pattern}=size={width}x{height}",
+                    "-frames:v", "1", "-q:v", "4", path], check=True)
+
+
+# The pictures of photos.img: its name, folder, how it is made, and its modified date
+# (seconds since 2020-01-01), so that modified order is not name order.
+PHOTOS = [
+    ("beach.jpg", "DCIM", ("jpeg", 1600, 1200, "testsrc"), 5 * 86400),
+    ("city.jpg", "DCIM", ("jpeg", 1200, 1600, "testsrc2"), 2 * 86400),
+    ("dog.jpg", "DCIM", ("jpeg", 800, 600, "smptebars"), 9 * 86400),
+    ("sunset.png", "DCIM", ("png", 300, 200), 1 * 86400),
+    ("broken.jpg", "DCIM", ("bytes", b"\xff\xd8\xff\xe0" + b"\x00" * 3000), 7 * 86400),
+    ("notes.txt", "DCIM", ("bytes", b"not a picture\n"), 3 * 86400),
+    ("deep.jpg", "DCIM/TRIP", ("jpeg", 640, 480, "rgbtestsrc"), 4 * 86400),
+]
+EPOCH_2020 = 1577836800
+
+
+def photos_image(out):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+    image = os.path.join(out, "photos.img")
+    run = lambda *args: subprocess.run(args, check=True, env=env, stdout=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory() as work:
+        if os.path.exists(image):
+            os.remove(image)
+        with open(image, "wb") as f:
+            f.truncate(16 << 20)
+        run("mkfs.vfat", "-n", "PHOTOS", image)
+        for folder in ("::/DCIM", "::/DCIM/TRIP"):
+            run("mmd", "-i", image, folder)
+        for name, folder, (kind, *how), modified in PHOTOS:
+            path = os.path.join(work, name)
+            if kind == "jpeg":
+                jpeg(path, *how)
+            elif kind == "png":
+                with open(path, "wb") as f:
+                    f.write(png(*how))
+            else:
+                with open(path, "wb") as f:
+                    f.write(how[0])
+            os.utime(path, (EPOCH_2020 + modified, EPOCH_2020 + modified))
+            run("mcopy", "-m", "-i", image, path, f"::/{folder}/{name}")
+            os.replace(path, os.path.join(out, "photo-" + name))
+        # A picture whose file is gone: only its bytes in free space are left.
+        lost = os.path.join(work, "lost.jpg")
+        jpeg(lost, 400, 300, "testsrc")
+        with open(lost, "rb") as f:
+            data = f.read()
+        with open(image, "r+b") as f:
+            f.seek(12 << 20)
+            f.write(data)
+
+
 def write(out, name, lines):
     with open(os.path.join(out, name), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
@@ -79,6 +136,7 @@ def main():
     count = int(sys.argv[sys.argv.index("--files") + 1]) if "--files" in sys.argv else 20000
     os.makedirs(out, exist_ok=True)
     fat_image(out)
+    photos_image(out)
     write(out, "hostile.scn", [
         'result 1',
         'element type=1 id=1 name="C:"',
