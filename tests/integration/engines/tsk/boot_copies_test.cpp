@@ -147,6 +147,10 @@ TEST(TskBootCopies, LyingCopyIsRefusedWithTheReason) {
   std::vector<Case> cases = {
       {"damaged/lying_ext4_sb.img", u"Partition 1",
        "no file system libtsk can open: *; the copy in group 1 is refused: it names group 5", false},
+      {"damaged/lying_sparse2_ext4.img", u"Partition 1",
+       "no file system libtsk can open: *; the copy in group 10 is refused: it lies in a group its backup list does not "
+       "name (groups 1 and 9)",
+       false},
       {"damaged/unsummed_ext4_sb.img", u"Partition 1",
        "no file system libtsk can open: *; the copy in group 1 is refused: it fails its checksum", false},
       {"damaged/lying_fat32_fat.img", u"Partition 1 (FAT32)",

@@ -263,6 +263,7 @@ zero "$out/lost_gpt.img" $((40 * 2048 - 1)) 1
 #   zeroed_ext4_gdt.img     ext4, only its descriptors zeroed
 #   sparse2_ext4.img        ext4 with sparse_super2 (backups in groups 1 and 10), the
 #                           superblock, descriptors and group 1's copy zeroed
+#   lying_sparse2_ext4.img  as sparse2_ext4.img, the last copy's backup list naming 1 and 9
 #   unsummed_ext4_sb.img    as zeroed_ext4_sb.img, group 1's copy failing its checksum
 #   zeroed_fat32_far.img    FAT32 of 512-byte clusters, its first FAT zeroed past 64 KiB
 #   zeroed_fat12.img        a 1.44 MB FAT12 floppy, its first FAT zeroed
@@ -281,6 +282,10 @@ rm -f "$out/sparse2_ext4.img"
 mkfs.ext4 -q -F -L "sparse two" -b 1024 -O sparse_super2 -E num_backup_sb=2 -d "$content" "$out/sparse2_ext4.img" 90112
 zero "$out/sparse2_ext4.img" 2 4
 zero "$out/sparse2_ext4.img" $((8193 * 2)) 2
+# The same, its last copy's backup list naming groups 1 and 9 (bytes 0x24C-0x253).
+cp "$out/sparse2_ext4.img" "$out/lying_sparse2_ext4.img"
+printf '\x01\x00\x00\x00\x09\x00\x00\x00' |
+  dd of="$out/lying_sparse2_ext4.img" bs=1 seek=$(((10 * 8192 + 1) * 1024 + 0x24C)) conv=notrunc status=none
 cp "$out/zeroed_ext4_sb.img" "$out/unsummed_ext4_sb.img"
 # A byte of the copy's volume name, which no field check looks at.
 printf 'X' | dd of="$out/unsummed_ext4_sb.img" bs=1 seek=$((8193 * 1024 + 0x78)) conv=notrunc status=none
