@@ -197,13 +197,13 @@ TEST(TskBootCopies, LostTableIsFoundByScanningForFileSystems) {
     size_t listed;  // volumes the table gave
   };
   std::vector<Case> cases = {
-      {"damaged/lost_mbr.img", {{u"LOST FAT", {"f1.bin"}}, {u"Found at 57.0 MiB (EXT4)", {"f3.bin"}}}, 0},
+      {"damaged/lost_mbr.img", {{u"LOST FAT", {"f1.bin", "pic.png"}}, {u"Found at 57.0 MiB (EXT4)", {"f3.bin"}}}, 0},
       {"damaged/lost_gpt.img",
        {{kFirstGptVolume, {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}},
         {u"cut ext", {"f1.bin", "f2.bin", "f3.bin", "f4.bin", "small.txt"}}},
        0},
       // The table lists the last of three: the two before it are found beside it.
-      {"damaged/partial_mbr.img", {{u"Partition 1 (EXT4)", {"f3.bin"}}, {u"LOST FAT", {"f1.bin"}}}, 1},
+      {"damaged/partial_mbr.img", {{u"Partition 1 (EXT4)", {"f3.bin"}}, {u"LOST FAT", {"f1.bin", "pic.png"}}}, 1},
   };
   if (SALVOR_TSK_HAS_NTFS) {
     cases[0].volumes[u"Found at 41.0 MiB (NTFS)"] = {"f2.bin"};
@@ -213,7 +213,9 @@ TEST(TskBootCopies, LostTableIsFoundByScanningForFileSystems) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.image);
     const std::string path = ImagePath(c.image);
-    const ParseLog log = Parse(path);
+    // Carving too: a found file system is walked, never carved again as unpartitioned
+    // space (its live picture would come back as a carved one).
+    const ParseLog log = Parse(path, {.carve = true});
     ASSERT_GT(log.result, 0) << Problems(log);
     ASSERT_EQ(log.problems.size(), 1u) << Problems(log);
     EXPECT_EQ(log.problems[0].first, u"Partition table");
@@ -228,17 +230,22 @@ TEST(TskBootCopies, LostTableIsFoundByScanningForFileSystems) {
       if (r.type == UGVolume) volumeOf[r.id] = r.name;
     }
     std::map<std::u16string, std::vector<std::string>> found;
-    for (const auto& [id, name] : volumeOf) found[name];
+    for (const auto& [id, name] : volumeOf) {
+      // The space outside the file systems is carved as volumes of its own.
+      if (!name.ends_with(u"(no file system)") && name != u"Unpartitioned space") found[name];
+    }
     const ScratchFolder out("tsk_lost_table");
     for (const Recorded& r : log.elements) {
       if (r.type != UGFile) continue;
       SCOPED_TRACE(U8(r.name));
       found[volumeOf[r.volumeId]].push_back(U8(r.name));
       EXPECT_EQ(r.attributes.find(u"DELETED"), std::u16string::npos);
+      EXPECT_EQ(r.attributes.find(u"CARVED"), std::u16string::npos) << U8(volumeOf[r.volumeId]);
       const fs::path folder = fs::path(out.path()) / std::to_string(r.volumeId);
       fs::create_directories(folder);
       ASSERT_EQ(SaveInto(path, r, folder.string()), 1);
-      EXPECT_EQ(ReadAll(folder / U8(r.name)), ReadAll(originals / U8(r.name))) << "byte for byte";
+      const fs::path original = r.name == u"pic.png" ? fs::path(ImagePath("damaged/pic.png")) : originals / U8(r.name);
+      EXPECT_EQ(ReadAll(folder / U8(r.name)), ReadAll(original)) << "byte for byte";
     }
     for (auto& [name, files] : found) std::sort(files.begin(), files.end());
     EXPECT_EQ(found, c.volumes);

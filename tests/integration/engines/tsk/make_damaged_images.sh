@@ -226,7 +226,7 @@ PY
 fi
 
 # Lost partition tables, the file systems behind them intact:
-#   lost_mbr.img   MBR zeroed in front of FAT32 (f1.bin) at 1 MiB, NTFS (f2.bin; with
+#   lost_mbr.img   MBR zeroed in front of FAT32 (f1.bin, pic.png: the PNG beside it) at 1 MiB, NTFS (f2.bin; with
 #                  the helper, else nothing there) at 41 MiB and ext4 (f3.bin) at 57 MiB
 #   lost_gpt.img   the GPT disk above whole, both GPT headers zeroed
 #   partial_mbr.img  lost_mbr.img before its MBR was zeroed, its first two entries zeroed
@@ -236,7 +236,16 @@ truncate -s 96M "$lost"
 printf '2048,81920,c\n83968,32768,7\n116736,,83\n' | sfdisk -q "$lost" >/dev/null
 truncate -s 40M "$work/lost_fat"
 mkfs.fat -F 32 -n "LOST FAT" "$work/lost_fat" >/dev/null
-mcopy -i "$work/lost_fat" "$content/f1.bin" ::/
+# A picture the carving would find again if it read the found file system as free space.
+python3 - "$out/pic.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + bytes(range(i, i + 48)) for i in range(16))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
+open(sys.argv[1], "wb").write(png + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+mcopy -i "$work/lost_fat" "$content/f1.bin" "$out/pic.png" ::/
 dd if="$work/lost_fat" of="$lost" bs=512 seek=2048 conv=notrunc status=none
 if [[ -n $helper ]]; then
   truncate -s 16M "$work/lost_ntfs"
