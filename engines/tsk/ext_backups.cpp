@@ -37,7 +37,7 @@ struct Superblock {
     blocks = Le32(bytes, 0x04) | (incompat & kIncompat64Bit ? static_cast<uint64_t>(Le32(bytes, 0x150)) << 32 : 0);
     inodes = Le32(bytes, 0x00);
     inodesPerGroup = Le32(bytes, 0x28);
-    groups = perGroup != 0 && blocks > firstData ? (blocks - firstData + perGroup - 1) / perGroup : 0;
+    groups = perGroup != 0 && blocks > firstData ? (blocks - firstData - 1) / perGroup + 1 : 0;
     if (Le32(bytes, 0x4C) >= 1 && Le16(bytes, 0x58) >= 128) inodeBytes = Le16(bytes, 0x58);
     if (incompat & kIncompat64Bit) descBytes = std::max<uint64_t>(32, Le16(bytes, 0xFE));
   }
@@ -73,7 +73,7 @@ std::u16string WrongFields(const Superblock& sb, uint64_t group, uint32_t log, u
   if (sb.perGroup != perGroup) return u"gives " + Num(sb.perGroup) + u" blocks per group";
   if (sb.firstData != firstData) return u"gives its first data block as " + Num(sb.firstData);
   if (sb.groups <= group) return u"gives " + Num(sb.blocks) + u" blocks, too few for group " + Num(group);
-  if (sb.blocks * blockBytes > length) return u"gives more blocks than its place holds";
+  if (sb.blocks > length / blockBytes) return u"gives more blocks than its place holds";
   if (sb.inodesPerGroup == 0 || sb.inodes != sb.inodesPerGroup * sb.groups)
     return u"gives " + Num(sb.inodes) + u" inodes, not " + Num(sb.inodesPerGroup) + u" in each of " + Num(sb.groups) +
            u" groups";
@@ -107,6 +107,7 @@ uint64_t DescriptorBlock(const std::string& d, size_t at, const Superblock& sb, 
 std::optional<uint64_t> FirstBadDescriptor(const Superblock& sb, const std::string& table) {
   const uint64_t tableBlocks = (sb.inodesPerGroup * sb.inodeBytes + sb.blockBytes - 1) / sb.blockBytes;
   const uint32_t seed = sb.MetadataCsum() ? sb.ChecksumSeed() : 0;
+  if (table.size() / sb.descBytes < sb.groups) return 0;
   for (uint64_t g = 0; g < sb.groups; ++g) {
     const size_t at = g * sb.descBytes;
     const uint64_t blockBitmap = DescriptorBlock(table, at, sb, 0x00, 0x20);
@@ -140,9 +141,10 @@ std::optional<uint64_t> FirstBadDescriptor(const Superblock& sb, const std::stri
 
 // The descriptor table kept after group `g`'s superblock.
 std::optional<std::string> DescriptorsOf(TSK_IMG_INFO* image, uint64_t offset, const Superblock& sb, uint64_t g) {
-  const uint64_t bytes = sb.groups * sb.descBytes;
-  if (sb.groups == 0 || sb.blockBytes == 0 || bytes > kMostDescriptorBytes || (sb.incompat & kIncompatMetaBg))
+  if (sb.groups == 0 || sb.blockBytes == 0 || sb.groups > kMostDescriptorBytes / sb.descBytes ||
+      (sb.incompat & kIncompatMetaBg))
     return std::nullopt;
+  const uint64_t bytes = sb.groups * sb.descBytes;
   return ReadImageBytes(image, offset + sb.DescriptorsAt(g), bytes);
 }
 
@@ -151,10 +153,11 @@ std::optional<std::string> DescriptorsOf(TSK_IMG_INFO* image, uint64_t offset, c
 std::vector<std::pair<uint64_t, uint64_t>> ChangedGroups(const Superblock& sb, const std::optional<std::string>& primary,
                                                          const std::string& copy) {
   std::vector<std::pair<uint64_t, uint64_t>> inodes;
-  if (sb.DescriptorsChecked()) return inodes;
+  if (sb.DescriptorsChecked() || copy.size() / sb.descBytes < sb.groups) return inodes;
   for (uint64_t g = 0; g < sb.groups; ++g) {
     const size_t at = g * sb.descBytes;
-    if (primary && primary->compare(at, sb.descBytes, copy, at, sb.descBytes) == 0) continue;
+    if (primary && primary->size() == copy.size() && primary->compare(at, sb.descBytes, copy, at, sb.descBytes) == 0)
+      continue;
     inodes.emplace_back(g * sb.inodesPerGroup + 1, (g + 1) * sb.inodesPerGroup);
   }
   return inodes;

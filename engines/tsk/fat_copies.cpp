@@ -55,6 +55,10 @@ std::optional<Layout> ReadLayout(TSK_IMG_INFO* image, uint64_t offset) {
   l.dataStart = offset + dataSector * l.sectorBytes;
   l.clusters = (total - dataSector) / perCluster;
   l.width = fat32 ? Width::k32 : l.clusters < 4085 ? Width::k12 : Width::k16;
+  // No more clusters than a table holds entries for: a boot sector's counts are untrusted.
+  const uint64_t entries = l.width == Width::k12 ? l.fatBytes * 2 / 3 : l.fatBytes / (l.width == Width::k16 ? 2 : 4);
+  if (entries < 2) return std::nullopt;
+  l.clusters = std::min(l.clusters, entries - 2);
   if (fat32) {
     l.rootCluster = Le(*boot, 0x2C, 4);
     if (l.rootCluster < 2 || l.rootCluster >= l.clusters + 2) return std::nullopt;
