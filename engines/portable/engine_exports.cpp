@@ -70,9 +70,13 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
   return salvor::engine::CopyLastSave(path, pathChars, reason, reasonChars);
 }
 
+int32_t SALVOR_CDECL KqLastSaveSha256(uint8_t* digest) { return salvor::engine::CopyLastSaveDigest(digest) ? 1 : 0; }
+
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::engine::SetProblemSink(sink); }
 
 void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::engine::SetCutSink(sink); }
+
+void SALVOR_CDECL KqSetRepairSink(KqProblemFn sink) { salvor::engine::SetRepairSink(sink); }
 
 int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {
   try {

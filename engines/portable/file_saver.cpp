@@ -3,24 +3,25 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/name_variant.h"
 #include "base/safe_component.h"
 #include "bounded_text.h"
 #include "contract/engine_extensions.h"
 #include "dos_time.h"
 #include "engine_data.h"
-#include "platform/escaped_names.h"
+#include "platform/error.h"
 #include "platform/file.h"
+#include "platform/folder.h"
+#include "platform/sha256.h"
 #include "platform/path.h"
 #include "platform/utf8.h"
 #include "shared/save_account.h"
+#include "shared/unique_name.h"
 #include "source_cache.h"
 
 namespace salvor::portable {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
-constexpr int kMaxNameVariants = 1000;
 
 // The failures that mean the output as a whole cannot be written: the recovery stops.
 bool IsOutputFailure(os::FsErrorKind kind) {
@@ -31,49 +32,27 @@ int32_t ResultOf(const os::FsError& error) { return IsOutputFailure(error.kind) 
 
 struct Created {
   os::File file;
-  std::u16string path;
-  os::FsError error;
-  std::u16string renaming;  // what the output folder's rules changed of the name
+  std::u16string name;  // in the folder
+  os::FsError error;    // why no file was made
+  std::u16string renaming;
 };
 
-// The first free name of `name` and its variants ("name (k).ext"): nothing there is
-// overwritten, and nothing there is followed (a new file is made or nothing).
-bool CreateFirstFree(const std::u16string& folder, const std::u16string& name, Created& out) {
-  for (int k = 1; k <= kMaxNameVariants; ++k) {
-    out.path = folder + (k == 1 ? name : NameVariant(name, k));
-    os::Result<os::File> opened =
-        os::File::Open(out.path, os::FileAccess::Write, os::FileCreation::CreateNew, os::kShareRead);
+// A new file relative to the opened folder: nothing there is overwritten or followed.
+Created CreateUnique(os::Folder& folder, std::u16string_view component) {
+  Created out;
+  const engine::UniqueName made = engine::MakeUniqueName(component, [&](const std::u16string& name) {
+    os::Result<os::File> opened = folder.CreateNewFile(name);
     if (opened) {
       out.file = std::move(*opened);
-      return true;
+      return engine::NameTry::Made;
     }
     out.error = opened.error();
-    if (out.error.kind != os::FsErrorKind::Exists) return false;
-  }
-  return false;
-}
-
-Created CreateUnique(const std::u16string& folder, const std::u16string& component) {
-  Created out;
-  if (CreateFirstFree(folder, component, out)) return out;
-  // A name the output's file system refuses (a FAT stick on Linux) is written in its
-  // Windows-safe spelling, and the user hears of it.
-  if (out.error.kind != os::FsErrorKind::Other) return out;
-  const std::u16string safe = SafeComponent(os::UnescapeText(component), ComponentRules::Windows);
-  if (safe == component) return out;
-  Created second;
-  if (CreateFirstFree(folder, safe, second)) {
-    second.renaming = u"the output folder refuses the name \"" + os::UnescapeText(component) + u"\": saved as \"" +
-                      os::FileNameOf(second.path) + u"\"";
-    return second;
-  }
+    if (out.error.kind == os::FsErrorKind::Exists) return engine::NameTry::Taken;
+    return os::IsNameRefusedError(out.error.systemCode) ? engine::NameTry::Refused : engine::NameTry::Failed;
+  });
+  out.name = made.name;
+  out.renaming = made.renaming;
   return out;
-}
-
-std::u16string FolderOf(std::u16string_view directory) {
-  std::u16string folder(directory);
-  if (!folder.empty() && !os::IsPathSeparator(folder.back())) folder += u'\\';
-  return folder;
 }
 
 // Seconds since 1970 -> FILETIME; 0 for none.
@@ -83,20 +62,29 @@ os::FileTime FileTimeOf(int64_t seconds) {
   return static_cast<os::FileTime>(seconds + kSeconds1601To1970) * 10000000u;
 }
 
-int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, const std::u16string& folder,
+// The output folder: opened once for the save, its path for the account.
+struct OutputFolder {
+  os::Folder folder;
+  std::u16string path;  // ends with a separator
+};
+
+int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, OutputFolder& out,
                      const std::u16string& component, const uint8_t* cancel) {
-  Created created = CreateUnique(folder, component);
+  Created created = CreateUnique(out.folder, component);
   if (!created.file.IsOpen()) {
     engine::NoteSaveReason(u"cannot create the file: " + created.error.systemText);
     return ResultOf(created.error);
   }
   auto removeWith = [&](std::u16string reason, int32_t result) {
     (void)created.file.Close();
-    (void)os::RemoveFile(created.path);  // no cut-short file passes for a recovered one
+    (void)out.folder.RemoveFile(created.name);  // no cut-short file passes for a recovered one
     engine::NoteSaveReason(std::move(reason));
     return result;
   };
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)));
+  // The bytes as they go into the file: the host needs no second pass over it for its hash.
+  os::Sha256 hash;
+  bool hashed = true;
   uint64_t done = 0;
   std::u16string stopped;
   while (done < size) {
@@ -107,14 +95,16 @@ int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, cons
       if (const os::Result<> written = created.file.Write(buffer.data(), static_cast<uint32_t>(got)); !written) {
         return removeWith(u"cannot write the file: " + written.error().systemText, ResultOf(written.error()));
       }
+      hashed = hashed && hash.Update(buffer.data(), got);
     }
     done += got;
     if (got < want) break;
   }
+  // On the open file: a second lookup of the name costs a small file's save as much again.
   const os::FileTime time = FileTimeOf(modified);
   if (time != 0) (void)created.file.SetTimes(nullptr, nullptr, &time);
   if (const os::Result<> closed = created.file.Close(); !closed) {
-    (void)os::RemoveFile(created.path);
+    (void)out.folder.RemoveFile(created.name);
     engine::NoteSaveReason(u"cannot write the file: " + closed.error().systemText);
     return ResultOf(closed.error());
   }
@@ -123,13 +113,16 @@ int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, cons
                            (stopped.empty() ? std::u16string(u"the source ends") : stopped));
     // Nothing read is nothing recovered; a part is kept under the file's name, said so.
     if (done == 0) {
-      (void)os::RemoveFile(created.path);
+      (void)out.folder.RemoveFile(created.name);
       return 0;
     }
   } else if (!created.renaming.empty()) {
     engine::NoteSaveReason(created.renaming);
   }
-  engine::NoteSavedPath(Utf16ToUtf8(os::DisplayPath(created.path)));
+  engine::NoteSavedPath(Utf16ToUtf8(os::DisplayPath(out.path + created.name)));
+  if (hashed) {
+    if (const std::optional<os::Sha256Digest> digest = hash.Finish()) engine::NoteSavedDigest(*digest);
+  }
   return done == size ? 1 : kSavePartial;
 }
 
@@ -168,20 +161,30 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
     engine::NoteSaveReason(u"the object is neither a file nor a link");
     return 0;
   }
-  const std::u16string folder = FolderOf(BoundedText(outputDirectory));
-  if (folder.size() <= 1) {
+  OutputFolder out;
+  out.path = BoundedText(outputDirectory);
+  if (out.path.empty()) {
     engine::NoteSaveReason(u"the save was given no folder");
     return 0;
   }
+  if (!os::IsPathSeparator(out.path.back())) out.path += u'\\';
   // A folder that is a link (one recovered earlier under a name a later folder has) is
   // refused, not followed.
-  const std::u16string bare = folder.substr(0, folder.size() - 1);
-  if (!os::IsPlainDirectory(bare)) {
-    const bool missing = !os::PathExists(bare);
-    engine::NoteSaveReason(missing ? u"cannot open the output folder: it does not exist"
-                                   : u"cannot open the output folder: it is no folder of its own (a link or a file)");
-    return 0;
+  os::Result<os::Folder> opened = os::Folder::Open(out.path);
+  if (!opened) {
+    const os::FsError& error = opened.error();
+    if (error.kind == os::FsErrorKind::InTheWay) {
+      engine::NoteSaveReason(u"cannot open the output folder: it is no folder of its own (a link or a file)");
+      return 0;
+    }
+    if (error.kind == os::FsErrorKind::NotFound) {
+      engine::NoteSaveReason(u"cannot open the output folder: it does not exist");
+      return 0;
+    }
+    engine::NoteSaveReason(u"cannot open the output folder: " + error.systemText);
+    return ResultOf(error);
   }
+  out.folder = std::move(*opened);
   const std::u16string component = SafeComponent(BoundedText(element->name), ComponentRules::Posix);
 
   SourceCache::Access access = SourceCache::Instance().Acquire(BoundedText(sourcePath));
@@ -196,7 +199,7 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
       return 0;
     }
     CarvedContent carved(source->image(), where->ref.meta);
-    return WriteContent(carved, std::min(element->size, where->ref.extra), ParsedModified(*element), folder, component,
+    return WriteContent(carved, std::min(element->size, where->ref.extra), ParsedModified(*element), out, component,
                         cancel);
   }
   FileSystem* fs = source->FileSystemAt(where->fsOffset, where->volumeLength, where->kind);
@@ -212,7 +215,7 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
     engine::NoteSaveReason(u"content stops at byte 0 of " + DecimalText(size) + u": " + why);
     return 0;
   }
-  return WriteContent(*content, size, ParsedModified(*element), folder, component, cancel);
+  return WriteContent(*content, size, ParsedModified(*element), out, component, cancel);
 }
 
 namespace {

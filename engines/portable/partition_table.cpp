@@ -113,7 +113,8 @@ std::optional<std::vector<SectorRange>> GptPartitions(ImageReader& disk, uint32_
       if (primary) scan.problems.emplace_back(u"GPT", u"neither the primary nor the backup partition entries are whole");
       return primary ? std::optional<std::vector<SectorRange>>(std::vector<SectorRange>{}) : std::nullopt;
     }
-    scan.problems.emplace_back(u"GPT", u"the primary table is damaged: the backup table was read");
+    // Nothing of the table is lost: a repair, not a problem.
+    scan.repairs.emplace_back(u"GPT", u"the primary table is damaged: the backup table was read");
   }
   std::vector<SectorRange> found;
   static constexpr uint8_t kUnused[16] = {};
@@ -140,6 +141,7 @@ PartitionScan FindPartitions(ImageReader& disk, const FileSystemProbe& probe) {
     if (auto found = GptPartitions(disk, size, attempt)) {
       ranges = std::move(*found);
       scan.problems = std::move(attempt.problems);
+      scan.repairs = std::move(attempt.repairs);
       sector = size;
       gpt = true;
       break;

@@ -18,6 +18,8 @@ struct PartitionScan {
   std::vector<Partition> partitions;  // by their start on the disk
   // Parts of a table that lie or cannot be read: (where, why).
   std::vector<std::pair<std::u16string, std::u16string>> problems;
+  // Parts read through a copy of their own (the backup GPT): (where, what).
+  std::vector<std::pair<std::u16string, std::u16string>> repairs;
 };
 
 // Whether a file system starts at that offset of the disk: how an MBR's sector size is

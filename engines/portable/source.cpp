@@ -6,7 +6,9 @@
 
 #include "contract/engine_exports.h"
 #include "partition_table.h"
+#include "shared/boot_copies.h"
 #include "shared/cut_short.h"
+#include "shared/fat_copies.h"
 #include "shared/problem_sink.h"
 
 namespace salvor::portable {
@@ -43,7 +45,7 @@ std::unique_ptr<Source> Source::Open(std::u16string_view path, int32_t* error, s
   }
   std::unique_ptr<Source> source(new Source);
   source->path_ = std::u16string(path);
-  source->image_ = std::move(opened.image);
+  source->image_ = std::make_unique<RepairedImage>(std::move(opened.image));
   *error = 0;
   return source;
 }
@@ -52,11 +54,12 @@ std::vector<Volume>& Source::FindVolumes() {
   volumes_.clear();
   ImageReader& disk = *image_;
   const PartitionScan scan = FindPartitions(disk, [&disk](uint64_t offset) { return LooksLikeFileSystem(disk, offset); });
-  std::vector<std::pair<std::u16string, std::u16string>> problems = scan.problems, cuts;
+  std::vector<std::pair<std::u16string, std::u16string>> problems = scan.problems, tableRepairs = scan.repairs, cuts,
+                                                         repaired, refused;
   std::set<std::u16string> used;
-  // Number 0: the whole image, whose size is its file system's own.
+  // Number 0: the whole image, whose size is its file system's own; told as partition 1.
   auto add = [&](int number, const Partition& p) {
-    const std::u16string where = u"Partition " + DecimalText(static_cast<uint64_t>(number));
+    const std::u16string where = u"Partition " + DecimalText(static_cast<uint64_t>(std::max(number, 1)));
     if (p.offset >= disk.size()) {
       problems.emplace_back(where, u"starts at byte " + DecimalText(p.offset) + u", past the end of the image (" +
                                        DecimalText(disk.size()) + u" bytes)");
@@ -71,7 +74,8 @@ std::vector<Volume>& Source::FindVolumes() {
     v.length = std::min(p.length, disk.size() - p.offset);
     v.reader = std::make_unique<ReaderWindow>(disk, v.offset, v.length);
     std::u16string why;
-    v.fs = OpenFileSystem(*v.reader, why);
+    Copies copies;
+    v.fs = OpenAt(*v.reader, v.offset, v.length, why, copies);
     if (!v.fs) {
       problems.emplace_back(where, u"no file system the engine reads: " + why);
       return;
@@ -79,6 +83,8 @@ std::vector<Volume>& Source::FindVolumes() {
     v.number = static_cast<int>(volumes_.size()) + 1;
     v.name = VolumeName(Trimmed(v.fs->Label()), v.number, v.fs->kind(), used);
     used.insert(v.name);
+    if (!copies.repaired.empty()) repaired.emplace_back(v.name, copies.repaired);
+    if (!copies.refused.empty()) refused.emplace_back(v.name, copies.refused);
     if (std::optional<std::u16string> cut = engine::CutShort(disk.size(), p.offset, number == 0 ? v.fs->bytes() : p.length))
       cuts.emplace_back(v.name, std::move(*cut));
     volumes_.push_back(std::move(v));
@@ -90,10 +96,19 @@ std::vector<Volume>& Source::FindVolumes() {
   if (volumes_.empty()) {
     const size_t before = problems.size();
     add(0, {0, disk.size()});
-    if (!volumes_.empty()) problems.clear();
-    else problems.resize(before);  // no file system at the start either: what the table said stands
+    if (!volumes_.empty()) {
+      problems.clear();
+      tableRepairs.clear();
+    } else if (!scan.partitions.empty()) {
+      // No file system at the start either: under a table, what its partitions said
+      // stands; without one, why the image's own start did not open.
+      problems.resize(before);
+    }
   }
   for (const auto& [where, why] : problems) engine::ReportProblem(where, why);
+  for (const auto& [where, why] : refused) engine::ReportProblem(where, why);
+  for (const auto& [where, why] : tableRepairs) engine::ReportRepair(where, why);
+  for (const auto& [where, why] : repaired) engine::ReportRepair(where, why);
   for (const auto& [where, why] : cuts) engine::ReportCut(where, why);
   return volumes_;
 }
@@ -115,10 +130,60 @@ FileSystem* Source::FileSystemAt(uint64_t offset, uint64_t length, FsKind kind) 
   v.length = std::min(length, image_->size() - offset);
   v.reader = std::make_unique<ReaderWindow>(*image_, v.offset, v.length);
   std::u16string why;
-  v.fs = OpenFileSystem(*v.reader, why);
+  Copies copies;
+  v.fs = OpenAt(*v.reader, v.offset, v.length, why, copies);
   if (!v.fs || v.fs->kind() != kind) return nullptr;
   volumes_.push_back(std::move(v));
   return volumes_.back().fs.get();
+}
+
+std::unique_ptr<FileSystem> Source::OpenAt(ImageReader& place, uint64_t offset, uint64_t length, std::u16string& why,
+                                           Copies& copies) {
+  std::unique_ptr<FileSystem> fs = OpenFileSystem(place, why);
+  if (!fs) {
+    // A place that opens lays nothing and reads nothing for it; ext2/3/4's copies would
+    // open nothing here.
+    std::vector<std::u16string> refusals;
+    for (engine::BootCopy& copy : engine::FindBootCopies(image_->Bytes(), offset, length, &refusals, /*ext=*/false)) {
+      const uint64_t at = copy.at, end = copy.at + copy.bytes.size();
+      image_->overlay().Lay(at, std::move(copy.bytes));
+      std::u16string through;
+      fs = OpenFileSystem(place, through);
+      if (fs) {
+        copies.repaired = std::move(copy.told);
+        break;
+      }
+      image_->overlay().Lift(at, end);
+    }
+    if (!fs) {
+      for (const std::u16string& refusal : refusals) why += u"; " + refusal;
+      return nullptr;
+    }
+  }
+  if (fs->kind() == FsKind::Fat16 || fs->kind() == FsKind::Fat32) fs = ReadThroughBetterFat(std::move(fs), place, offset, copies);
+  return fs;
+}
+
+std::unique_ptr<FileSystem> Source::ReadThroughBetterFat(std::unique_ptr<FileSystem> fs, ImageReader& place,
+                                                         uint64_t offset, Copies& copies) {
+  std::optional<engine::FatJudgement> judged = engine::JudgeFatCopies(image_->Bytes(), offset);
+  if (!judged) return fs;
+  auto tell = [](std::u16string& into, const std::u16string& text) { into += (into.empty() ? u"" : u"; ") + text; };
+  // Only a second table actually read through is a repair; a refused one is a problem.
+  if (judged->second.empty()) {
+    tell(copies.refused, judged->told);
+    return fs;
+  }
+  const uint64_t at = judged->at, end = at + judged->second.size();
+  image_->overlay().Lay(at, std::move(judged->second));
+  std::u16string why;
+  if (std::unique_ptr<FileSystem> better = OpenFileSystem(place, why)) {
+    tell(copies.repaired, judged->told);
+    return better;
+  }
+  image_->overlay().Lift(at, end);
+  tell(copies.refused, judged->told + u" (but the file system does not open through it; the first is read)");
+  return fs;
 }
 
 }  // namespace salvor::portable

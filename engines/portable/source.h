@@ -8,6 +8,7 @@
 
 #include "file_system.h"
 #include "image_reader.h"
+#include "repaired_image.h"
 
 namespace salvor::portable {
 
@@ -38,8 +39,19 @@ class Source {
   FileSystem* FileSystemAt(uint64_t offset, uint64_t length, FsKind kind);
 
  private:
+  // What a place's file system was read through, or the copies refused there.
+  struct Copies {
+    std::u16string repaired, refused;
+  };
+  // The file system of a place of the image, through the file system's own copies where
+  // its start is damaged or its first FAT disagrees with the second; null with `why`.
+  std::unique_ptr<FileSystem> OpenAt(ImageReader& place, uint64_t offset, uint64_t length, std::u16string& why,
+                                     Copies& copies);
+  std::unique_ptr<FileSystem> ReadThroughBetterFat(std::unique_ptr<FileSystem> fs, ImageReader& place, uint64_t offset,
+                                                   Copies& copies);
+
   std::u16string path_;
-  std::unique_ptr<ImageReader> image_;
+  std::unique_ptr<RepairedImage> image_;
   std::vector<Volume> volumes_;
 };
 

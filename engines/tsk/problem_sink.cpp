@@ -2,23 +2,9 @@
 
 #include <tsk/libtsk.h>
 
-#include <atomic>
-
 #include "platform/utf8.h"
 
 namespace salvor::tsk {
-namespace {
-
-std::atomic<KqProblemFn> repairSink{nullptr};
-
-}  // namespace
-
-void SetRepairSink(KqProblemFn sink) { repairSink = sink; }
-
-void ReportRepair(const std::u16string& where, const std::u16string& reason) {
-  if (KqProblemFn sink = repairSink.load()) sink(where.c_str(), reason.c_str());
-  else ReportProblem(where, reason);
-}
 
 std::string OneLine(std::string_view text) {
   std::string line;

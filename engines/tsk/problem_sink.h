@@ -1,4 +1,4 @@
-// The problem and cut sinks (shared with the other engines) and libtsk's errors in its words.
+// The problem, cut and repair sinks (shared with the other engines) and libtsk's errors in its words.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,13 +9,10 @@ namespace salvor::tsk {
 
 using engine::ReportCut;
 using engine::ReportProblem;
+using engine::ReportRepair;
 using engine::SetCutSink;
 using engine::SetProblemSink;
-
-// A part read through a copy of its own: the host's sink set through KqSetRepairSink, or
-// the problem sink for a host that has none (it then hears of it as before).
-void SetRepairSink(KqProblemFn sink);
-void ReportRepair(const std::u16string& where, const std::u16string& reason);
+using engine::SetRepairSink;
 
 // libtsk's last error in words (and the error cleared), or `fallback` when it set none.
 // libtsk ends many of its texts with a line break, some inside the parentheses it adds:

@@ -9,12 +9,11 @@
 #include <unordered_map>
 
 #include "boot_copies.h"
-#include "ext_backups.h"
+#include "shared/ext_backups.h"
 #include "contract/engine_exports.h"
-#include "fat_copies.h"
 #include "gpt_table.h"
 #include "lost_partitions.h"
-#include "mft_mirror.h"
+#include "shared/mft_mirror.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "shared/cut_short.h"
@@ -194,17 +193,17 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
                                ? static_cast<uint64_t>(image_->size) - offset
                                : length;
     if (TSK_FS_TYPE_ISEXT(fs->ftype)) {
-      fs = ReopenThrough(fs, offset, ExtDescriptorCopy(image_, offset, place));
+      fs = ReopenThrough(fs, offset, engine::ExtDescriptorCopy(BytesOf(image_), offset, place));
     } else if (TSK_FS_TYPE_ISNTFS(fs->ftype)) {
       std::vector<std::u16string> refused;
-      std::optional<BootCopy> mirrored = MftMirrorRepair(image_, offset, place, &refused);
+      std::optional<BootCopy> mirrored = engine::MftMirrorRepair(BytesOf(image_), offset, place, &refused);
       for (const std::u16string& why : refused) copyRefusals_[offset] += (copyRefusals_[offset].empty() ? u"" : u"; ") + why;
       fs = ReopenThrough(fs, offset, std::move(mirrored));
     }
   } else {
     std::u16string failure = TakeLibtskError(u"no file system found");
     std::vector<std::u16string> refused;
-    for (BootCopy& copy : FindBootCopies(image_, offset, length, &refused)) {
+    for (BootCopy& copy : engine::FindBootCopies(BytesOf(image_), offset, length, &refused)) {
       fs = OpenThrough(copy, offset);
       if (fs != nullptr) break;
     }
@@ -219,8 +218,9 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
 }
 
 TSK_FS_INFO* SourceSession::OpenThrough(BootCopy& copy, uint64_t offset) {
-  std::vector<std::pair<uint64_t, uint64_t>> spans;
-  for (LaidBytes& laid : copy.laid) {
+  std::vector<std::pair<uint64_t, uint64_t>> spans{{copy.at, copy.at + copy.bytes.size()}};
+  overlay_.Lay(copy.at, std::move(copy.bytes));
+  for (engine::LaidBytes& laid : copy.more) {
     spans.emplace_back(laid.at, laid.at + laid.bytes.size());
     overlay_.Lay(laid.at, std::move(laid.bytes));
   }
@@ -247,7 +247,7 @@ TSK_FS_INFO* SourceSession::ReopenThrough(TSK_FS_INFO* fs, uint64_t offset, std:
 }
 
 TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset) {
-  std::optional<FatJudgement> judged = JudgeFatCopies(image_, offset);
+  std::optional<FatJudgement> judged = engine::JudgeFatCopies(BytesOf(image_), offset);
   if (!judged) return fs;
   // Only a second table actually read through is a repair; a refused one is a problem.
   auto tell = [&](std::map<uint64_t, std::u16string>& into, const std::u16string& text) {

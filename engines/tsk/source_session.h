@@ -13,11 +13,13 @@
 #include "boot_copies.h"
 #include "ewf_image.h"
 #include "parse_progress.h"
-#include "repair_overlay.h"
+#include "shared/repair_overlay.h"
 #include "unchecked_copies.h"
 #include "walked_files.h"
 
 namespace salvor::tsk {
+
+using engine::RepairOverlay;
 
 struct FoundVolume {
   int number = 0;            // 1-based, in the order the volumes are reported

@@ -10,7 +10,8 @@
 #include "element_text.h"
 #include "engine_data.h"
 #include "exfat_entries.h"
-#include "mft_mirror.h"
+#include "boot_copies.h"
+#include "shared/mft_mirror.h"
 #include "platform/escaped_names.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
@@ -187,7 +188,7 @@ std::u16string NotRead(const TSK_FS_INFO* fs, TSK_INUM_T meta, const std::u16str
 std::u16string NotListedWords(const FoundVolume& v, const ScanContext& c, TSK_INUM_T meta) {
   const std::u16string libtsk = TakeLibtskError(u"unknown error");
   if (TSK_FS_TYPE_ISNTFS(v.fs->ftype) && c.image != nullptr) {
-    const uint64_t mirrored = MirroredRecords(c.image, v.offset, v.length != 0 ? v.length : FileSystemBytes(v.fs));
+    const uint64_t mirrored = engine::MirroredRecords(BytesOf(c.image), v.offset, v.length != 0 ? v.length : FileSystemBytes(v.fs));
     if (mirrored != 0 && meta >= mirrored) {
       return u"not listed: its MFT record " + Utf8ToUtf16(std::to_string(meta)) +
              u" cannot be read, and $MFTMirr holds no copy of it (only records 0-" +

@@ -63,7 +63,9 @@ class File {
   [[nodiscard]] Result<> Close();
 
  private:
+  friend class Folder;  // makes files relative to itself
   static constexpr intptr_t kClosed = -1;  // INVALID_HANDLE_VALUE and the invalid descriptor alike
+  explicit File(intptr_t handle) : handle_(handle) {}
   intptr_t handle_ = kClosed;
 };
 

@@ -10,7 +10,7 @@
 // machine weighs on both sides of a pair; the figure is the median of the pairs' ratios
 // (portable time / Sleuth Kit time: below 1 the portable engine is faster).
 //
-//   bench_portable_engine [--files N] [--rounds R]   (images cached in
+//   bench_portable_engine [--files N] [--rounds R]   (the partitions cached in
 //   $SALVOR_BENCH_WORK, default the temp folder's salvor_portable_bench)
 #include <benchmark/benchmark.h>
 
@@ -107,7 +107,11 @@ Run Recover(const Engine& engine, const std::string& image, const fs::path& out)
   return {seconds, elements, saved};
 }
 
-// The partitions of an MBR disk as images of their own: (type, image).
+// The file systems both engines read, by their MBR partition type; null for another.
+const char* PartitionKind(uint8_t type) { return type == 0x0C || type == 0x0B ? "FAT32" : type == 0x07 ? "NTFS" : nullptr; }
+
+// The FAT and NTFS partitions of an MBR disk as images of their own, written sparse (a
+// file system of 100,000 small files is mostly free space): (type, image).
 std::vector<std::pair<int, std::string>> SplitPartitions(const std::string& disk, const fs::path& into) {
   std::ifstream in(disk, std::ios::binary);
   uint8_t mbr[512];
@@ -118,21 +122,25 @@ std::vector<std::pair<int, std::string>> SplitPartitions(const std::string& disk
     uint32_t start, count;
     std::memcpy(&start, p + 8, 4);
     std::memcpy(&count, p + 12, 4);
-    if (p[4] == 0 || count == 0) continue;
+    if (p[4] == 0 || count == 0 || PartitionKind(p[4]) == nullptr) continue;
     const fs::path image = into / ("part" + std::to_string(i + 1) + ".img");
-    if (!fs::exists(image)) {
-      std::vector<char> buffer(1 << 20);
-      std::ofstream out(image, std::ios::binary);
-      in.clear();
-      in.seekg(static_cast<std::streamoff>(start) * 512);
-      for (uint64_t left = uint64_t{count} * 512; left > 0;) {
-        const auto n = static_cast<std::streamsize>(std::min<uint64_t>(left, buffer.size()));
-        in.read(buffer.data(), n);
-        out.write(buffer.data(), in.gcount());
-        if (in.gcount() != n) break;
-        left -= static_cast<uint64_t>(n);
-      }
+    std::vector<char> buffer(1 << 16);
+    const std::vector<char> zeros(buffer.size(), 0);
+    std::ofstream out(image, std::ios::binary);
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(start) * 512);
+    const uint64_t bytes = uint64_t{count} * 512;
+    for (uint64_t done = 0; done < bytes;) {
+      const auto n = static_cast<std::streamsize>(std::min<uint64_t>(bytes - done, buffer.size()));
+      in.read(buffer.data(), n);
+      if (in.gcount() != n) break;
+      if (std::memcmp(buffer.data(), zeros.data(), static_cast<size_t>(n)) == 0) out.seekp(n, std::ios::cur);
+      else out.write(buffer.data(), n);
+      done += static_cast<uint64_t>(n);
     }
+    // A hole at the end is no byte of the file until the size is set.
+    out.close();
+    fs::resize_file(image, bytes);
     parts.emplace_back(p[4], image.string());
   }
   return parts;
@@ -156,8 +164,17 @@ int main(int argc, char** argv) {
   const fs::path work = fs::path(base != nullptr ? base : fs::temp_directory_path().string()) /
                         ("salvor_portable_bench_" + std::to_string(files));
   fs::create_directories(work);
-  const std::string disk = (work / "disk.img").string();
-  if (!fs::exists(disk)) {
+  // The disk is made once and split into its partitions, which are kept; the disk is not.
+  const fs::path list = work / "partitions.txt";
+  std::vector<std::pair<int, std::string>> parts;
+  std::ifstream in(list);
+  int type = 0;
+  // "TYPE PATH" a line; a path may hold blanks.
+  for (std::string image; in >> type && std::getline(in >> std::ws, image);) {
+    if (fs::exists(image)) parts.emplace_back(type, image);
+  }
+  if (parts.empty()) {
+    const std::string disk = (work / "disk.img").string();
     const std::string make = std::string("'") + SALVOR_SAMPLE_IMAGE_TOOL + "' '" + disk + "' --ntfs-helper '" +
                              SALVOR_NTFS_HELPER + "' --files " + std::to_string(files) + " >/dev/null";
     std::printf("making %s (%d small files per partition)\n", disk.c_str(), files);
@@ -165,13 +182,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot make the image\n");
       return 2;
     }
+    parts = SplitPartitions(disk, work);
+    fs::remove(disk);
+    std::ofstream out(list);
+    for (const auto& [type, image] : parts) out << type << ' ' << image << '\n';
   }
   const Engine portable = Load("portable", SALVOR_PORTABLE_ENGINE);
   const Engine tsk = Load("Sleuth Kit", SALVOR_TSK_ENGINE);
   const fs::path out = work / "out";
-  for (const auto& [type, image] : SplitPartitions(disk, work)) {
-    const char* kind = type == 0x0C || type == 0x0B ? "FAT32" : type == 0x07 ? "NTFS" : nullptr;
-    if (kind == nullptr) continue;  // ext4: the portable engine does not read it
+  for (const auto& [type, image] : parts) {
+    const char* kind = PartitionKind(static_cast<uint8_t>(type));
     std::vector<double> listing, recover;
     Run lastOurs, lastTheirs, listOurs, listTheirs;
     for (int r = 0; r < rounds; ++r) {

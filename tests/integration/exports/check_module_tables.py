@@ -15,7 +15,7 @@ import sys
 # linked statically, so their DLLs must never appear here.
 SYSTEM_DLLS = {
     "kernel32.dll", "msvcrt.dll", "user32.dll", "advapi32.dll", "oleaut32.dll", "ole32.dll",
-    "gdi32.dll", "shell32.dll", "dbghelp.dll", "version.dll", "shlwapi.dll", "bcrypt.dll",
+    "gdi32.dll", "shell32.dll", "dbghelp.dll", "version.dll", "shlwapi.dll", "bcrypt.dll", "ntdll.dll",
 }
 
 

@@ -17,6 +17,7 @@
 #include "contract/engine_exports.h"
 #include "contract/engine_extensions.h"
 #include "platform/module.h"
+#include "platform/sha256.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -37,10 +38,12 @@ struct Engine {
   RunUGParseFn parse = nullptr;
   SaveUGFileFn save = nullptr;
   KqLastSaveFn lastSave = nullptr;
+  KqLastSaveSha256Fn lastSaveSha256 = nullptr;
   KqSetProblemSinkFn setProblemSink = nullptr;
   SetSearchOrphanedFoldersFn setOrphans = nullptr;
   KqSetCarvingFn setCarving = nullptr;
   KqSetCutSinkFn setCutSink = nullptr;
+  KqSetRepairSinkFn setRepairSink = nullptr;
   KqReadableFormatsFn readableFormats = nullptr;
   KqRecognisesSourceFn recognises = nullptr;
 };
@@ -52,10 +55,12 @@ Engine Load(const char* path) {
   e.parse = reinterpret_cast<RunUGParseFn>(salvor::os::FindSymbol(module, kExportRunUGParse));
   e.save = reinterpret_cast<SaveUGFileFn>(salvor::os::FindSymbol(module, kExportSaveUGFile));
   e.lastSave = reinterpret_cast<KqLastSaveFn>(salvor::os::FindSymbol(module, kExportKqLastSave));
+  e.lastSaveSha256 = reinterpret_cast<KqLastSaveSha256Fn>(salvor::os::FindSymbol(module, kExportKqLastSaveSha256));
   e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(salvor::os::FindSymbol(module, kExportKqSetProblemSink));
   e.setOrphans = reinterpret_cast<SetSearchOrphanedFoldersFn>(salvor::os::FindSymbol(module, kExportSetSearchOrphanedFolders));
   e.setCarving = reinterpret_cast<KqSetCarvingFn>(salvor::os::FindSymbol(module, kExportKqSetCarving));
   e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(salvor::os::FindSymbol(module, kExportKqSetCutSink));
+  e.setRepairSink = reinterpret_cast<KqSetRepairSinkFn>(salvor::os::FindSymbol(module, kExportKqSetRepairSink));
   e.readableFormats = reinterpret_cast<KqReadableFormatsFn>(salvor::os::FindSymbol(module, kExportKqReadableFormats));
   e.recognises = reinterpret_cast<KqRecognisesSourceFn>(salvor::os::FindSymbol(module, kExportKqRecognisesSource));
   return e;
@@ -84,7 +89,7 @@ struct Object {
 struct Listing {
   int32_t result = 0;
   std::multimap<std::string, Object> objects;
-  std::vector<std::pair<std::string, std::string>> problems, cuts;
+  std::vector<std::pair<std::string, std::string>> problems, cuts, repairs;
 };
 
 Listing* current = nullptr;
@@ -113,8 +118,13 @@ void SALVOR_CDECL OnProblem(const char16_t* where, const char16_t* reason) {
 void SALVOR_CDECL OnCut(const char16_t* where, const char16_t* reason) {
   current->cuts.emplace_back(Utf16ToUtf8(where), Utf16ToUtf8(reason));
 }
+void SALVOR_CDECL OnRepair(const char16_t* where, const char16_t* reason) {
+  current->repairs.emplace_back(Utf16ToUtf8(where), Utf16ToUtf8(reason));
+}
 
-Listing Parse(const Engine& engine, const std::string& image, bool orphans = false, bool carve = false) {
+// Without `repairSink` a repair reaches the problem sink, as for a host that sets none.
+Listing Parse(const Engine& engine, const std::string& image, bool orphans = false, bool carve = false,
+              bool repairSink = false) {
   Listing listing;
   current = &listing;
   pathOfId.clear();
@@ -123,10 +133,12 @@ Listing Parse(const Engine& engine, const std::string& image, bool orphans = fal
   engine.setCarving(carve ? 1 : 0);
   engine.setProblemSink(OnProblem);
   engine.setCutSink(OnCut);
+  engine.setRepairSink(repairSink ? OnRepair : nullptr);
   const std::u16string source = Utf8ToUtf16(image);
   listing.result = engine.parse(source.c_str(), u"key", OnElement, &cancelByte, 0, nullptr, nullptr, nullptr);
   engine.setProblemSink(nullptr);
   engine.setCutSink(nullptr);
+  engine.setRepairSink(nullptr);
   current = nullptr;
   return listing;
 }
@@ -135,7 +147,16 @@ struct Saved {
   int32_t result = 0;
   std::string bytes, reason;
   bool kept = false;
+  bool hashed = false;  // the engine gave the hash of what it wrote
+  std::string digest;   // that hash, hexadecimal
 };
+
+std::string HashOf(const std::string& bytes) {
+  salvor::os::Sha256 hash;
+  if (!hash.Update(bytes.data(), bytes.size())) return "the hash failed";
+  const std::optional<salvor::os::Sha256Digest> digest = hash.Finish();
+  return digest ? salvor::os::HexDigest(*digest) : "the hash failed";
+}
 
 // A save as the plug-in asks for one: the record rebuilt, the folder Windows-style.
 Saved Save(const Engine& engine, const std::string& image, const Object& o, const std::string& folder,
@@ -163,6 +184,9 @@ Saved Save(const Engine& engine, const std::string& image, const Object& o, cons
   std::ostringstream bytes;
   bytes << in.rdbuf();
   s.bytes = bytes.str();
+  salvor::os::Sha256Digest digest{};
+  s.hashed = engine.lastSaveSha256 != nullptr && engine.lastSaveSha256(digest.data()) != 0;
+  if (s.hashed) s.digest = salvor::os::HexDigest(digest);
   return s;
 }
 
@@ -203,6 +227,9 @@ TEST_P(EachImage, GivesBackEveryFilePutIntoIt) {
     std::ostringstream original;
     original << in.rdbuf();
     EXPECT_TRUE(saved.bytes == original.str()) << path << " is saved with other bytes";
+    // The hash of the bytes as written: the plug-in reads nothing back for it.
+    EXPECT_TRUE(saved.hashed) << path;
+    EXPECT_EQ(saved.digest, HashOf(original.str())) << path;
     ++files;
   }
   EXPECT_GE(files, 4);
@@ -504,13 +531,17 @@ TEST(PortableEngine, SavesWhatACutImageHoldsAndStopsWhenCancelled) {
       EXPECT_NE(s.reason.find("content stops at byte"), std::string::npos) << s.reason;
       EXPECT_GT(s.bytes.size(), 0u);
       EXPECT_LT(s.bytes.size(), o.size);
+      EXPECT_TRUE(s.hashed);
+      EXPECT_EQ(s.digest, HashOf(s.bytes)) << "a partial file's hash is that of the part kept";
     } else if (s.result == 0) {
       EXPECT_FALSE(s.kept) << path;
+      EXPECT_FALSE(s.hashed) << path;
     }
     const Saved cancelled = Save(Portable(), image, o, Scratch(), 1);
     EXPECT_EQ(cancelled.result, 0) << path;
     EXPECT_EQ(cancelled.reason, "cancelled");
     EXPECT_FALSE(cancelled.kept) << path;
+    EXPECT_FALSE(cancelled.hashed) << path;
   }
   // The image is cut inside the data of the files written last.
   EXPECT_GT(partial, 0);
@@ -583,6 +614,120 @@ TEST(PortableEngine, SaysWhatItReadsAndWhetherASourceIsOne) {
     }
   }
   fs::remove_all(scratch);
+}
+
+// The Sleuth Kit engine's damaged images (made with mkfs and zeroed with dd), read through
+// the portable engine: each file system through its own copy, every file as it was and
+// live, and the repair told to the repair sink in the same words as that engine tells it.
+std::string Damaged(const std::string& name) { return std::string(SALVOR_DAMAGED_IMAGES) + "/" + name; }
+
+std::string Told(const Listing& l) {
+  std::string text;
+  for (const auto& [where, reason] : l.problems) text += where + ": " + reason + "\n";
+  for (const auto& [where, reason] : l.repairs) text += "repaired " + where + ": " + reason + "\n";
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+TEST(PortableEngineRepairs, DamagedStartsAndTablesAreReadThroughTheirCopiesAndTold) {
+  const struct {
+    const char* image;
+    std::string volume, told;
+    int files;  // regular files the file system was given
+  } cases[] = {
+      {"zeroed_fat32_boot.img", "ZEROED FAT", "boot sector unreadable; read through the backup boot sector (sector 6)", 2},
+      {"zeroed_fat32_fat.img", "ZEROED FAT",
+       "first FAT disagrees with the folder tree (0 of 3 chains fit); read through the second FAT (3 of 3)", 2},
+      {"zeroed_exfat_boot.img", "SALVOR EX", "boot region unreadable; read through the backup boot region (sector 12)", 0},
+      {"zeroed_ntfs_boot.img", "ZEROED NTFS", "boot sector unreadable; read through the backup boot sector (the last sector)", 2},
+      {"zeroed_ntfs_mft.img", "ZEROED NTFS", "MFT records 0-3 fail their fixups; read through $MFTMirr", 2},
+  };
+  const fs::path originals = Damaged("content");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const std::string image = Damaged(c.image);
+    const Listing ours = Parse(Portable(), image, false, false, true);
+    ASSERT_GT(ours.result, 0) << Told(ours);
+    // A repair loses nothing: told as one, never as a problem.
+    EXPECT_TRUE(ours.problems.empty()) << Told(ours);
+    ASSERT_EQ(ours.repairs.size(), 1u) << Told(ours);
+    EXPECT_EQ(ours.repairs[0].first, c.volume);
+    EXPECT_EQ(ours.repairs[0].second, c.told);
+    EXPECT_EQ(ours.repairs, Parse(Tsk(), image, false, false, true).repairs) << "the Sleuth Kit engine's account";
+    int files = 0;
+    for (const auto& [path, o] : ours.objects) {
+      if (o.type != UGFile) continue;
+      SCOPED_TRACE(path);
+      ++files;
+      EXPECT_FALSE(o.deleted()) << "a live file stays live";
+      const Saved saved = Save(Portable(), image, o, Scratch());
+      EXPECT_EQ(saved.result, 1) << saved.reason;
+      EXPECT_TRUE(saved.bytes == ReadFile(originals / Utf16ToUtf8(o.name))) << "saved with other bytes";
+    }
+    EXPECT_EQ(files, c.files);
+  }
+  fs::remove_all(Scratch());
+}
+
+// A host without the repair sink hears of a repair through the problem sink; a backup GPT
+// read for a damaged primary is a repair too.
+TEST(PortableEngineRepairs, ARepairReachesTheProblemSinkWithoutARepairSink) {
+  const struct {
+    std::string image, where, told;
+  } cases[] = {
+      {Damaged("zeroed_fat32_boot.img"), "ZEROED FAT", "boot sector unreadable; read through the backup boot sector (sector 6)"},
+      {Images() + "/gpt_backup.img", "GPT", "the primary table is damaged: the backup table was read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const Listing withSink = Parse(Portable(), c.image, false, false, true);
+    EXPECT_TRUE(withSink.problems.empty()) << Told(withSink);
+    EXPECT_EQ(withSink.repairs, (std::vector<std::pair<std::string, std::string>>{{c.where, c.told}}));
+    const Listing without = Parse(Portable(), c.image);
+    EXPECT_TRUE(without.repairs.empty());
+    EXPECT_EQ(without.problems, (std::vector<std::pair<std::string, std::string>>{{c.where, c.told}}));
+  }
+}
+
+// A copy that contradicts itself repairs nothing: the place's problem names it, and the
+// file system that opens all the same is read through its first FAT.
+TEST(PortableEngineRepairs, ALyingCopyIsRefusedWithTheReason) {
+  const struct {
+    const char* image;
+    std::string where, reason;
+    bool opens;
+  } cases[] = {
+      // The label is the root folder's entry, which this engine still reads through the
+      // zeroed first FAT; libtsk finds none there and names the volume by its place.
+      {"lying_fat32_fat.img", "ZEROED FAT",
+       "the two FATs disagree; the second is refused: 0 of 3 chains fit the folders' entries (the first: 0 of 3), 3 of "
+       "its chains loop",
+       true},
+      {"lying_ntfs_boot.img", "Partition 1",
+       "no file system the engine reads: no FAT, exFAT or NTFS boot sector; the backup boot sector is refused: it gives "
+       "32766 sectors, not the 32767 before it",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.image);
+    const Listing ours = Parse(Portable(), Damaged(c.image), false, false, true);
+    EXPECT_TRUE(ours.repairs.empty()) << Told(ours);
+    ASSERT_EQ(ours.problems.size(), 1u) << Told(ours);
+    EXPECT_EQ(ours.problems[0].first, c.where);
+    EXPECT_EQ(ours.problems[0].second, c.reason);
+    EXPECT_EQ(ours.objects.contains(c.where), c.opens);
+    // The Sleuth Kit engine refuses the same copy for the same reason.
+    const Listing theirs = Parse(Tsk(), Damaged(c.image), false, false, true);
+    ASSERT_EQ(theirs.problems.size(), 1u) << Told(theirs);
+    const std::string refusal = c.reason.substr(c.reason.find(c.opens ? "the second" : "the backup"));
+    EXPECT_TRUE(theirs.problems[0].second.ends_with(refusal)) << theirs.problems[0].second;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "repair_overlay.h"
+#include "shared/repair_overlay.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-namespace salvor::tsk {
+namespace salvor::engine {
 
 void RepairOverlay::Lay(uint64_t offset, std::string bytes) {
   if (bytes.empty()) return;
@@ -50,4 +50,4 @@ void RepairOverlay::Apply(uint64_t offset, char* buffer, size_t length) const {
 
 bool RepairOverlay::empty() const { return !laid_.load(std::memory_order_acquire); }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -1,11 +1,11 @@
-#include "mft_mirror.h"
+#include "shared/mft_mirror.h"
 
 #include <algorithm>
 
-#include "image_bytes.h"
+#include "shared/image_bytes.h"
 #include "platform/utf8.h"
 
-namespace salvor::tsk {
+namespace salvor::engine {
 namespace {
 
 constexpr uint32_t kDataAttribute = 0x80, kEndOfAttributes = 0xFFFFFFFF;
@@ -20,8 +20,8 @@ struct Geometry {
   uint64_t sectorBytes = 0, clusterBytes = 0, recordBytes = 0, mft = 0, mirror = 0;
 };
 
-std::optional<Geometry> ReadGeometry(TSK_IMG_INFO* image, uint64_t offset, uint64_t length) {
-  const std::optional<std::string> bs = ReadImageBytes(image, offset, 512);
+std::optional<Geometry> ReadGeometry(const ImageBytes& image, uint64_t offset, uint64_t length) {
+  const std::optional<std::string> bs = ReadBytes(image, offset, 512);
   if (!bs || Le16(*bs, 510) != 0xAA55 || bs->compare(3, 8, "NTFS    ") != 0) return std::nullopt;
   Geometry g;
   g.sectorBytes = Le16(*bs, 0x0B);
@@ -101,11 +101,11 @@ struct Mirrored {
   std::string records, copies;
 };
 
-std::optional<Mirrored> ReadMirrored(TSK_IMG_INFO* image, uint64_t offset, uint64_t length) {
+std::optional<Mirrored> ReadMirrored(const ImageBytes& image, uint64_t offset, uint64_t length) {
   const std::optional<Geometry> g = ReadGeometry(image, offset, length);
   if (!g) return std::nullopt;
-  std::optional<std::string> head = ReadImageBytes(image, offset + g->mft, 4 * g->recordBytes);
-  std::optional<std::string> mirrorHead = ReadImageBytes(image, offset + g->mirror, 4 * g->recordBytes);
+  std::optional<std::string> head = ReadBytes(image, offset + g->mft, 4 * g->recordBytes);
+  std::optional<std::string> mirrorHead = ReadBytes(image, offset + g->mirror, 4 * g->recordBytes);
   if (!head || !mirrorHead) return std::nullopt;
   // $MFTMirr's own record (1) and $MFT's (0), from whichever copy holds.
   auto pick = [&](uint64_t i) {
@@ -116,8 +116,8 @@ std::optional<Mirrored> ReadMirrored(TSK_IMG_INFO* image, uint64_t offset, uint6
   m.g = *g;
   m.count = MirrorCount(*g, pick(1), pick(0));
   if (g->mft + m.count * g->recordBytes > length || g->mirror + m.count * g->recordBytes > length) m.count = 4;
-  std::optional<std::string> records = ReadImageBytes(image, offset + g->mft, m.count * g->recordBytes);
-  std::optional<std::string> copies = ReadImageBytes(image, offset + g->mirror, m.count * g->recordBytes);
+  std::optional<std::string> records = ReadBytes(image, offset + g->mft, m.count * g->recordBytes);
+  std::optional<std::string> copies = ReadBytes(image, offset + g->mirror, m.count * g->recordBytes);
   if (!records || !copies) return std::nullopt;
   m.records = std::move(*records);
   m.copies = std::move(*copies);
@@ -126,7 +126,7 @@ std::optional<Mirrored> ReadMirrored(TSK_IMG_INFO* image, uint64_t offset, uint6
 
 }  // namespace
 
-std::optional<BootCopy> MftMirrorRepair(TSK_IMG_INFO* image, uint64_t offset, uint64_t length,
+std::optional<BootCopy> MftMirrorRepair(const ImageBytes& image, uint64_t offset, uint64_t length,
                                         std::vector<std::u16string>* refused) {
   std::optional<Mirrored> m = ReadMirrored(image, offset, length);
   if (!m) return std::nullopt;
@@ -144,16 +144,17 @@ std::optional<BootCopy> MftMirrorRepair(TSK_IMG_INFO* image, uint64_t offset, ui
   }
   if (repaired.empty()) return std::nullopt;
   BootCopy copy;
-  copy.laid.push_back({offset + m->g.mft, std::move(m->records)});
+  copy.at = offset + m->g.mft;
+  copy.bytes = std::move(m->records);
   copy.told = RecordList(repaired) + u" fail their fixups; read through $MFTMirr";
   for (uint64_t i : repaired) copy.uncheckedMeta.emplace_back(i, i);
   copy.uncheckedTold = u"its MFT record was read through $MFTMirr, which no checksum confirms";
   return copy;
 }
 
-uint64_t MirroredRecords(TSK_IMG_INFO* image, uint64_t offset, uint64_t length) {
+uint64_t MirroredRecords(const ImageBytes& image, uint64_t offset, uint64_t length) {
   const std::optional<Mirrored> m = ReadMirrored(image, offset, length);
   return m ? m->count : 0;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace salvor::tsk {
+namespace salvor::engine {
 
 uint32_t Crc32cUpdate(uint32_t crc, const void* data, size_t length);
 uint16_t Crc16Update(uint16_t crc, const void* data, size_t length);
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -1,8 +1,8 @@
-#include "ext_checksums.h"
+#include "shared/ext_checksums.h"
 
 #include <array>
 
-namespace salvor::tsk {
+namespace salvor::engine {
 namespace {
 
 template <typename T>
@@ -32,4 +32,4 @@ uint16_t Crc16Update(uint16_t crc, const void* data, size_t length) {
   return crc;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

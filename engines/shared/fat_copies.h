@@ -2,14 +2,14 @@
 // makes every file look deleted. Where the copies disagree anywhere, the one whose chains
 // fit the sizes in the folder tree's entries is read.
 #pragma once
-#include <tsk/libtsk.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace salvor::tsk {
+#include "shared/image_bytes.h"
+
+namespace salvor::engine {
 
 struct FatJudgement {
   // Set when the second copy is to be read: laid over the first at `at`.
@@ -25,6 +25,6 @@ struct FatJudgement {
 };
 
 // Nothing when the file system at `offset` is no FAT with two copies, or the copies agree.
-std::optional<FatJudgement> JudgeFatCopies(TSK_IMG_INFO* image, uint64_t offset);
+std::optional<FatJudgement> JudgeFatCopies(const ImageBytes& image, uint64_t offset);
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -1,14 +1,14 @@
-#include "fat_copies.h"
+#include "shared/fat_copies.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
 
-#include "image_bytes.h"
+#include "shared/image_bytes.h"
 #include "platform/utf8.h"
 
-namespace salvor::tsk {
+namespace salvor::engine {
 namespace {
 
 constexpr uint64_t kCompareChunk = 1 << 20;
@@ -34,8 +34,8 @@ struct Layout {
   uint64_t rootStart = 0, rootBytes = 0;   // FAT12/16's fixed root region
 };
 
-std::optional<Layout> ReadLayout(TSK_IMG_INFO* image, uint64_t offset) {
-  const std::optional<std::string> boot = ReadImageBytes(image, offset, 512);
+std::optional<Layout> ReadLayout(const ImageBytes& image, uint64_t offset) {
+  const std::optional<std::string> boot = ReadBytes(image, offset, 512);
   if (!boot || Le(*boot, 510, 2) != 0xAA55) return std::nullopt;
   Layout l;
   l.sectorBytes = Le(*boot, 0x0B, 2);
@@ -99,7 +99,7 @@ bool InData(const Layout& l, uint32_t c) { return c >= 2 && c < l.clusters + 2; 
 // sizes say (a folder's anywhere), and how many run into a cluster they passed.
 class TreeJudge {
  public:
-  TreeJudge(TSK_IMG_INFO* image, const Layout& l, const std::string& fat)
+  TreeJudge(const ImageBytes& image, const Layout& l, const std::string& fat)
       : image_(image), l_(l), fat_(fat), stamp_(l.clusters + 2, 0) {}
 
   struct Fit {
@@ -111,14 +111,14 @@ class TreeJudge {
     if (l_.width == Width::k32) {
       folders.push_back(l_.rootCluster);
       Count(l_.rootCluster, 0);
-    } else if (const std::optional<std::string> root = ReadImageBytes(image_, l_.rootStart, l_.rootBytes)) {
+    } else if (const std::optional<std::string> root = ReadBytes(image_, l_.rootStart, l_.rootBytes)) {
       Entries(*root, folders);
     }
     std::unordered_set<uint32_t> seen(folders.begin(), folders.end());
     for (size_t i = 0; i < folders.size() && i < kMostFolders && read_ < kMostFolderBytes; ++i) {
       std::string bytes;
       for (uint32_t c : Chain(folders[i], 0)) {
-        const std::optional<std::string> cluster = ReadImageBytes(image_, l_.dataStart + (c - 2) * l_.clusterBytes, l_.clusterBytes);
+        const std::optional<std::string> cluster = ReadBytes(image_, l_.dataStart + (c - 2) * l_.clusterBytes, l_.clusterBytes);
         if (!cluster) break;
         bytes += *cluster;
         read_ += l_.clusterBytes;
@@ -183,7 +183,7 @@ class TreeJudge {
     }
   }
 
-  TSK_IMG_INFO* image_;
+  const ImageBytes& image_;
   const Layout& l_;
   const std::string& fat_;
   std::vector<uint32_t> stamp_;  // the generation of the chain that last passed each cluster
@@ -194,11 +194,11 @@ class TreeJudge {
 
 // Whether the two copies hold the same bytes, read a piece at a time: a healthy table
 // costs one pass over both and keeps nothing.
-bool CopiesAgree(TSK_IMG_INFO* image, const Layout& l) {
+bool CopiesAgree(const ImageBytes& image, const Layout& l) {
   for (uint64_t done = 0; done < l.fatBytes; done += kCompareChunk) {
     const uint64_t length = std::min(kCompareChunk, l.fatBytes - done);
-    const std::optional<std::string> one = ReadImageBytes(image, l.fatStart + done, length);
-    const std::optional<std::string> two = ReadImageBytes(image, l.fatStart + l.fatBytes + done, length);
+    const std::optional<std::string> one = ReadBytes(image, l.fatStart + done, length);
+    const std::optional<std::string> two = ReadBytes(image, l.fatStart + l.fatBytes + done, length);
     if (!one || !two) return true;  // a table the image does not hold whole is not judged
     if (*one != *two) return false;
   }
@@ -209,11 +209,11 @@ std::u16string Fits(const TreeJudge::Fit& f) { return Num(f.fitting) + u" of " +
 
 }  // namespace
 
-std::optional<FatJudgement> JudgeFatCopies(TSK_IMG_INFO* image, uint64_t offset) {
+std::optional<FatJudgement> JudgeFatCopies(const ImageBytes& image, uint64_t offset) {
   const std::optional<Layout> l = ReadLayout(image, offset);
   if (!l || CopiesAgree(image, *l)) return std::nullopt;
-  const std::optional<std::string> first = ReadImageBytes(image, l->fatStart, l->fatBytes);
-  std::optional<std::string> second = ReadImageBytes(image, l->fatStart + l->fatBytes, l->fatBytes);
+  const std::optional<std::string> first = ReadBytes(image, l->fatStart, l->fatBytes);
+  std::optional<std::string> second = ReadBytes(image, l->fatStart + l->fatBytes, l->fatBytes);
   if (!first || !second) return std::nullopt;
   const TreeJudge::Fit one = TreeJudge(image, *l, *first).Judge();
   const TreeJudge::Fit two = TreeJudge(image, *l, *second).Judge();
@@ -235,4 +235,4 @@ std::optional<FatJudgement> JudgeFatCopies(TSK_IMG_INFO* image, uint64_t offset)
   return j;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -1,13 +1,13 @@
-#include "ext_backups.h"
+#include "shared/ext_backups.h"
 
 #include <algorithm>
 #include <set>
 
-#include "ext_checksums.h"
-#include "image_bytes.h"
+#include "shared/ext_checksums.h"
+#include "shared/image_bytes.h"
 #include "platform/utf8.h"
 
-namespace salvor::tsk {
+namespace salvor::engine {
 namespace {
 
 constexpr uint32_t kCompatSparseSuper2 = 0x200;
@@ -140,12 +140,12 @@ std::optional<uint64_t> FirstBadDescriptor(const Superblock& sb, const std::stri
 }
 
 // The descriptor table kept after group `g`'s superblock.
-std::optional<std::string> DescriptorsOf(TSK_IMG_INFO* image, uint64_t offset, const Superblock& sb, uint64_t g) {
+std::optional<std::string> DescriptorsOf(const ImageBytes& image, uint64_t offset, const Superblock& sb, uint64_t g) {
   if (sb.groups == 0 || sb.blockBytes == 0 || sb.groups > kMostDescriptorBytes / sb.descBytes ||
       (sb.incompat & kIncompatMetaBg))
     return std::nullopt;
   const uint64_t bytes = sb.groups * sb.descBytes;
-  return ReadImageBytes(image, offset + sb.DescriptorsAt(g), bytes);
+  return ReadBytes(image, offset + sb.DescriptorsAt(g), bytes);
 }
 
 // The inodes of each group whose descriptors the copy gives otherwise than the primary:
@@ -165,14 +165,14 @@ std::vector<std::pair<uint64_t, uint64_t>> ChangedGroups(const Superblock& sb, c
 
 // A backup superblock found and checked: the groups where one may lie, every block size.
 template <typename Found>
-void EachBackup(TSK_IMG_INFO* image, uint64_t offset, uint64_t length, std::vector<std::u16string>* refused,
+void EachBackup(const ImageBytes& image, uint64_t offset, uint64_t length, std::vector<std::u16string>* refused,
                 const Found& found) {
   for (uint32_t log = 0; log <= 6; ++log) {
     for (uint64_t group : BackupGroups(log, length)) {
       const uint64_t blockBytes = 1024ull << log, firstData = blockBytes == 1024 ? 1 : 0;
       const uint64_t at = (group * 8 * blockBytes + firstData) * blockBytes;
       if (at + 1024 > length) continue;
-      const std::optional<std::string> bytes = ReadImageBytes(image, offset + at, 1024);
+      const std::optional<std::string> bytes = ReadBytes(image, offset + at, 1024);
       if (!bytes || Le16(*bytes, 0x38) != 0xEF53) continue;
       const Superblock sb(*bytes);
       const std::u16string wrong = WrongFields(sb, group, log, length);
@@ -192,19 +192,20 @@ std::u16string UncheckedWords(uint64_t group) {
 
 }  // namespace
 
-void ExtSuperblockCopies(TSK_IMG_INFO* image, uint64_t offset, uint64_t length, std::vector<BootCopy>* copies,
+void ExtSuperblockCopies(const ImageBytes& image, uint64_t offset, uint64_t length, std::vector<BootCopy>* copies,
                          std::vector<std::u16string>* refused) {
   EachBackup(image, offset, length, refused, [&](const Superblock& sb, uint64_t group) {
     const std::u16string which = u"the copy in group " + Num(group);
     BootCopy copy;
-    copy.laid.push_back({offset + 1024, sb.bytes});
+    copy.at = offset + 1024;
+    copy.bytes = sb.bytes;
     copy.told = u"primary superblock unreadable; read through " + which;
     const std::optional<std::string> primary = DescriptorsOf(image, offset, sb, 0);
     if (!primary || FirstBadDescriptor(sb, *primary)) {
       // The start of the file system is gone with its descriptors: the group's own are laid too.
       if (const std::optional<std::string> backup = DescriptorsOf(image, offset, sb, group);
           backup && !FirstBadDescriptor(sb, *backup)) {
-        copy.laid.push_back({offset + sb.DescriptorsAt(0), *backup});
+        copy.more.push_back({offset + sb.DescriptorsAt(0), *backup});
         copy.told = u"primary superblock and group descriptors unreadable; read through " + which;
         copy.uncheckedMeta = ChangedGroups(sb, primary, *backup);
         copy.uncheckedTold = UncheckedWords(group);
@@ -215,8 +216,8 @@ void ExtSuperblockCopies(TSK_IMG_INFO* image, uint64_t offset, uint64_t length, 
   });
 }
 
-std::optional<BootCopy> ExtDescriptorCopy(TSK_IMG_INFO* image, uint64_t offset, uint64_t length) {
-  const std::optional<std::string> bytes = ReadImageBytes(image, offset + 1024, 1024);
+std::optional<BootCopy> ExtDescriptorCopy(const ImageBytes& image, uint64_t offset, uint64_t length) {
+  const std::optional<std::string> bytes = ReadBytes(image, offset + 1024, 1024);
   if (!bytes || Le16(*bytes, 0x38) != 0xEF53) return std::nullopt;
   const Superblock primarySb(*bytes);
   const std::optional<std::string> primary = DescriptorsOf(image, offset, primarySb, 0);
@@ -230,7 +231,8 @@ std::optional<BootCopy> ExtDescriptorCopy(TSK_IMG_INFO* image, uint64_t offset, 
     const std::optional<std::string> backup = DescriptorsOf(image, offset, sb, group);
     if (!backup || FirstBadDescriptor(sb, *backup)) return false;
     BootCopy copy;
-    copy.laid.push_back({offset + primarySb.DescriptorsAt(0), *backup});
+    copy.at = offset + primarySb.DescriptorsAt(0);
+    copy.bytes = *backup;
     copy.told = u"group descriptors unreadable (group " + Num(*bad) + u"'s does not hold); read through the copy in group " +
                 Num(group);
     copy.uncheckedMeta = ChangedGroups(sb, primary, *backup);
@@ -241,4 +243,4 @@ std::optional<BootCopy> ExtDescriptorCopy(TSK_IMG_INFO* image, uint64_t offset, 
   return taken;
 }
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine

@@ -1,6 +1,6 @@
-// Good copies laid over damaged places of a source: every image read libtsk makes goes
-// through the overlay, so a file system opens through its own backup without libtsk
-// knowing, and the source itself is never written.
+// Good copies laid over damaged places of a source: every image read of an engine goes
+// through the overlay, so a file system opens through its own backup without its reader
+// (libtsk, or one of our own) knowing, and the source itself is never written.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace salvor::tsk {
+namespace salvor::engine {
 
 class RepairOverlay {
  public:
@@ -29,4 +29,4 @@ class RepairOverlay {
   std::map<uint64_t, std::string> ranges_;  // by start; never overlapping
 };
 
-}  // namespace salvor::tsk
+}  // namespace salvor::engine
