@@ -8,6 +8,9 @@
 #                    sample.png kept
 #   damaged_part.img a GPT disk whose one FAT32 partition has its first 64 KiB overwritten
 #                    with random bytes, and sample.gif and sample.wav after the partition
+#   fat32_two_pieces.img  FAT32 (4 KiB clusters) whose 10 JPEGs and 5 PNGs each lie in two
+#                    pieces around another file, quick-formatted (make_two_piece_image.py);
+#                    the files as written are in two_pieces/
 #
 #   make_carve_images.sh OUTDIR
 set -euo pipefail
@@ -68,3 +71,6 @@ head -c 65536 /dev/urandom | dd of="$work/part.img" conv=notrunc status=none
 dd if="$work/part.img" of="$img" bs=1M seek=1 conv=notrunc status=none
 dd if="$samples/sample.gif" of="$img" bs=1M seek=40 conv=notrunc status=none
 dd if="$samples/sample.wav" of="$img" bs=1M seek=44 conv=notrunc status=none
+
+# Pictures in two pieces, another file between them, on a card formatted again.
+"$here/make_two_piece_image.py" "$out/fat32_two_pieces.img" "$out/two_pieces"

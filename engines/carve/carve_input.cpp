@@ -7,8 +7,13 @@
 namespace salvor::carve {
 
 bool CarveInput::Read(uint64_t offset, void* out, size_t length) {
-  if (offset > limit_ || length > limit_ - offset) return false;
-  return length == 0 || ReadWithin(offset, out, length);
+  if (offset > limit_ || length > limit_ - offset) {
+    stoppedAtLimit_ = true;
+    return false;
+  }
+  if (length != 0 && !ReadWithin(offset, out, length)) return false;
+  reached_ = std::max(reached_, offset + length);
+  return true;
 }
 
 std::optional<uint8_t> CarveInput::U8(uint64_t offset) {

@@ -2,6 +2,7 @@
 // the space being scanned (`limit`). Every read is checked against that end, so no
 // structure in the content can take a carver past it.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,8 @@
 #include "search_memo.h"
 
 namespace salvor::carve {
+
+struct PieceSpace;
 
 class CarveInput {
  public:
@@ -53,6 +56,26 @@ class CarveInput {
   };
   std::optional<Hit> FindEither(uint64_t from, uint64_t before, std::string_view first, std::string_view second);
 
+  // What a carver proved of a file that may lie in two pieces: its bytes before `end`
+  // hold the format's structure (a PNG chunk's CRC, a JPEG restart interval decoded).
+  // Called only once the candidate is plainly a file of its format.
+  void Validated(uint64_t end) { validated_ = std::max(validated_, end); }
+  uint64_t validated() const { return validated_; }
+  // Past the last byte read, and whether a read stopped at the limit: where a check that
+  // failed found its fault.
+  uint64_t reached() const { return reached_; }
+  bool stoppedAtLimit() const { return stoppedAtLimit_; }
+  // Whether a structure ending at `end` lies within the limit (noted as a stop when not).
+  bool Within(uint64_t end) {
+    if (end <= limit_) return true;
+    stoppedAtLimit_ = true;
+    return false;
+  }
+
+  // Where the second piece of a file that fails part-way may be looked for (null: nowhere).
+  void UsePieceSpace(const PieceSpace* space) { pieceSpace_ = space; }
+  const PieceSpace* pieceSpace() const { return pieceSpace_; }
+
  protected:
   // Reads within the limit, already checked.
   virtual bool ReadWithin(uint64_t offset, void* out, size_t length) = 0;
@@ -63,6 +86,9 @@ class CarveInput {
   uint64_t SearchStart(std::string_view pattern, uint64_t from) const;
   void Searched(std::string_view pattern, uint64_t from, uint64_t until);
   uint64_t limit_;
+  uint64_t validated_ = 0, reached_ = 0;
+  bool stoppedAtLimit_ = false;
+  const PieceSpace* pieceSpace_ = nullptr;
   SearchMemo* memo_ = nullptr;
   uint64_t memoBase_ = 0;
 };

@@ -16,6 +16,10 @@ struct CarvedFile {
   std::string extension;  // also the name of the type's folder ("jpg", "docx" …)
   int64_t created = 0;    // seconds since 1970 from the content, 0 when it holds none
   int64_t modified = 0;
+  // A file in two pieces: the bytes of the first (from its start) and of the gap after
+  // it, before the second; 0 for a file in one piece.
+  uint64_t firstPiece = 0;
+  uint64_t gap = 0;
 };
 
 using Carver = std::optional<CarvedFile> (*)(CarveInput& in);

@@ -7,7 +7,7 @@
 namespace salvor::carve {
 namespace {
 
-constexpr uint16_t kTagDateTime = 0x0132, kTagExifIfd = 0x8769, kTagDateTimeOriginal = 0x9003;
+constexpr uint16_t kTagOrientation = 0x0112, kTagDateTime = 0x0132, kTagExifIfd = 0x8769, kTagDateTimeOriginal = 0x9003;
 constexpr uint16_t kMaxEntries = 512;
 
 // Reads within one segment only, in the TIFF block's byte order.
@@ -50,29 +50,53 @@ class Tiff {
   }
   // The value of `tag` in the directory at `ifd` (the value's offset for a date).
   std::optional<uint32_t> Find(uint32_t ifd, uint16_t tag) {
+    const std::optional<uint64_t> entry = Entry(ifd, tag);
+    return entry ? U32(*entry + 8) : std::nullopt;
+  }
+  // A SHORT value held in the entry itself (it fills the value field's first two bytes).
+  std::optional<uint16_t> FindShort(uint32_t ifd, uint16_t tag) {
+    const std::optional<uint64_t> entry = Entry(ifd, tag);
+    return entry ? U16(*entry + 8) : std::nullopt;
+  }
+
+ private:
+  std::optional<uint64_t> Entry(uint32_t ifd, uint16_t tag) {
     const std::optional<uint16_t> count = U16(ifd);
     if (!count || *count > kMaxEntries) return std::nullopt;
     for (uint32_t i = 0; i < *count; ++i) {
       const uint64_t entry = uint64_t{ifd} + 2 + 12 * i;
-      if (U16(entry) == tag) return U32(entry + 8);
+      if (U16(entry) == tag) return entry;
     }
     return std::nullopt;
   }
 
- private:
   CarveInput& in_;
   uint64_t base_, end_;
   bool little_ = false;
 };
 
+bool IsExifBlock(CarveInput& in, uint64_t from) {
+  return in.Matches(from, std::string_view("Exif\0\0", 6)) &&
+         (in.Matches(from + 6, std::string_view("II*\0", 4)) || in.Matches(from + 6, std::string_view("MM\0*", 4)));
+}
+
 }  // namespace
 
 ExifDates ReadExifDates(CarveInput& in, uint64_t from, uint64_t end) {
-  if (!in.Matches(from, std::string_view("Exif\0\0", 6))) return {};
-  if (!in.Matches(from + 6, std::string_view("II*\0", 4)) && !in.Matches(from + 6, std::string_view("MM\0*", 4))) {
-    return {};
-  }
+  if (!IsExifBlock(in, from)) return {};
   return ReadTiffDates(in, from + 6, end);
+}
+
+int ReadExifOrientation(CarveInput& in, uint64_t from, uint64_t end) {
+  return IsExifBlock(in, from) ? ReadTiffOrientation(in, from + 6, end) : 1;
+}
+
+int ReadTiffOrientation(CarveInput& in, uint64_t from, uint64_t end) {
+  Tiff tiff(in, from, end);
+  if (!tiff.Open()) return 1;
+  const std::optional<uint32_t> ifd0 = tiff.U32(4);
+  const std::optional<uint16_t> orientation = ifd0 ? tiff.FindShort(*ifd0, kTagOrientation) : std::nullopt;
+  return orientation && *orientation >= 1 && *orientation <= 8 ? *orientation : 1;
 }
 
 ExifDates ReadTiffDates(CarveInput& in, uint64_t from, uint64_t end) {

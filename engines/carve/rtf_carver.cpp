@@ -67,7 +67,8 @@ std::optional<CarvedFile> CarveRtf(CarveInput& in) {
           word += static_cast<char>(c);
           continue;
         }
-        if (word.starts_with("bin") && word.size() > 3) {
+        // A word such as "\binx" has no length to read.
+        if (word.starts_with("bin") && word.size() > 3 && word[3] >= '0' && word[3] <= '9') {
           skip = std::stoull(word.substr(3));
           word.clear();
           if (c == ' ') continue;

@@ -4,6 +4,7 @@
 
 #include "contract/engine_exports.h"
 #include "image_carve_input.h"
+#include "two_piece_search.h"
 
 namespace salvor::carve {
 namespace {
@@ -39,11 +40,14 @@ bool SignatureScan::Scan(const ByteRange& range, const std::function<void()>& af
         const uint64_t start = pos + at;
         ImageCarveInput input(image_, start, end - start, cancel_);
         input.UseMemo(&memo_, start);
+        const PieceSpace space{&image_, start, &clusters_, cancel_};
+        input.UsePieceSpace(&space);
         const std::optional<CarvedFile> file = carver(input);
         if (KqCancelRequested(cancel_)) return false;
         if (!file || file->length == 0) continue;
         found_(start, *file);
-        const uint64_t after = AlignUp(start + file->length);
+        // A file in two pieces: what lies between them is scanned as any other bytes.
+        const uint64_t after = AlignUp(start + (file->firstPiece != 0 ? file->firstPiece : file->length));
         if (after >= pos + want) {
           next = after;
           break;

@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "byte_ranges.h"
 #include "carvers.h"
+#include "cluster_layout.h"
 #include "scan_source.h"
 #include "search_memo.h"
 
@@ -25,6 +27,10 @@ class SignatureScan {
   // run read. False when the cancel byte stopped it.
   bool Scan(const ByteRange& range, const std::function<void()>& afterRun = {});
 
+  // The clusters of the file system scanned: where a file's second piece is looked for
+  // (without them, files are taken to be in one piece).
+  void UseClusters(ClusterLayout clusters) { clusters_ = std::move(clusters); }
+
   // Bytes of the ranges scanned so far (files skipped over included).
   uint64_t scanned() const { return scanned_; }
 
@@ -34,6 +40,7 @@ class SignatureScan {
   Found found_;
   std::vector<uint8_t> run_;
   SearchMemo memo_;
+  ClusterLayout clusters_;
   uint64_t scanned_ = 0;
 };
 

@@ -33,12 +33,25 @@ class PortableCarvedTree final : public carve::CarvedTree {
     where.volumeLength = v_.length;
     where.volumeNumber = static_cast<uint32_t>(v_.number);
     where.ref = FileRef{imageOffset, file.length, FileRef::kCarved};
+    where.firstPiece = file.firstPiece;
+    where.gap = file.gap;
     EngineDataBytes data;
     EncodeLocation(where, e, data);
     Hand(e);
   }
   const Volume& v_;
 };
+
+// A volume's clusters, in bytes of the image.
+carve::ClusterLayout InImage(carve::ClusterLayout clusters, uint64_t volumeOffset) {
+  if (!clusters.known()) return {};
+  clusters.origin += volumeOffset;
+  clusters.end += volumeOffset;
+  clusters.isFree = [isFree = std::move(clusters.isFree), volumeOffset](uint64_t imageOffset) {
+    return imageOffset >= volumeOffset && isFree(imageOffset - volumeOffset);
+  };
+  return clusters;
+}
 
 bool ByBegin(const carve::ByteRange& a, const carve::ByteRange& b) { return a.begin < b.begin; }
 
@@ -62,6 +75,7 @@ bool CarveVolume(WalkContext& c, ImageReader& image, const Volume& volume, uint6
   PortableCarvedTree tree(c, volume, volumeId);
   carve::SignatureScan scan(source, c.cancel,
                             [&](uint64_t offset, const carve::CarvedFile& file) { tree.Report(offset, file); });
+  scan.UseClusters(InImage(volume.fs->Clusters(), volume.offset));
   const uint64_t scannedBefore = c.progress->bytesScanned();
   const double volumeBytes = static_cast<double>(std::max<uint64_t>(volume.fs->bytes(), 1));
   uint64_t at = 0;  // how far through the volume the free runs have come

@@ -63,6 +63,20 @@ bool ForEachClusterRun(uint64_t first, uint64_t end, const std::function<bool(ui
   return !inRun || each(runFirst, end);
 }
 
+carve::ClusterLayout HeapClusters(ClusterHeap heap, uint32_t clusterCount, std::function<bool(uint64_t)> isFree) {
+  carve::ClusterLayout layout;
+  if (heap.clusterBytes == 0 || clusterCount == 0) return layout;
+  layout.bytes = heap.clusterBytes;
+  layout.origin = heap.dataOffset;
+  layout.end = heap.dataOffset + uint64_t{clusterCount} * heap.clusterBytes;
+  layout.isFree = [heap, clusterCount, isFree = std::move(isFree)](uint64_t offset) {
+    if (offset < heap.dataOffset) return false;
+    const uint64_t index = (offset - heap.dataOffset) / heap.clusterBytes;
+    return index < clusterCount && isFree(index + 2);
+  };
+  return layout;
+}
+
 bool ForEachFreeHeapRun(ClusterHeap heap, uint32_t clusterCount, const std::function<bool(uint64_t)>& isFree,
                         const std::function<bool(uint64_t begin, uint64_t end)>& each) {
   return ForEachClusterRun(2, uint64_t{clusterCount} + 2, isFree, [&](uint64_t first, uint64_t end) {

@@ -26,6 +26,9 @@ struct ClusterHeap {
 bool ForEachFreeHeapRun(ClusterHeap heap, uint32_t clusterCount, const std::function<bool(uint64_t)>& isFree,
                         const std::function<bool(uint64_t begin, uint64_t end)>& each);
 
+// The heap's clusters, in bytes of the volume.
+carve::ClusterLayout HeapClusters(ClusterHeap heap, uint32_t clusterCount, std::function<bool(uint64_t)> isFree);
+
 // A deleted file's clusters, its chain being cleared: the free ones from `first` (inside
 // the heap) on, until `need` are found or the heap ends, when `stop` says so.
 void FreeClustersFrom(uint32_t first, uint64_t need, uint32_t clusterCount, const std::function<bool(uint64_t)>& isFree,

@@ -17,6 +17,8 @@ void EncodeLocation(const FileLocation& where, UGElement& e, EngineDataBytes& st
   PutLe(storage.data() + 16, where.volumeLength, 8);
   PutLe(storage.data() + 24, where.ref.extra, 8);
   PutLe(storage.data() + 32, where.ref.flags, 4);
+  PutLe(storage.data() + 40, where.firstPiece, 8);
+  PutLe(storage.data() + 48, where.gap, 8);
   e.engineValueA = where.ref.meta;
   e.engineValueB = where.volumeNumber;
   e.engineValueC = static_cast<uint32_t>(where.ref.extra);
@@ -35,6 +37,8 @@ std::optional<FileLocation> DecodeLocation(const UGElement& e) {
   where.volumeLength = Le64(e.engineData + 16);
   where.ref.extra = Le64(e.engineData + 24);
   where.ref.flags = Le32(e.engineData + 32);
+  where.firstPiece = Le64(e.engineData + 40);
+  where.gap = Le64(e.engineData + 48);
   where.ref.meta = e.engineValueA;
   where.volumeNumber = e.engineValueB;
   return where;

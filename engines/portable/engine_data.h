@@ -2,8 +2,10 @@
 // plug-in hands them back unchanged to a save, which is all a save learns of the file.
 //   value A: FileRef::meta (first cluster, MFT record); value B: volume number (1-based);
 //   value C: the low 32 bits of FileRef::extra;
-//   data:    40 bytes: the tag "PKQ1", the file-system kind, the file system's byte
-//            offset, the length of its partition (or image), FileRef::extra and flags.
+//   data:    56 bytes: the tag "PKQ1", the file-system kind, the file system's byte
+//            offset, the length of its partition (or image), FileRef::extra and flags,
+//            and for a carved file in two pieces the length of the first and the gap
+//            after it (0, 0 otherwise).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -19,9 +21,10 @@ struct FileLocation {
   uint64_t fsOffset = 0, volumeLength = 0;
   uint32_t volumeNumber = 0;
   FileRef ref;
+  uint64_t firstPiece = 0, gap = 0;
 };
 
-using EngineDataBytes = std::array<uint8_t, 40>;
+using EngineDataBytes = std::array<uint8_t, 56>;
 
 void EncodeLocation(const FileLocation& where, UGElement& e, EngineDataBytes& storage);
 // Null when the record carries no location of this engine (checked like anything else

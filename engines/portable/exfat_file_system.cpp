@@ -202,6 +202,10 @@ class ExFatFileSystem final : public FileSystem {
                               each);
   }
 
+  carve::ClusterLayout Clusters() override {
+    return HeapClusters(Heap(), g_.clusterCount, [this](uint64_t c) { return bitmap_.IsFree(static_cast<uint32_t>(c)); });
+  }
+
  private:
   ClusterHeap Heap() const { return ClusterHeap{g_.dataOffset, g_.clusterBytes}; }
 

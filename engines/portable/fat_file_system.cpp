@@ -169,6 +169,10 @@ class FatFileSystem final : public FileSystem {
                               each);
   }
 
+  carve::ClusterLayout Clusters() override {
+    return HeapClusters(Heap(), g_.clusterCount, [this](uint64_t c) { return table_.IsFree(static_cast<uint32_t>(c)); });
+  }
+
  private:
   ClusterHeap Heap() const { return ClusterHeap{g_.dataOffset, g_.clusterBytes}; }
 

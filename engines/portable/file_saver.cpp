@@ -5,6 +5,7 @@
 
 #include "base/safe_component.h"
 #include "bounded_text.h"
+#include "carve/carved_pieces.h"
 #include "contract/engine_extensions.h"
 #include "dos_time.h"
 #include "engine_data.h"
@@ -131,16 +132,24 @@ int64_t ParsedModified(const UGElement& e);
 // A carved file's bytes: straight from the image, where the carving found them.
 class CarvedContent final : public FileContent {
  public:
-  CarvedContent(ImageReader& image, uint64_t offset) : image_(image), offset_(offset) {}
+  CarvedContent(ImageReader& image, carve::CarvedPieces pieces) : image_(image), pieces_(pieces) {}
   size_t Read(uint64_t offset, void* buffer, size_t length, std::u16string& why) override {
-    const size_t got = image_.Read(offset_ + offset, buffer, length);
-    if (got < length) why = u"the source ends";
-    return got;
+    size_t done = 0;
+    while (done < length) {
+      const size_t run = static_cast<size_t>(pieces_.RunBytes(offset + done, length - done));
+      const size_t got = image_.Read(pieces_.ImageOffset(offset + done), static_cast<uint8_t*>(buffer) + done, run);
+      done += got;
+      if (got < run) {
+        why = u"the source ends";
+        break;
+      }
+    }
+    return done;
   }
 
  private:
   ImageReader& image_;
-  uint64_t offset_;
+  carve::CarvedPieces pieces_;
 };
 
 }  // namespace
@@ -198,9 +207,12 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
       engine::NoteSaveReason(u"the carved file lies outside the source");
       return 0;
     }
-    CarvedContent carved(source->image(), where->ref.meta);
-    return WriteContent(carved, std::min(element->size, where->ref.extra), ParsedModified(*element), out, component,
-                        cancel);
+    const uint64_t size = std::min(element->size, where->ref.extra);
+    const carve::CarvedPieces pieces{where->ref.meta, where->firstPiece < size ? where->firstPiece : 0, where->gap};
+    CarvedContent carved(source->image(), pieces);
+    const int32_t result = WriteContent(carved, size, ParsedModified(*element), out, component, cancel);
+    if (result == 1 && pieces.firstPiece != 0) engine::NoteSaveReason(std::u16string(carve::kTwoPiecesNote));
+    return result;
   }
   FileSystem* fs = source->FileSystemAt(where->fsOffset, where->volumeLength, where->kind);
   if (fs == nullptr) {

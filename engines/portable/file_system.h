@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "carve/byte_ranges.h"
+#include "carve/cluster_layout.h"
 #include "image_reader.h"
 #include "shared/element_text.h"
 
@@ -65,6 +66,9 @@ class FileSystem {
   // Each run of the space no file holds, as the allocation table or bitmap says, in
   // order (bytes of the volume); `each` returns false to stop. False when stopped.
   virtual bool ForEachFreeRun(const std::function<bool(uint64_t begin, uint64_t end)>& each) = 0;
+  // Its clusters, in bytes of the volume, where carving looks for a file's second piece;
+  // unknown where the reader does not say.
+  virtual carve::ClusterLayout Clusters() { return {}; }
 };
 
 // The file system that starts at the reader's first byte, or null with `why`.

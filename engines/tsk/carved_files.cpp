@@ -2,6 +2,7 @@
 
 #include "carve/carved_tree.h"
 #include "engine_data.h"
+#include "fs_clusters.h"
 #include "element_text.h"
 #include "platform/utf8.h"
 #include "tsk_scan_source.h"
@@ -22,7 +23,7 @@ class TskCarvedTree final : public carve::CarvedTree {
  private:
   void Locate(UGElement& e, uint64_t imageOffset, const CarvedFile& file) override {
     CarvedDataBytes data;
-    EncodeCarvedLocation({imageOffset, file.length, file.modified, volumeNumber_}, e, data);
+    EncodeCarvedLocation({imageOffset, file.length, file.modified, volumeNumber_, file.firstPiece, file.gap}, e, data);
     Hand(e);
   }
   uint32_t volumeNumber_;
@@ -35,6 +36,7 @@ bool CarveFileSystem(ScanContext& c, const FoundVolume& volume, uint64_t volumeI
   TskCarvedTree tree(c, volumeId, static_cast<uint32_t>(volume.number));
   TskScanSource source(c.image);
   SignatureScan scan(source, c.cancel, [&](uint64_t offset, const CarvedFile& file) { tree.Report(offset, file); });
+  scan.UseClusters(ClustersOf(volume.fs));
   const uint64_t scannedBefore = c.progress->bytesScanned();
   double walked = 0;
   const auto afterRun = [&] {

@@ -49,6 +49,8 @@ void EncodeCarvedLocation(const CarvedLocation& where, UGElement& e, CarvedDataB
   Put(storage.data() + 8, where.imageOffset, 8);
   Put(storage.data() + 16, where.length, 8);
   Put(storage.data() + 24, static_cast<uint64_t>(where.modified), 8);
+  Put(storage.data() + 32, where.firstPiece, 8);
+  Put(storage.data() + 40, where.gap, 8);
   e.engineValueA = where.imageOffset;
   e.engineValueB = where.volumeNumber;
   e.engineValueC = 0;
@@ -63,6 +65,8 @@ std::optional<CarvedLocation> DecodeCarvedLocation(const UGElement& e) {
   where.imageOffset = Get(e.engineData + 8, 8);
   where.length = Get(e.engineData + 16, 8);
   where.modified = static_cast<int64_t>(Get(e.engineData + 24, 8));
+  where.firstPiece = Get(e.engineData + 32, 8);
+  where.gap = Get(e.engineData + 40, 8);
   where.volumeNumber = e.engineValueB;
   return where;
 }

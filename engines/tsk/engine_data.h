@@ -7,8 +7,10 @@
 //            offset and the length of its partition (or image).
 // A carved file (its own tag, so a save tells the two apart):
 //   value A: the image offset; value B: the volume number; value C: 0;
-//   data:    32 bytes: the tag "TSKC", 4 zero bytes, the image offset, the length and the
-//            modification time from the content (seconds since 1970, 0 when none).
+//   data:    48 bytes: the tag "TSKC", 4 zero bytes, the image offset, the length, the
+//            modification time from the content (seconds since 1970, 0 when none), and
+//            for a file in two pieces the length of the first and the gap after it (0, 0
+//            for one piece).
 #pragma once
 #include <array>
 #include <cstdint>
@@ -42,9 +44,10 @@ struct CarvedLocation {
   uint64_t length = 0;
   int64_t modified = 0;
   uint32_t volumeNumber = 0;
+  uint64_t firstPiece = 0, gap = 0;
 };
 
-using CarvedDataBytes = std::array<uint8_t, 32>;
+using CarvedDataBytes = std::array<uint8_t, 48>;
 
 void EncodeCarvedLocation(const CarvedLocation& where, UGElement& e, CarvedDataBytes& storage);
 std::optional<CarvedLocation> DecodeCarvedLocation(const UGElement& e);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/safe_component.h"
+#include "carve/carved_pieces.h"
 #include "engine_data.h"
 #include "extent_copy.h"
 #include "failed_sectors.h"
@@ -209,6 +210,12 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
   return done == size && !failed ? 1 : kSavePartial;
 }
 
+std::vector<PlacedBytes> CarvedPlaces(const carve::CarvedPieces& pieces, uint64_t size) {
+  if (pieces.firstPiece == 0) return {{0, pieces.start, size}};
+  return {{0, pieces.start, pieces.firstPiece},
+          {pieces.firstPiece, pieces.ImageOffset(pieces.firstPiece), size - pieces.firstPiece}};
+}
+
 // A carved file: its bytes straight from the image, where the carving found them.
 int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const OutputFolder& folder,
                     const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
@@ -219,6 +226,7 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
   }
   const uint64_t size = where.length;
   const uint64_t readable = std::min(size, imageSize - where.imageOffset);
+  const carve::CarvedPieces pieces{where.imageOffset, where.firstPiece < size ? where.firstPiece : 0, where.gap};
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
     if (!folder.Holds(n)) return TooLong();
     return CreateFile(folder, n);
@@ -239,9 +247,8 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
       NoteSaveReason(u"cancelled");
       return 0;
     }
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(readable - done, kChunk));
-    const ssize_t got =
-        tsk_img_read(image, static_cast<TSK_OFF_T>(where.imageOffset + done), buffer.data(), want);
+    const size_t want = static_cast<size_t>(pieces.RunBytes(done, std::min<uint64_t>(readable - done, kChunk)));
+    const ssize_t got = tsk_img_read(image, static_cast<TSK_OFF_T>(pieces.ImageOffset(done)), buffer.data(), want);
     if (got <= 0) {
       stopped = TakeLibtskError(u"libtsk read nothing more");
       break;
@@ -272,10 +279,13 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
   }
   const std::optional<std::u16string> failed =
       done == size && ewf != nullptr
-          ? FailedSectorsReason({{0, where.imageOffset, size}}, ewf->FailedSectors(), ewf->sectorBytes(), true)
+          ? FailedSectorsReason(CarvedPlaces(pieces, size), ewf->FailedSectors(), ewf->sectorBytes(), true)
           : std::nullopt;
   if (failed) NoteSaveReason(*failed);
-  if (done == size && !failed) NoteRenaming();
+  if (done == size && !failed) {
+    if (pieces.firstPiece != 0) NoteSaveReason(std::u16string(carve::kTwoPiecesNote));
+    NoteRenaming();
+  }
   NoteSaved(folder, entry.name, digest);
   return done == size && !failed ? 1 : kSavePartial;
 }

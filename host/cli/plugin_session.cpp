@@ -18,8 +18,9 @@ std::u16string AbsolutePath(const std::string& path) {
   // "\\.\PhysicalDrive0" names no file of the current folder.
   if (os::ParseDeviceName(Utf16(path))) return Utf16(path);
   std::error_code ignored;
-  const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
-  return absolute.empty() ? Utf16(path) : absolute.u16string();
+  std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(Utf16(path)), ignored);
+  // "Z:/out" is a path Windows users type; the plug-in's "\\?\" paths take no "/".
+  return absolute.empty() ? Utf16(path) : absolute.make_preferred().u16string();
 }
 
 bool PluginSession::Open(const std::optional<std::string>& enginePath, std::string* error) {

@@ -1,5 +1,6 @@
 // The picture gallery: the pictures of a folder, or of the whole volume it lies on (the
-// carved ones included), and a thumbnail of each made by the server.
+// carved ones included), and a thumbnail of each made by the server; and the details
+// pane's picture, made the same way at a larger size.
 #include <httplib.h>
 
 #include <algorithm>
@@ -90,14 +91,20 @@ void WebServer::RouteGallery(httplib::Server& s) {
                        {"pictures", std::move(page)}, {"matched", pictures.size()}});
   });
 
-  s.Get("/api/thumbnail", [this](const httplib::Request& req, httplib::Response& res) {
+  const auto servePicture = [](ThumbnailStore& store, const httplib::Request& req, httplib::Response& res) {
     const auto id = NumberParam(req, "id");
     if (!id) return SendError(res, 400, "id is a number: a picture's");
-    const ThumbnailStore::Made made = thumbnails_->Fetch(*id);
+    const ThumbnailStore::Made made = store.Fetch(*id);
     if (made.thumbnail.jpeg.empty()) return SendError(res, StatusOf(made.refusal), made.thumbnail.why);
-    // Said to the page, which marks a thumbnail of a damaged picture.
+    // Said to the page, which marks a picture of a damaged file.
     res.set_header("X-Salvor-Picture", made.thumbnail.partial ? "partial" : "whole");
     res.set_content(reinterpret_cast<const char*>(made.thumbnail.jpeg.data()), made.thumbnail.jpeg.size(), "image/jpeg");
+  };
+  s.Get("/api/thumbnail", [this, servePicture](const httplib::Request& req, httplib::Response& res) {
+    servePicture(*thumbnails_, req, res);
+  });
+  s.Get("/api/preview/image", [this, servePicture](const httplib::Request& req, httplib::Response& res) {
+    servePicture(*shownPictures_, req, res);
   });
 }
 

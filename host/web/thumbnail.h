@@ -1,17 +1,21 @@
-// A small picture made on the server from a picture's bytes, for the gallery: the bytes
-// come from the source and are untrusted, so the page never gets them. They are decoded
-// with the field's libraries (libjpeg-turbo, libpng) under limits (pixels declared,
-// memory, progressive scans), scaled down by averaging and written anew as a small JPEG.
+// A picture made on the server from a picture's bytes, for the gallery's thumbnails and
+// the details pane: the bytes come from the source and are untrusted, so the page never
+// gets them. They are decoded with the field's libraries (libjpeg-turbo, libpng, giflib,
+// libwebp, libtiff; BMP by a reader of our own) under limits (pixels declared, memory,
+// progressive scans, the first frame only), scaled down by averaging, turned upright as
+// the photo's orientation says and written anew as a JPEG.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "picture_decode.h"
+
 namespace salvor::web {
 
 inline constexpr uint32_t kThumbnailSide = 160;
-// A picture that says it has more pixels than this is not decoded.
-inline constexpr uint64_t kMostPicturePixels = 64'000'000;
+// The details pane's picture.
+inline constexpr uint32_t kShownPictureSide = 1280;
 
 struct Thumbnail {
   std::vector<uint8_t> jpeg;  // empty when none could be made
@@ -20,7 +24,8 @@ struct Thumbnail {
   std::string why;       // why there is none, in words
 };
 
-// A thumbnail of a JPEG or PNG, fitting a square of `side` pixels (never enlarged).
+// A picture of a JPEG, PNG, GIF, BMP, WebP or TIFF file, fitting a square of `side`
+// pixels (never enlarged).
 Thumbnail MakeThumbnail(const std::vector<uint8_t>& bytes, uint32_t side = kThumbnailSide);
 
 }  // namespace salvor::web

@@ -1,12 +1,6 @@
 #include "thumbnail_store.h"
 
 namespace salvor::web {
-namespace {
-
-// A few screens of a gallery, at a few KiB each.
-constexpr size_t kCachedThumbnails = 600;
-
-}  // namespace
 
 ThumbnailStore::Made ThumbnailStore::Fetch(uint64_t id) {
   {
@@ -27,11 +21,11 @@ ThumbnailStore::Made ThumbnailStore::Fetch(uint64_t id) {
   Made made;
   {
     std::lock_guard one(decoding_);
-    made.thumbnail = MakeThumbnail(bytes.bytes);
+    made.thumbnail = MakeThumbnail(bytes.bytes, side_);
   }
   std::lock_guard lock(cacheMutex_);
   cache_.emplace_front(id, made.thumbnail);
-  if (cache_.size() > kCachedThumbnails) cache_.pop_back();
+  if (cache_.size() > kept_) cache_.pop_back();
   return made;
 }
 

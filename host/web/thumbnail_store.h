@@ -1,6 +1,7 @@
-// The gallery's thumbnails, made on demand: the file's bytes from the preview store (a
-// private recovery of that one file), a thumbnail made of them, and the latest ones kept
-// (a gallery scrolled back asks again). One decode at a time bounds the memory they take.
+// Pictures made on demand of one size, the gallery's thumbnails or the details pane's
+// picture: the file's bytes from the preview store (a private recovery of that one file),
+// a picture made of them, and the latest ones kept (a gallery scrolled back asks again).
+// One decode at a time in each store bounds the memory they take.
 #pragma once
 #include <cstdint>
 #include <list>
@@ -15,7 +16,8 @@ namespace salvor::web {
 
 class ThumbnailStore {
  public:
-  explicit ThumbnailStore(PreviewStore& previews) : previews_(previews) {}
+  // Pictures that fit `side`, the latest `kept` of them kept.
+  ThumbnailStore(PreviewStore& previews, uint32_t side, size_t kept) : previews_(previews), side_(side), kept_(kept) {}
 
   struct Made {
     Thumbnail thumbnail;
@@ -25,6 +27,8 @@ class ThumbnailStore {
 
  private:
   PreviewStore& previews_;
+  const uint32_t side_;
+  const size_t kept_;
   std::mutex decoding_;
   std::mutex cacheMutex_;
   std::list<std::pair<uint64_t, Thumbnail>> cache_;  // the latest first

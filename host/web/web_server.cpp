@@ -11,7 +11,6 @@
 #include "drive_facts.h"
 #include "http_answers.h"
 #include "http_connections.h"
-#include "image_kind.h"
 #include "item_pages.h"
 #include "kit/drive_form_answer.h"
 #include "kit/posted_ids.h"
@@ -130,7 +129,9 @@ WebServer::WebServer(kit::PluginHost& host, fs::path logFolder, Carving carving)
   options.onForms = [this] { events_.Publish("forms", Json::object()); };
   session_ = std::make_unique<kit::BrowseSession>(host_, std::move(options));
   previews_ = std::make_unique<PreviewStore>(*session_, relay_, gate_);
-  thumbnails_ = std::make_unique<ThumbnailStore>(*previews_);
+  // A few screens of a gallery at a few KiB each; the details pane's last few pictures.
+  thumbnails_ = std::make_unique<ThumbnailStore>(*previews_, kThumbnailSide, 600);
+  shownPictures_ = std::make_unique<ThumbnailStore>(*previews_, kShownPictureSide, 8);
   recoveries_ = std::make_unique<RecoveryRunner>(*session_, relay_, gate_, events_);
 }
 
@@ -392,14 +393,6 @@ void WebServer::Route() {
     const auto bytes = fetch(req, res);
     if (!bytes) return;
     SendJson(res, Json{{"length", bytes->size()}, {"shown", std::min(bytes->size(), kHexBytes)}, {"hex", HexText(*bytes, kHexBytes)}});
-  });
-
-  s.Get("/api/preview/image", [fetch](const Request& req, Response& res) {
-    const auto bytes = fetch(req, res);
-    if (!bytes) return;
-    const auto type = ImageMediaType(*bytes);
-    if (!type) return SendError(res, 415, "not a PNG, JPEG, GIF or BMP picture");
-    res.set_content(reinterpret_cast<const char*>(bytes->data()), bytes->size(), type->c_str());
   });
 
   s.Post("/api/forms/answer", [this](const Request& req, Response& res) {

@@ -66,7 +66,8 @@ class WebServer {
   void Route();
   // The recovery's plan: its total and its warnings before it starts.
   void RoutePlanning(httplib::Server& s);
-  // The picture gallery: a folder's or a volume's pictures, and their thumbnails.
+  // The picture gallery: a folder's or a volume's pictures, their thumbnails and the
+  // details pane's picture.
   void RouteGallery(httplib::Server& s);
   // The folder browser of this machine's folders.
   void RouteLocalFolders(httplib::Server& s);
@@ -85,6 +86,7 @@ class WebServer {
   RecoveryGate gate_;
   std::unique_ptr<PreviewStore> previews_;
   std::unique_ptr<ThumbnailStore> thumbnails_;
+  std::unique_ptr<ThumbnailStore> shownPictures_;
   std::unique_ptr<RecoveryRunner> recoveries_;
   std::unique_ptr<AccessGuard> guard_;
   std::unique_ptr<httplib::Server> http_;

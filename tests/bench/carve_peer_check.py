@@ -7,7 +7,9 @@ against cat. Not a test: a program that prints figures.
   BUILD_DIR  the native build (bin/salvor, engines/tsk/libkqdemo.so)
   WORK_DIR   where the images and outputs go (default: a temporary folder, removed)
 
-1. The images of tools/make_carve_images.sh, each recovered with `salvor recover --carve`
+1. The images of tools/make_carve_images.sh and an exFAT one (every sample written through
+   exfat-fuse, then formatted again; made only where root, a loop device and FUSE are
+   there), each recovered with `salvor recover --carve`
    and carved by PhotoRec (Debian's testdisk, run with /cmd). Every file salvor carves is
    checked by a validator that is not salvor's: Python's zipfile testzip, sqlite3's
    integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
@@ -227,9 +229,39 @@ def print_heading():
           f"{'photorec':>8} {'valid':>5} {'missed':>6} {'other':>5} {'longer':>6}")
 
 
+def make_exfat_image(images):
+    """exfat_reformat.img: exFAT with every sample copied in through exfat-fuse (on a loop
+    device, in a mount namespace of its own), then a second mkfs.exfat over it. Needs root,
+    a free loop device and /dev/fuse: where one is missing, says so and makes nothing."""
+    image = os.path.join(images, "exfat_reformat.img")
+    mount = tempfile.mkdtemp(prefix="exfat_mount_")
+    samples = sorted(os.path.join(images, "samples", n) for n in os.listdir(os.path.join(images, "samples"))
+                     if n.startswith("sample."))
+    script = ('dev=$(losetup -f --show "$1") || exit 1; shift; mnt=$1; shift; '
+              'mount.exfat-fuse "$dev" "$mnt" >/dev/null && cp "$@" "$mnt"/; s=$?; '
+              'umount "$mnt"; losetup -d "$dev"; exit $s')
+    try:
+        subprocess.run(["truncate", "-s", "48M", image], check=True)
+        subprocess.run(["mkfs.exfat", "-L", "CARVE", image], check=True, stdout=subprocess.DEVNULL)
+        done = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", image, mount] + samples,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            print(f"no exFAT image: writing it through exfat-fuse failed ({done.stderr.strip() or done.returncode})")
+            os.remove(image)
+            return
+        subprocess.run(["mkfs.exfat", "-L", "AGAIN", image], check=True, stdout=subprocess.DEVNULL)
+    except (OSError, subprocess.CalledProcessError) as e:
+        print(f"no exFAT image: {e}")
+        if os.path.exists(image):
+            os.remove(image)
+    finally:
+        os.rmdir(mount)
+
+
 def compare_on_images(build, work):
     images = os.path.join(work, "images")
     subprocess.run([os.path.join(ROOT, "tools", "make_carve_images.sh"), images], check=True)
+    make_exfat_image(images)
     print_heading()
     return sum(compare_image(build, work, os.path.join(images, name), name)
                for name in sorted(n for n in os.listdir(images) if n.endswith(".img")))

@@ -3,7 +3,7 @@
 import { get } from './api.js';
 import { el, clear, label, bytes, visible } from './dom.js';
 
-const PICTURES = ['.png', '.jpg', '.jpeg', '.gif', '.bmp'];
+const PICTURES = ['.png', '.jpg', '.jpeg', '.jpe', '.jfif', '.gif', '.bmp', '.webp', '.tif', '.tiff'];
 
 // The plug-in's text preview of a file that is no text (a picture, a program) reads its
 // bytes as characters: undecodable ones and control characters show that it is none.
@@ -95,9 +95,9 @@ export class Details {
     const img = el('img', { id: 'preview-image', alt: 'preview of the file' });
     img.addEventListener('error', async () => {
       if (generation !== this.generation) return;
-      // The image request failed: ask again as JSON to say why.
-      let why = 'not a picture this page shows (PNG, JPEG, GIF or BMP)';
-      try { await get('/api/preview/hex', { id: entry.id }); } catch (e) { why = e.message; }
+      // The picture request failed: ask again to read why (the server's words, as in the gallery).
+      let why = 'no picture';
+      try { await get('/api/preview/image', { id: entry.id }); } catch (e) { why = e.message; }
       clear(out).append(el('p', { className: 'error' }, why));
     });
     clear(out).append(img);

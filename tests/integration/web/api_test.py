@@ -5,6 +5,7 @@ paged folder contents, details, previews), forms, and recoveries checked on disk
 Environment: SALVOR (the command), SCRIPTED_ENGINE, TSK_ENGINE, FIXTURES (make_fixtures.py's
 folder)."""
 import csv
+import io
 import os
 import socket
 import stat
@@ -14,6 +15,7 @@ import threading
 import time
 import unittest
 
+from PIL import Image
 from serve_harness import FIXTURES, SALVOR, SCRIPTED, TSK, Serve, fixture, sha256
 
 
@@ -168,10 +170,14 @@ class Browse(unittest.TestCase):
         dot = [r for r in s.all_items(pics["id"]) if r["name"] == "dot.png"][0]
         picture = s.get("/api/preview/image", {"id": dot["id"]})
         self.assertEqual(picture.status, 200)
-        self.assertEqual(picture.header("Content-Type"), "image/png")
+        # Made anew by the server, never the file's own bytes.
+        self.assertEqual(picture.header("Content-Type"), "image/jpeg")
         self.assertEqual(picture.header("X-Content-Type-Options"), "nosniff")
-        with open(fixture("expected-dot.png"), "rb") as f:
-            self.assertEqual(picture.body, f.read())
+        self.assertEqual(picture.header("X-Salvor-Picture"), "whole")
+        with Image.open(io.BytesIO(picture.body)) as shown, Image.open(fixture("expected-dot.png")) as original:
+            self.assertEqual((shown.format, shown.size), ("JPEG", (120, 80)))
+            self.assertLess(max(abs(a - b) for a, b in zip(shown.convert("RGB").getpixel((60, 40)),
+                                                           original.convert("RGB").getpixel((60, 40)))), 16)
         rand = [r for r in s.all_items(self.volume["id"]) if r["name"] == "rand.bin"][0]
         self.assertEqual(s.get("/api/preview/image", {"id": rand["id"]}).status, 415)
         hexed = s.get("/api/preview/hex", {"id": rand["id"]}).json()
@@ -248,9 +254,9 @@ class Carving(unittest.TestCase):
             self.assertEqual([r["name"] for r in rows], [f"f{(6 << 20) // 512}.png"])
             self.assertTrue(rows[0]["carved"])
             picture = s.get("/api/preview/image", {"id": rows[0]["id"]})
-            self.assertEqual(picture.header("Content-Type"), "image/png")
-            with open(fixture("expected-dot.png"), "rb") as f:
-                self.assertEqual(picture.body, f.read())
+            self.assertEqual(picture.header("Content-Type"), "image/jpeg")
+            with Image.open(io.BytesIO(picture.body)) as shown:
+                self.assertEqual(shown.size, (120, 80))
             # A walked file is not marked.
             pics = s.folder_named(volume["id"], "PICS")
             self.assertFalse(s.all_items(pics["id"])[0]["carved"])

@@ -252,5 +252,59 @@ class DrivesDialog(Page):
         self.tree_row("PHOTOS")
 
 
+class Formats(Page):
+    """formats.img: a picture of every format the server decodes, in the gallery and in
+    the details pane, a sideways photo upright."""
+    engine = TSK
+    source = fixture("formats.img")
+    tiles = Gallery.tiles
+    loaded = Gallery.loaded
+
+    def setUp(self):
+        super().setUp()
+        self.answer_orphaned("No")
+        self.wait_ready()
+        self.open_tree_folder("FORMATS")
+
+    def shown_picture(self):
+        """The details pane's picture once loaded: its size and the colours a quarter from
+        its top and from its bottom."""
+        image = self.find("#preview-image")
+        self.wait.until(lambda d: d.execute_script("return arguments[0].complete && arguments[0].naturalWidth", image))
+        return self.driver.execute_script("""
+            const img = arguments[0], canvas = document.createElement('canvas');
+            canvas.width = img.naturalWidth; canvas.height = img.naturalHeight;
+            const g = canvas.getContext('2d');
+            g.drawImage(img, 0, 0);
+            const at = (y) => [...g.getImageData(img.naturalWidth / 2, y, 1, 1).data.slice(0, 3)];
+            return [img.naturalWidth, img.naturalHeight, at(img.naturalHeight / 4), at(img.naturalHeight * 3 / 4)];""", image)
+
+    def assertColour(self, got, want):
+        self.assertLess(max(abs(a - b) for a, b in zip(got, want)), 20, got)
+
+    def test_every_format_in_the_gallery_and_the_details(self):
+        self.tree_row("PICS").click()
+        self.find('#view-switch button[data-view="folder"]').click()
+        tiles = {name: size for name, size, _ in self.loaded(7)}
+        for name in ("anim.gif", "chart.bmp", "leaf.webp", "scan.tif"):
+            self.assertEqual(tiles[name], "64x32", name)
+        self.assertEqual(tiles["sideways.jpg"], "120x160")  # upright: taller than wide
+        self.assertEqual(tiles["cut.bmp"], "40x160")
+        self.assertIn("40000x40000 pixels, more than salvor decodes", tiles["huge.gif"])
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "gallery_formats.png"))
+        names = [n for n, _, _ in self.tiles()]
+        tile = lambda name: self.driver.find_elements(By.CSS_SELECTOR, "#gallery .tile")[names.index(name)]
+        tile("sideways.jpg").click()
+        width, height, top, bottom = self.shown_picture()
+        self.assertEqual((width, height), (960, 1280))
+        self.assertColour(top, (230, 20, 20))
+        self.assertColour(bottom, (20, 20, 230))
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "details_sideways_photo.png"))
+        tile("huge.gif").click()
+        error = self.find("#details .bytes-preview .error")
+        self.wait.until(lambda d: "more than salvor decodes" in error.text)
+        self.driver.save_screenshot(os.path.join(SCREENSHOTS, "details_refused_picture.png"))
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[1:])

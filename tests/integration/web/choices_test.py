@@ -5,6 +5,7 @@ gallery's listings and thumbnails, and the folder browser of this machine. Bad r
 are 400 with words, and the server lives on.
 
 Environment: SALVOR, SCRIPTED_ENGINE, TSK_ENGINE, FIXTURES (make_fixtures.py's folder)."""
+import io
 import os
 import shutil
 import struct
@@ -12,6 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
+from PIL import Image
 from serve_harness import SALVOR, SCRIPTED, TSK, Serve, fixture
 import make_fixtures
 
@@ -152,7 +154,7 @@ class Photos(unittest.TestCase):
             ("a thumbnail of a negative id", "/api/thumbnail", {"id": "-3"}, 400, ""),
             ("a thumbnail of no object", "/api/thumbnail", {"id": 987654}, 404, ""),
             ("a thumbnail of a folder", "/api/thumbnail", {"id": self.dcim["id"]}, 404, ""),
-            ("a thumbnail of a text", "/api/thumbnail", {"id": files["notes.txt"]["id"]}, 415, "not a JPEG or PNG"),
+            ("a thumbnail of a text", "/api/thumbnail", {"id": files["notes.txt"]["id"]}, 415, "not a JPEG, PNG, GIF, BMP, WebP or TIFF"),
             ("a thumbnail of a damaged JPEG", "/api/thumbnail", {"id": files["broken.jpg"]["id"]}, 415, "cannot be read"),
         ]
         for what, path, params, status, words in cases:
@@ -353,6 +355,63 @@ class OutputOnTheSource(unittest.TestCase):
                 serve.stop()
                 subprocess.run(["umount", mnt])
                 subprocess.run(["losetup", "-d", loop])
+
+
+@unittest.skipUnless(TSK, "no Sleuth Kit engine in this build")
+class Formats(unittest.TestCase):
+    """formats.img: a picture of each format, made by the server for the gallery and for
+    the details pane, upright, and refused in words where it cannot be read."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.serve = Serve(SALVOR, TSK, fixture("formats.img"))
+        cls.serve.open_and_answer()
+        [volume] = cls.serve.get("/api/folders", {"id": 1}).json()["folders"]
+        pics = cls.serve.folder_named(volume["id"], "PICS")
+        cls.files = {r["name"]: r for r in cls.serve.all_items(pics["id"])}
+
+    @classmethod
+    def tearDownClass(cls):
+        assert cls.serve.stop() == 0
+
+    def picture(self, path, name):
+        answer = self.serve.get(path, {"id": self.files[name]["id"]})
+        self.assertEqual(answer.status, 200, answer.body)
+        self.assertEqual(answer.header("Content-Type"), "image/jpeg")
+        return answer, Image.open(io.BytesIO(answer.body)).convert("RGB")
+
+    def assertColour(self, picture, at, want, what):
+        got = picture.getpixel(at)
+        self.assertLess(max(abs(a - b) for a, b in zip(got, want)), 16, f"{what} at {at}: {got}")
+
+    def test_every_format_as_thumbnail_and_as_shown_picture(self):
+        red, blue = (230, 20, 20), (20, 20, 230)
+        for name in ("anim.gif", "chart.bmp", "leaf.webp", "scan.tif"):
+            for path in ("/api/thumbnail", "/api/preview/image"):
+                with self.subTest(name=name, path=path):
+                    answer, shown = self.picture(path, name)
+                    self.assertEqual(answer.header("X-Salvor-Picture"), "whole")
+                    self.assertEqual(shown.size, (64, 32))  # never enlarged
+                    self.assertColour(shown, (16, 16), red, name)
+                    self.assertColour(shown, (48, 16), blue, name)
+
+    def test_a_sideways_photo_is_shown_upright(self):
+        for path, size in (("/api/thumbnail", (120, 160)), ("/api/preview/image", (960, 1280))):
+            with self.subTest(path):
+                _, shown = self.picture(path, "sideways.jpg")
+                self.assertEqual(shown.size, size)
+                self.assertColour(shown, (size[0] // 2, size[1] // 4), (230, 20, 20), "the top")
+                self.assertColour(shown, (size[0] // 2, size[1] * 3 // 4), (20, 20, 230), "the bottom")
+
+    def test_damaged_and_refused_pictures(self):
+        for path in ("/api/thumbnail", "/api/preview/image"):
+            with self.subTest(path):
+                answer, _ = self.picture(path, "cut.bmp")
+                self.assertEqual(answer.header("X-Salvor-Picture"), "partial")
+                refused = self.serve.get(path, {"id": self.files["huge.gif"]["id"]})
+                self.assertEqual(refused.status, 415)
+                self.assertIn("40000x40000 pixels, more than salvor decodes", refused.json()["error"])
+        self.assertTrue(self.serve.alive())
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
   carve.img     fat.img with dot.png's bytes also at 6 MiB, in free space (for carving)
   photos.img    a FAT image of pictures (see photos_image) with known modified dates, and a
                 JPEG in free space that only carving finds
+  formats.img   a FAT image of pictures in every format the server decodes (see formats_image)
   hostile.scn   names that are markup, control or bidirectional characters (scripted engine)
   many.scn      a folder "many" of 20,000 files (scripted engine)
   slow.scn      40 files of 1 MiB, each save holding on for 150 ms after its write, to cancel (scripted engine)
@@ -126,6 +127,42 @@ def photos_image(out):
             f.write(data)
 
 
+# The unit tests' small pictures (64x32, left half red, right half blue) that formats.img
+# holds, under the names they have there.
+UNIT_PICTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "unit", "web", "pictures")
+FORMATS = [("anim.gif", "animated.gif"), ("chart.bmp", "halves.bmp"), ("leaf.webp", "halves.webp"),
+           ("scan.tif", "halves.tif"), ("cut.bmp", "cut.bmp"), ("huge.gif", "huge.gif")]
+
+
+def sideways_photo(path):
+    """A 2000x1500 photo stored as a camera turned a quarter left saw it, EXIF orientation 6:
+    upright it is 1500x2000, its top half red, its bottom half blue."""
+    from PIL import Image
+    upright = Image.new("RGB", (1500, 2000), (20, 20, 230))
+    upright.paste((230, 20, 20), (0, 0, 1500, 1000))
+    exif = Image.Exif()
+    exif[0x0112] = 6
+    upright.transpose(Image.Transpose.ROTATE_90).save(path, "JPEG", quality=90, exif=exif.tobytes())
+
+
+def formats_image(out):
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1", PATH=os.environ.get("PATH", "") + ":/usr/sbin:/sbin")
+    image = os.path.join(out, "formats.img")
+    run = lambda *args: subprocess.run(args, check=True, env=env, stdout=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory() as work:
+        if os.path.exists(image):
+            os.remove(image)
+        with open(image, "wb") as f:
+            f.truncate(8 << 20)
+        run("mkfs.vfat", "-n", "FORMATS", image)
+        run("mmd", "-i", image, "::/PICS")
+        photo = os.path.join(work, "sideways.jpg")
+        sideways_photo(photo)
+        run("mcopy", "-i", image, photo, "::/PICS/sideways.jpg")
+        for name, unit in FORMATS:
+            run("mcopy", "-i", image, os.path.join(UNIT_PICTURES, unit), f"::/PICS/{name}")
+
+
 def write(out, name, lines):
     with open(os.path.join(out, name), "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
@@ -137,6 +174,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     fat_image(out)
     photos_image(out)
+    formats_image(out)
     write(out, "hostile.scn", [
         'result 1',
         'element type=1 id=1 name="C:"',

@@ -9,6 +9,9 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace salvor::web {
 namespace {
@@ -185,9 +188,116 @@ TEST(Thumbnail, RefusedInWords) {
       {"a PNG that claims 1.6 billion pixels", Png(4, 4, opaque, {40000, 40000}), "40000x40000 pixels, more than salvor decodes"},
       {"a PNG past the decoder's own limits", Png(4, 4, opaque, {100000, 2}), "cannot be read"},
       {"JPEG's marker and nothing else", Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 0, 0}, "cannot be read"},
-      {"a GIF", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "not of gif ones"},
-      {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, "not a JPEG or PNG picture"},
-      {"nothing", Bytes{}, "not a JPEG or PNG picture"},
+      {"a GIF's header and nothing else", Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, "cannot be read"},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, "not a JPEG, PNG, GIF, BMP, WebP or TIFF picture"},
+      {"nothing", Bytes{}, "not a JPEG, PNG, GIF, BMP, WebP or TIFF picture"},
+  };
+  for (const auto& c : cases) {
+    const Thumbnail t = MakeThumbnail(c.bytes);
+    EXPECT_TRUE(t.jpeg.empty()) << c.what;
+    EXPECT_NE(t.why.find(c.words), std::string::npos) << c.what << ": " << t.why;
+  }
+}
+
+// The pictures make_pictures.py made: 64x32, the left half red and the right half blue.
+Bytes Picture(const char* name) {
+  std::ifstream in(std::string(SALVOR_TEST_PICTURES) + "/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Thumbnail, EveryFormatRightWayRound) {
+  const char* const pictures[] = {"halves.gif", "halves.bmp", "halves-palette.bmp", "halves.webp", "halves.tif",
+                                  // The first frame only: the second is all green.
+                                  "animated.gif", "animated.webp",
+                                  // Stored turned a quarter, EXIF saying which way back.
+                                  "sideways.jpg", "sideways-left.jpg", "sideways.webp", "turned-5.tif", "turned-6.tif", "turned-7.tif",
+                                  "turned-8.tif"};
+  for (const char* name : pictures) {
+    for (const uint32_t side : {kThumbnailSide, 16u}) {
+      const Thumbnail t = MakeThumbnail(Picture(name), side);
+      ASSERT_TRUE(t.why.empty()) << name << ": " << t.why;
+      EXPECT_FALSE(t.partial) << name;
+      EXPECT_EQ(t.width, std::min(64u, side)) << name;
+      EXPECT_EQ(t.height, std::min(32u, side / 2)) << name;
+      ExpectNear(PixelOf(t.jpeg, t.width / 4, t.height / 2), {230, 20, 20}, name);
+      ExpectNear(PixelOf(t.jpeg, t.width * 3 / 4, t.height / 2), {20, 20, 230}, name);
+    }
+  }
+}
+
+TEST(Thumbnail, OtherFormatsCutShortOrClaimingTooMuch) {
+  // Cut in half, the top of the picture is there (a BMP stores its rows bottom up: its
+  // top half is what is lost, and shows white).
+  for (const char* name : {"cut.gif", "cut.bmp"}) {
+    const Thumbnail t = MakeThumbnail(Picture(name));
+    ASSERT_TRUE(t.why.empty()) << name << ": " << t.why;
+    EXPECT_TRUE(t.partial) << name;
+    EXPECT_EQ(t.height, 160u) << name;
+    const bool bottomUp = std::string(name) == "cut.bmp";
+    ExpectNear(PixelOf(t.jpeg, t.width / 4, bottomUp ? 150 : 10), {230, 20, 20}, name);
+    ExpectNear(PixelOf(t.jpeg, t.width / 4, bottomUp ? 10 : 150), {255, 255, 255}, name);
+  }
+  // An interlaced GIF cut in its last pass: its earlier passes drew the whole picture.
+  const Thumbnail interlaced = MakeThumbnail(Picture("cut-interlaced.gif"));
+  ASSERT_TRUE(interlaced.why.empty()) << interlaced.why;
+  EXPECT_TRUE(interlaced.partial);
+  ExpectNear(PixelOf(interlaced.jpeg, interlaced.width / 4, 150), {230, 20, 20}, "cut-interlaced.gif");
+  ExpectNear(PixelOf(interlaced.jpeg, interlaced.width * 3 / 4, 150), {20, 20, 230}, "cut-interlaced.gif");
+  const struct {
+    const char* name;
+    const char* words;
+  } refused[] = {
+      {"huge.bmp", "40000x40000 pixels, more than salvor decodes"},
+      {"huge.gif", "40000x40000 pixels, more than salvor decodes"},
+      {"huge.tif", "40000x40000 pixels, more than salvor decodes"},
+      {"cut.webp", "cannot be read"},
+  };
+  for (const auto& c : refused) {
+    const Thumbnail t = MakeThumbnail(Picture(c.name));
+    EXPECT_TRUE(t.jpeg.empty()) << c.name;
+    EXPECT_NE(t.why.find(c.words), std::string::npos) << c.name << ": " << t.why;
+  }
+}
+
+// Damage anywhere: every cut of every picture, and bytes flipped through each, give either
+// a picture or words (the sanitizer builds catch a read out of bounds on the way).
+TEST(Thumbnail, EveryCutAndFlipGivesAPictureOrWords) {
+  for (const char* name : {"halves.gif", "halves-palette.bmp", "halves.webp", "halves.tif", "animated.gif", "animated.webp",
+                           "sideways.jpg"}) {
+    const Bytes whole = Picture(name);
+    for (size_t cut = 0; cut < whole.size(); cut += 1 + whole.size() / 97) {
+      Bytes damaged(whole.begin(), whole.begin() + static_cast<long>(cut));
+      const Thumbnail t = MakeThumbnail(damaged);
+      EXPECT_NE(t.jpeg.empty(), t.why.empty()) << name << " cut at " << cut;
+      if (cut > 0) {
+        damaged = whole;
+        for (size_t at = cut; at < damaged.size(); at += 29) damaged[at] ^= 0x5a;
+        const Thumbnail f = MakeThumbnail(damaged);
+        EXPECT_NE(f.jpeg.empty(), f.why.empty()) << name << " flipped from " << cut;
+      }
+    }
+  }
+}
+
+TEST(Thumbnail, BmpFieldsOutOfBoundsAreRefused) {
+  const Bytes good = Picture("halves.bmp");
+  const auto with = [&good](size_t at, std::initializer_list<uint8_t> bytes) {
+    Bytes b = good;
+    for (const uint8_t v : bytes) b.at(at++) = v;
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* words;
+  } cases[] = {
+      {"a header size past the file", with(14, {0xff, 0xff, 0xff, 0x7f}), "a BMP header of"},
+      {"pixels said to start past the file", with(10, {0xff, 0xff, 0xff, 0x7f}), "holds no row"},
+      {"a negative width", with(18, {0xff, 0xff, 0xff, 0xff}), "no pixels"},
+      {"run-length compression", with(30, {1, 0, 0, 0}), "compressed BMP"},
+      {"7 bits a pixel", with(28, {7, 0}), "7 bits a pixel"},
+      {"only its file header", Bytes(good.begin(), good.begin() + 20), "cut short"},
   };
   for (const auto& c : cases) {
     const Thumbnail t = MakeThumbnail(c.bytes);

@@ -214,5 +214,6 @@ mkfs.vfat -F 32 -n CARVED "$carve/fat_carve.img" >/dev/null
 cp "$ntfs" "$carve/ntfs_carve.img"
 dd if="$carve/samples/sample.jpg" of="$carve/ntfs_carve.img" bs=1M seek=16 conv=notrunc status=none
 dd if="$carve/samples/sample.png" of="$carve/ntfs_carve.img" bs=1M seek=20 conv=notrunc status=none
+"$(dirname "$0")/../../../../tools/make_two_piece_image.py" "$carve/fat32_two_pieces.img" "$carve/two_pieces"
 cp "$exfat" "$carve/exfat_carve.img"
 dd if="$carve/samples/sample.gif" of="$carve/exfat_carve.img" bs=1M seek=6 conv=notrunc status=none

@@ -455,6 +455,8 @@ TEST(PortableEngine, CarvesTheFreeSpaceAsTheSleuthKitEngineDoes) {
       {"ntfs_carve.img",
        {{"SALVOR NTFS/Carved files/jpg/f32768.jpg", "sample.jpg"}, {"SALVOR NTFS/Carved files/png/f40960.png", "sample.png"}}},
       {"exfat_carve.img", {{"SALVOR EX/Carved files/gif/f12288.gif", "sample.gif"}}},
+      // Pictures in two pieces: both engines put them together alike.
+      {"fat32_two_pieces.img", {}},
   };
   auto carved = [](const Listing& l) {
     std::map<std::string, const Object*> out;
@@ -497,6 +499,7 @@ TEST(PortableEngine, CarvesTheFreeSpaceAsTheSleuthKitEngineDoes) {
       const Saved x = Save(Portable(), image, *o, Scratch() + "/ours");
       const Saved y = Save(Tsk(), image, *match->second, Scratch() + "/theirs");
       EXPECT_EQ(x.result, y.result) << path;
+      EXPECT_EQ(x.reason, y.reason) << path;
       EXPECT_TRUE(x.bytes == y.bytes) << path << " is saved with other bytes";
     }
     EXPECT_GE(files, std::max<int>(1, static_cast<int>(c.expected.size()))) << "nothing carved";

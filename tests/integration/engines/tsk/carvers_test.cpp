@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "carve/carvers.h"
+#include "carve/exif_date.h"
 #include "unallocated_space.h"
 #include "engine_harness.h"
 
@@ -232,6 +233,13 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
       {"sample.doc", "the directory's chain out of the file",
        [&](std::vector<uint8_t>& d) { put32le(d, 512 + 4, 4000); }},
       {"sample.rtf", "a control byte in the text", [](std::vector<uint8_t>& d) { d[400] = 0x01; }},
+      {"sample.rtf", "a \\bin word without its length (its data read as text)",
+       [](std::vector<uint8_t>& d) {
+         const std::string bin = "\\bin";
+         const auto at = std::search(d.begin(), d.end(), bin.begin(), bin.end());
+         ASSERT_NE(at, d.end());
+         at[4] = 'x';
+       }},
       {"sample.flac", "a frame's byte", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 1; }},
       {"sample.ico", "second image over the first",
        [&](std::vector<uint8_t>& d) { put32le(d, 6 + 16 + 12, d[6 + 12] | d[6 + 13] << 8 | d[6 + 14] << 16); }},
@@ -344,6 +352,38 @@ TEST(CarveBounds, FalseStartsShareTheirSearches) {
       bytesRead += in.bytesRead;
     }
     EXPECT_LE(bytesRead, 16 * data.size()) << start;
+  }
+}
+
+// An EXIF block whose first directory holds the orientation tag alone, in either byte order.
+std::string ExifOrientationBlock(bool bigEndian, uint16_t orientation, uint32_t directoryAt = 8) {
+  std::string tiff = bigEndian ? std::string("MM\0*", 4) : std::string("II*\0", 4);
+  const auto put = [&](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) tiff += static_cast<char>(value >> (8 * (bigEndian ? bytes - 1 - i : i)));
+  };
+  put(directoryAt, 4);
+  put(1, 2);                                   // one entry
+  put(0x0112, 2), put(3, 2), put(1, 4);        // Orientation, SHORT, one
+  put(orientation, 2), put(0, 2), put(0, 4);   // its value, padding, no next directory
+  return std::string("Exif\0\0", 6) + tiff;
+}
+
+TEST(CarveExif, OrientationInEitherByteOrder) {
+  const struct {
+    const char* what;
+    std::string block;
+    int orientation;
+  } cases[] = {
+      {"little-endian, turned right", ExifOrientationBlock(false, 6), 6},
+      {"big-endian, turned left", ExifOrientationBlock(true, 8), 8},
+      {"a number EXIF does not have", ExifOrientationBlock(true, 9), 1},
+      {"a directory past the block", ExifOrientationBlock(false, 6, 4000), 1},
+      {"cut inside the entry", ExifOrientationBlock(false, 6).substr(0, 24), 1},
+      {"no EXIF header", ExifOrientationBlock(false, 6).substr(6), 1},
+  };
+  for (const auto& c : cases) {
+    MemoryCarveInput in(reinterpret_cast<const uint8_t*>(c.block.data()), c.block.size());
+    EXPECT_EQ(ReadExifOrientation(in, 0, c.block.size()), c.orientation) << c.what;
   }
 }
 
