@@ -36,6 +36,11 @@ void NoteSavedPath(std::string_view hostPath) { Last().path = Utf8ToUtf16(hostPa
 
 void NoteSaveReason(std::u16string reason) { Last().reason = std::move(reason); }
 
+void AppendSaveReason(const std::u16string& more) {
+  std::u16string& reason = Last().reason;
+  reason += (reason.empty() ? u"" : u"; ") + more;
+}
+
 void NoteSavedDigest(const os::Sha256Digest& digest) { Last().digest = digest; }
 
 void NoteSaveUnreadBytes(uint64_t bytes) { Last().unreadBytes = bytes; }

@@ -14,6 +14,8 @@ void ClearLastSave();
 // The host path of the file or link kept in the output.
 void NoteSavedPath(std::string_view hostPath);
 void NoteSaveReason(std::u16string reason);
+// Adds to the reason noted so far (after "; "): a fact of a save that went whole or not.
+void AppendSaveReason(const std::u16string& more);
 // The hash of the bytes written into the file of NoteSavedPath.
 void NoteSavedDigest(const os::Sha256Digest& digest);
 // The bytes of the file written that lie where the image could not be read.

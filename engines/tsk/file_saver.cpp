@@ -423,6 +423,10 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
     // A folder's own data is one of its named streams.
     result = WriteContent(fs, file, *where, folder, component, cancel, session->ewf(),
                           engine::UnreadAreasOf(session->filePath()).get());
+    if (result > 0) {
+      if (const std::optional<std::u16string> unchecked = session->uncheckedCopies().Of(where->fsOffset, fs, file))
+        AppendSaveReason(*unchecked);
+    }
   } else if (file->meta->type == TSK_FS_META_TYPE_LNK) {
     result = SaveLink(fs, file, folder, component);
   } else {

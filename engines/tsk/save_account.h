@@ -3,6 +3,7 @@
 #include "shared/save_account.h"
 
 namespace salvor::tsk {
+using engine::AppendSaveReason;
 using engine::ClearLastSave;
 using engine::CopyLastSave;
 using engine::CopyLastSaveDigest;

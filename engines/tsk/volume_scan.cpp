@@ -10,6 +10,8 @@
 #include "element_text.h"
 #include "engine_data.h"
 #include "exfat_entries.h"
+#include "boot_copies.h"
+#include "shared/mft_mirror.h"
 #include "platform/escaped_names.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
@@ -182,6 +184,21 @@ std::u16string NotRead(const TSK_FS_INFO* fs, TSK_INUM_T meta, const std::u16str
   return meta == fs->root_inum ? u"its root folder could not be read (" + why + u")" : u"folder not read: " + why;
 }
 
+// Why a live name's file is missing from the listing. An NTFS record past what $MFTMirr
+// holds has no copy to read it through: said so.
+std::u16string NotListedWords(const FoundVolume& v, const ScanContext& c, TSK_INUM_T meta) {
+  const std::u16string libtsk = TakeLibtskError(u"unknown error");
+  if (TSK_FS_TYPE_ISNTFS(v.fs->ftype) && c.image != nullptr) {
+    const uint64_t mirrored = engine::MirroredRecords(BytesOf(c.image), v.offset, v.length != 0 ? v.length : FileSystemBytes(v.fs));
+    if (mirrored != 0 && meta >= mirrored) {
+      return u"not listed: its MFT record " + Utf8ToUtf16(std::to_string(meta)) +
+             u" cannot be read, and $MFTMirr holds no copy of it (only records 0-" +
+             Utf8ToUtf16(std::to_string(mirrored - 1)) + u"): " + libtsk;
+    }
+  }
+  return u"not listed: its meta data cannot be read: " + libtsk;
+}
+
 // The reportable entries of a folder, the allocated ones first; a folder that cannot be
 // read is reported as a problem at `where` and gives none.
 std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::u16string& where, const ScanContext& c,
@@ -226,8 +243,7 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
       // image, or where the image could not be read): it is missing from the listing,
       // and said so.
       ReportProblem(where + u'/' + Utf8ToUtf16(f->name->name),
-                    u"not listed: " + (unreadRecord ? *unreadRecord
-                                                    : u"its meta data cannot be read: " + TakeLibtskError(u"unknown error")));
+                    unreadRecord ? u"not listed: " + *unreadRecord : NotListedWords(v, c, f->name->meta_addr));
     } else if (unreadRecord) {
       ReportProblem(where + u'/' + Utf8ToUtf16(f->name->name), *unreadRecord + u": its size, dates and content may be wrong");
     }

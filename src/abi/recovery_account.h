@@ -50,7 +50,8 @@ struct AccountEvent {
   int32_t saveResult;          // the engine's save result for a file or link, else 0
   const char16_t* sourcePath;  // names from the volume down, joined by '/'; never null
   const char16_t* outputPath;  // the path written on disk as the system spells it, or empty
-  const char16_t* reason;      // words for anything not recovered whole, else empty
+  const char16_t* reason;      // words for anything not recovered whole; else empty, or what marks
+                               // a file recovered whole (read through a copy nothing confirms)
   alignas(8) uint64_t size;    // the object's size (totals: all bytes to recover)
   uint32_t count;              // totals: files to recover; else 0
   uint8_t deleted;             // 1 for an object the source marks deleted

@@ -678,7 +678,7 @@ TEST(PortableEngineRepairs, DamagedStartsAndTablesAreReadThroughTheirCopiesAndTo
   } cases[] = {
       {"zeroed_fat32_boot.img", "ZEROED FAT", "boot sector unreadable; read through the backup boot sector (sector 6)", 2},
       {"zeroed_fat32_fat.img", "ZEROED FAT",
-       "first FAT disagrees with the root folder (0 of 2 chains fit); read through the second FAT (2 of 2)", 2},
+       "first FAT disagrees with the folder tree (0 of 3 chains fit); read through the second FAT (3 of 3)", 2},
       {"zeroed_exfat_boot.img", "SALVOR EX", "boot region unreadable; read through the backup boot region (sector 12)", 0},
       {"zeroed_ntfs_boot.img", "ZEROED NTFS", "boot sector unreadable; read through the backup boot sector (the last sector)", 2},
       {"zeroed_ntfs_mft.img", "ZEROED NTFS", "MFT records 0-3 fail their fixups; read through $MFTMirr", 2},
@@ -741,7 +741,7 @@ TEST(PortableEngineRepairs, ALyingCopyIsRefusedWithTheReason) {
       // The label is the root folder's entry, which this engine still reads through the
       // zeroed first FAT; libtsk finds none there and names the volume by its place.
       {"lying_fat32_fat.img", "ZEROED FAT",
-       "the two FATs disagree; the second is refused: 0 of 2 chains fit the root folder's entries (the first: 0), 2 of "
+       "the two FATs disagree; the second is refused: 0 of 3 chains fit the folders' entries (the first: 0 of 3), 3 of "
        "its chains loop",
        true},
       {"lying_ntfs_boot.img", "Partition 1",
