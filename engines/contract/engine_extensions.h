@@ -22,6 +22,11 @@ typedef int32_t(SALVOR_CDECL* KqLastSaveFn)(char16_t* path, int32_t pathChars, c
 typedef int32_t(SALVOR_CDECL* KqLastSaveSha256Fn)(uint8_t* digest);
 inline constexpr int32_t kSha256Bytes = 32;
 
+// Whether the saves that follow hash the bytes they write (non-zero: on, as it is until
+// set). A host that keeps no hashes turns it off, and the saves do no hashing at all;
+// KqLastSaveSha256 then returns 0. Holds for the whole process, until set again.
+typedef void(SALVOR_CDECL* KqSetSaveHashingFn)(int32_t on);
+
 // A problem of the parse: `where` names the part of the source ("Partition 2", or a
 // folder path from the volume down joined by '/'), `reason` says why it was left out.
 // Called on the parsing thread.
@@ -41,12 +46,26 @@ typedef void(SALVOR_CDECL* KqSetCutSinkFn)(KqProblemFn sink);
 // Called on the parsing thread; set before RunUGParse (null stops the calls).
 typedef void(SALVOR_CDECL* KqSetRepairSinkFn)(KqProblemFn sink);
 
+// The areas of `source` an imaging run could not read (the areas of its map that are not
+// finished), as `count` pairs of byte offset and length in `areas`; they replace what was
+// told before, of any source (count 0: none). Set before RunUGParse; the parses and saves
+// of that source that follow name a folder whose entries lie there as a problem and save
+// a file with content there as partial.
+typedef void(SALVOR_CDECL* KqSetUnreadAreasFn)(const char16_t* source, const uint64_t* areas, int32_t count);
+inline constexpr const char* kExportKqSetUnreadAreas = "KqSetUnreadAreas";
+
+// After SaveUGFile returned, on the same thread: how many bytes of the file it wrote lie
+// in unread areas (KqSetUnreadAreas); 0 for a file read whole.
+typedef uint64_t(SALVOR_CDECL* KqLastSaveUnreadBytesFn)();
+inline constexpr const char* kExportKqLastSaveUnreadBytes = "KqLastSaveUnreadBytes";
+
 // SaveUGFile's result for a file written only in part (its content stops short). Above 0,
 // so a host that only knows "> 0 is recovered" still counts it.
 inline constexpr int32_t kSavePartial = 2;
 
 inline constexpr const char* kExportKqLastSave = "KqLastSave";
 inline constexpr const char* kExportKqLastSaveSha256 = "KqLastSaveSha256";
+inline constexpr const char* kExportKqSetSaveHashing = "KqSetSaveHashing";
 inline constexpr const char* kExportKqSetProblemSink = "KqSetProblemSink";
 inline constexpr const char* kExportKqSetCutSink = "KqSetCutSink";
 inline constexpr const char* kExportKqSetRepairSink = "KqSetRepairSink";

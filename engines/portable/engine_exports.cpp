@@ -72,6 +72,9 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
 
 int32_t SALVOR_CDECL KqLastSaveSha256(uint8_t* digest) { return salvor::engine::CopyLastSaveDigest(digest) ? 1 : 0; }
 
+// Holds for the saves that follow, until set again.
+void SALVOR_CDECL KqSetSaveHashing(int32_t on) { salvor::engine::SetSaveHashing(on != 0); }
+
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::engine::SetProblemSink(sink); }
 
 void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::engine::SetCutSink(sink); }

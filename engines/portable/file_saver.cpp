@@ -1,6 +1,7 @@
 #include "file_saver.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/safe_component.h"
@@ -83,9 +84,11 @@ int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, Outp
     return result;
   };
   std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(size, kChunk)));
-  // The bytes as they go into the file: the host needs no second pass over it for its hash.
-  os::Sha256 hash;
-  bool hashed = true;
+  // The bytes as they go into the file: the host needs no second pass over it for its hash,
+  // and one that keeps no hashes gets none made.
+  std::optional<os::Sha256> hash;
+  if (engine::SaveHashing()) hash.emplace();
+  bool hashed = hash.has_value();
   uint64_t done = 0;
   std::u16string stopped;
   while (done < size) {
@@ -96,7 +99,7 @@ int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, Outp
       if (const os::Result<> written = created.file.Write(buffer.data(), static_cast<uint32_t>(got)); !written) {
         return removeWith(u"cannot write the file: " + written.error().systemText, ResultOf(written.error()));
       }
-      hashed = hashed && hash.Update(buffer.data(), got);
+      hashed = hashed && hash->Update(buffer.data(), got);
     }
     done += got;
     if (got < want) break;
@@ -122,7 +125,7 @@ int32_t WriteContent(FileContent& content, uint64_t size, int64_t modified, Outp
   }
   engine::NoteSavedPath(Utf16ToUtf8(os::DisplayPath(out.path + created.name)));
   if (hashed) {
-    if (const std::optional<os::Sha256Digest> digest = hash.Finish()) engine::NoteSavedDigest(*digest);
+    if (const std::optional<os::Sha256Digest> digest = hash->Finish()) engine::NoteSavedDigest(*digest);
   }
   return done == size ? 1 : kSavePartial;
 }

@@ -5,16 +5,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shared/image_bytes.h"
 
 namespace salvor::engine {
 
+struct LaidBytes {
+  uint64_t at = 0;
+  std::string bytes;
+};
+
 struct BootCopy {
   uint64_t at = 0;     // image offset the copy is laid over (the damaged primary)
   std::string bytes;   // the copy
   std::u16string told;  // "primary superblock unreadable; read through the copy in group 1"
+  // Further places laid with it (an ext superblock's group descriptors).
+  std::vector<LaidBytes> more = {};
+  // The meta addresses (first, last) read through it that no checksum confirms, and how
+  // their files are marked.
+  std::vector<std::pair<uint64_t, uint64_t>> uncheckedMeta = {};
+  std::u16string uncheckedTold = {};
 };
 
 // The copies that may stand for the damaged start of the file system at `offset`, whose

@@ -1,10 +1,11 @@
-// FAT16/32 keep two copies of their table. A reader of the first alone (libtsk's) makes
-// every file look deleted when it is zeroed. Where the copies disagree, the one whose
-// chains fit the sizes in the root folder's entries is read.
+// FAT keeps two copies of its table. libtsk reads only the first: a zeroed first copy
+// makes every file look deleted. Where the copies disagree anywhere, the one whose chains
+// fit the sizes in the folder tree's entries is read.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "shared/image_bytes.h"
 
@@ -16,10 +17,14 @@ struct FatJudgement {
   std::string second;
   // What is told: the repair, or why the second copy was not taken.
   std::u16string told;
+  // Which clusters' entries differ between the copies (index: cluster number), and where
+  // cluster 2 starts in the image: a file whose chain passes one of them was read through
+  // a copy nothing confirms.
+  std::vector<bool> differing;
+  uint64_t dataStart = 0, clusterBytes = 0;
 };
 
-// Nothing when the file system at `offset` is no FAT16/32 with two copies, or the copies
-// agree where they are compared (the first 64 KiB of each).
+// Nothing when the file system at `offset` is no FAT with two copies, or the copies agree.
 std::optional<FatJudgement> JudgeFatCopies(const ImageBytes& image, uint64_t offset);
 
 }  // namespace salvor::engine

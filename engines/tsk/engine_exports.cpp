@@ -13,6 +13,7 @@
 #include "save_account.h"
 #include "session_cache.h"
 #include "shared/text_copy.h"
+#include "shared/unread_areas.h"
 #include "source_path.h"
 
 namespace {
@@ -68,6 +69,8 @@ int32_t SALVOR_CDECL KqLastSave(char16_t* path, int32_t pathChars, char16_t* rea
 
 int32_t SALVOR_CDECL KqLastSaveSha256(uint8_t* digest) { return salvor::tsk::CopyLastSaveDigest(digest) ? 1 : 0; }
 
+void SALVOR_CDECL KqSetSaveHashing(int32_t on) { salvor::engine::SetSaveHashing(on != 0); }
+
 void SALVOR_CDECL KqSetProblemSink(KqProblemFn sink) { salvor::tsk::SetProblemSink(sink); }
 
 void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::tsk::SetCutSink(sink); }
@@ -75,6 +78,16 @@ void SALVOR_CDECL KqSetCutSink(KqProblemFn sink) { salvor::tsk::SetCutSink(sink)
 void SALVOR_CDECL KqSetRepairSink(KqProblemFn sink) { salvor::tsk::SetRepairSink(sink); }
 
 void SALVOR_CDECL KqSetCarving(int32_t on) { carve = on != 0; }
+
+void SALVOR_CDECL KqSetUnreadAreas(const char16_t* source, const uint64_t* areas, int32_t count) {
+  try {
+    salvor::engine::SetUnreadAreas(source != nullptr ? salvor::tsk::SourceFilePath(source) : std::string(), areas,
+                                   source != nullptr ? count : 0);
+  } catch (...) {
+  }
+}
+
+uint64_t SALVOR_CDECL KqLastSaveUnreadBytes() { return salvor::tsk::LastSaveUnreadBytes(); }
 
 int32_t SALVOR_CDECL KqReadableFormats(char16_t* text, int32_t chars) {
   try {

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "ewf_image.h"
+#include "shared/unread_areas.h"
 
 namespace salvor::tsk {
 
-// A stretch of a file and where it lies in the image.
-struct PlacedBytes {
-  uint64_t fileOffset = 0, imageOffset = 0, length = 0;
-};
+using engine::PlacedBytes;
 
 // Where the first `size` bytes of a non-resident attribute lie (holes and filler runs
 // lie nowhere); nothing for resident data.

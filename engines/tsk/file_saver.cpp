@@ -28,6 +28,7 @@
 #include "session_cache.h"
 #include "size_limits.h"
 #include "source_path.h"
+#include "unread_content.h"
 
 namespace salvor::tsk {
 namespace {
@@ -103,8 +104,16 @@ int CreateFile(const OutputFolder& folder, const std::string& name) {
   return openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
+// The words of a file's unread parts, noted with their bytes for the host's account.
+std::optional<std::u16string> UnreadReason(const std::optional<engine::UnreadParts>& unread) {
+  if (!unread) return std::nullopt;
+  NoteSaveUnreadBytes(unread->bytes);
+  return engine::UnreadPartsReason(*unread);
+}
+
 int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& where, const OutputFolder& folder,
-                     const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
+                     const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf,
+                     const engine::UnreadAreas* unread) {
   const OutputEntry entry = CreateUniqueEntry(component, [&](const std::string& n) {
     if (!folder.Holds(n)) return TooLong();
     return CreateFile(folder, n);
@@ -125,14 +134,16 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
     tsk_error_reset();
   }
   uint64_t done = 0;
-  // The bytes as they go into the file: no second pass over it for its hash.
-  os::Sha256 hash;
+  // The bytes as they go into the file: no second pass over it for its hash, and no hash
+  // at all for a host that keeps none.
+  std::optional<os::Sha256> hash;
+  if (SaveHashing()) hash.emplace();
   std::optional<os::Sha256Digest> digest;
-  bool hashed = true;
+  bool hashed = hash.has_value();
   if ((file->meta->flags & TSK_FS_META_FLAG_ALLOC) != 0) {
     // Plain runs of a raw image go straight from the image file.
-    const ExtentCopyResult copied =
-        CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out, cancel, &digest);
+    const ExtentCopyResult copied = CopyDefaultData(fs, file, where.attributeType, where.attributeId, size, out,
+                                                    cancel, hashed ? &digest : nullptr);
     if (copied.kind == ExtentCopyResult::Copied) {
       done = size;
       hashed = false;  // the copy's own hash, or none
@@ -181,11 +192,11 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
       NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
       return ResultOfWriteError(writeError);
     }
-    hashed = hashed && hash.Update(buffer.data(), static_cast<size_t>(got));
+    hashed = hashed && hash->Update(buffer.data(), static_cast<size_t>(got));
     done += static_cast<uint64_t>(got);
   }
   tsk_error_reset();
-  if (hashed) digest = hash.Finish();
+  if (hashed) digest = hash->Finish();
   // The last write is done: nothing changes the time after this.
   SetModified(out, file->meta->mtime);
   if (const int closeError = Close(out)) {
@@ -202,8 +213,11 @@ int32_t WriteContent(TSK_FS_INFO* fs, TSK_FS_FILE* file, const FileLocation& whe
     }
   }
   // Read whole, but from chunks the image itself says are damaged.
-  const std::optional<std::u16string> failed =
+  std::optional<std::u16string> failed =
       done == size ? FailedSectorsOf(ewf, fs, file, where.attributeType, where.attributeId, size) : std::nullopt;
+  // Read whole from an image, but where its map says the drive gave nothing.
+  if (done == size && !failed)
+    failed = UnreadReason(UnreadContentOf(unread, fs, file, where.attributeType, where.attributeId, size));
   if (failed) NoteSaveReason(*failed);
   if (done == size && !failed) NoteRenaming();
   NoteSaved(folder, name, digest);
@@ -218,7 +232,8 @@ std::vector<PlacedBytes> CarvedPlaces(const carve::CarvedPieces& pieces, uint64_
 
 // A carved file: its bytes straight from the image, where the carving found them.
 int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const OutputFolder& folder,
-                    const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf) {
+                    const std::u16string& component, const uint8_t* cancel, const EwfImage* ewf,
+                    const engine::UnreadAreas* unread) {
   const uint64_t imageSize = image->size > 0 ? static_cast<uint64_t>(image->size) : 0;
   if (where.imageOffset >= imageSize || where.length == 0) {
     NoteSaveReason(u"the carved file lies outside the source");
@@ -236,8 +251,9 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
     return ResultOfWriteError(entry.error);
   }
   std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(readable, kChunk)));
-  os::Sha256 hash;
-  bool hashed = true;
+  std::optional<os::Sha256> hash;
+  if (SaveHashing()) hash.emplace();
+  bool hashed = hash.has_value();
   uint64_t done = 0;
   std::u16string stopped = u"the image ends";
   while (done < readable) {
@@ -259,11 +275,11 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
       NoteSaveReason(u"cannot write the file: " + ErrorWords(writeError));
       return ResultOfWriteError(writeError);
     }
-    hashed = hashed && hash.Update(buffer.data(), static_cast<size_t>(got));
+    hashed = hashed && hash->Update(buffer.data(), static_cast<size_t>(got));
     done += static_cast<uint64_t>(got);
   }
   tsk_error_reset();
-  const std::optional<os::Sha256Digest> digest = hashed ? hash.Finish() : std::nullopt;
+  const std::optional<os::Sha256Digest> digest = hashed ? hash->Finish() : std::nullopt;
   SetModified(entry.fd, where.modified);
   if (const int closeError = Close(entry.fd)) {
     Remove(folder, entry.name);
@@ -277,10 +293,11 @@ int32_t WriteCarved(TSK_IMG_INFO* image, const CarvedLocation& where, const Outp
       return 0;
     }
   }
-  const std::optional<std::u16string> failed =
+  std::optional<std::u16string> failed =
       done == size && ewf != nullptr
           ? FailedSectorsReason(CarvedPlaces(pieces, size), ewf->FailedSectors(), ewf->sectorBytes(), true)
           : std::nullopt;
+  if (done == size && !failed) failed = UnreadReason(engine::UnreadPartsOf(unread, {{0, where.imageOffset, size}}));
   if (failed) NoteSaveReason(*failed);
   if (done == size && !failed) {
     if (pieces.firstPiece != 0) NoteSaveReason(std::u16string(carve::kTwoPiecesNote));
@@ -371,7 +388,8 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
       NoteSaveReason(u"cannot open the output folder: " + ErrorWords(folder.error()));
       return folder.error() == ELOOP || folder.error() == ENOTDIR ? 0 : ResultOfWriteError(folder.error());
     }
-    return WriteCarved(session->image(), *carved, folder, component, cancel, session->ewf());
+    return WriteCarved(session->image(), *carved, folder, component, cancel, session->ewf(),
+                       engine::UnreadAreasOf(session->filePath()).get());
   }
   TSK_FS_INFO* fs = session->FileSystemAt(where->fsOffset);
   if (fs == nullptr || static_cast<uint32_t>(fs->ftype) != where->fsType ||
@@ -403,7 +421,12 @@ int32_t SaveFile(const char16_t* sourcePath, const UGElement* element, const cha
   } else if (file->meta->type == TSK_FS_META_TYPE_REG ||
              (file->meta->type == TSK_FS_META_TYPE_DIR && where->attributeType != 0)) {
     // A folder's own data is one of its named streams.
-    result = WriteContent(fs, file, *where, folder, component, cancel, session->ewf());
+    result = WriteContent(fs, file, *where, folder, component, cancel, session->ewf(),
+                          engine::UnreadAreasOf(session->filePath()).get());
+    if (result > 0) {
+      if (const std::optional<std::u16string> unchecked = session->uncheckedCopies().Of(where->fsOffset, fs, file))
+        AppendSaveReason(*unchecked);
+    }
   } else if (file->meta->type == TSK_FS_META_TYPE_LNK) {
     result = SaveLink(fs, file, folder, component);
   } else {

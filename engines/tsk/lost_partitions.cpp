@@ -32,19 +32,66 @@ bool LooksLikeFileSystem(const unsigned char* b) {
   return sectorOk && (std::memcmp(b + 0x36, "FAT", 3) == 0 || std::memcmp(b + 0x52, "FAT32", 5) == 0);
 }
 
+// The 2 KiB at `at` look like a file system's start.
+bool ProbeLooksLikeFileSystem(TSK_IMG_INFO* image, uint64_t at) {
+  unsigned char probe[kProbe];
+  // The image's own read: libtsk's cache would fill 64 KiB for every 2 KiB probed.
+  const ssize_t got = image->read(image, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(probe), kProbe);
+  return got == static_cast<ssize_t>(kProbe) && LooksLikeFileSystem(probe);
+}
+
+// Where a partition made right after `end` would start: there itself (when it is a
+// sector boundary past the disk's first track), or at the next boundary of each kind.
+std::vector<uint64_t> PlacesAfter(uint64_t end) {
+  std::vector<uint64_t> places;
+  if (end >= kTrack && end % kSector == 0) places.push_back(end);
+  const uint64_t before = end == 0 ? 0 : end - 1;
+  places.push_back((before / kMiB + 1) * kMiB);
+  places.push_back((before / kCylinder + 1) * kCylinder);
+  places.push_back(before < kTrack ? kTrack : ((before - kTrack) / kCylinder + 1) * kCylinder + kTrack);
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  return places;
+}
+
 }  // namespace
+
+std::vector<LostFileSystem> FindBesideTable(TSK_IMG_INFO* image, const std::vector<LostFileSystem>& listed,
+                                            const std::function<uint64_t(uint64_t)>& opens) {
+  std::vector<LostFileSystem> found;
+  const uint64_t size = image->size > 0 ? static_cast<uint64_t>(image->size) : 0;
+  std::vector<LostFileSystem> spans = listed;
+  std::sort(spans.begin(), spans.end(), [](const LostFileSystem& a, const LostFileSystem& b) { return a.offset < b.offset; });
+  // The gaps: from the disk's start, or a listed partition's end, to the next one's start.
+  uint64_t from = 0;
+  for (size_t i = 0; i <= spans.size(); ++i) {
+    const uint64_t to = i < spans.size() ? spans[i].offset : size;
+    for (bool more = true; more && from < to;) {
+      more = false;
+      for (uint64_t at : PlacesAfter(from)) {
+        if (at + kProbe > to || !ProbeLooksLikeFileSystem(image, at)) continue;
+        const uint64_t length = opens(at);
+        if (length == 0) continue;
+        found.push_back({at, std::min(length, to - at)});
+        from = at + found.back().length;  // the next one may follow right after it
+        more = true;
+        break;
+      }
+    }
+    if (i < spans.size()) from = std::max(from, spans[i].offset + spans[i].length);
+  }
+  tsk_error_reset();
+  return found;
+}
 
 std::vector<LostFileSystem> FindLostFileSystems(TSK_IMG_INFO* image, const std::function<uint64_t(uint64_t)>& opens,
                                                 const std::function<bool(uint64_t)>& going) {
   std::vector<LostFileSystem> found;
   const uint64_t size = image->size > 0 ? static_cast<uint64_t>(image->size) : 0;
-  unsigned char probe[kProbe];
   uint64_t at = NextBoundary(0);
   while (at + kProbe <= size) {
     if (!going(at)) break;
-    // The image's own read: libtsk's cache would fill 64 KiB for every 2 KiB probed.
-    const ssize_t got = image->read(image, static_cast<TSK_OFF_T>(at), reinterpret_cast<char*>(probe), kProbe);
-    if (got == static_cast<ssize_t>(kProbe) && LooksLikeFileSystem(probe)) {
+    if (ProbeLooksLikeFileSystem(image, at)) {
       if (const uint64_t length = opens(at); length != 0) {
         found.push_back({at, std::min(length, size - at)});
         // The next file system may start right at this one's end.

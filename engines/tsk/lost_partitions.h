@@ -21,4 +21,12 @@ struct LostFileSystem {
 std::vector<LostFileSystem> FindLostFileSystems(TSK_IMG_INFO* image, const std::function<uint64_t(uint64_t)>& opens,
                                                 const std::function<bool(uint64_t)>& going);
 
+// Beside a table that lists some partitions (`listed`, offset and length each): the file
+// systems that start in the space it leaves, where the next partition would have been
+// made (right at a listed partition's end or the disk's first track, at the next 1 MiB,
+// cylinder and track boundary after it) and right after each found one. A few reads per
+// gap, not a scan of it: a healthy disk's free space costs nothing.
+std::vector<LostFileSystem> FindBesideTable(TSK_IMG_INFO* image, const std::vector<LostFileSystem>& listed,
+                                            const std::function<uint64_t(uint64_t)>& opens);
+
 }  // namespace salvor::tsk

@@ -38,12 +38,20 @@ std::vector<OutsideSpace> FindOutsideSpace(const SourceSession& session, const s
     return spaces;
   }
   if (wholeImageIsVolume) return spaces;  // a file system over the whole image, the table was none
-  std::vector<ByteRange> taken;
+  // The volumes' file systems are walked, never carved again: those found without the
+  // table's word lie outside its partitions, or inside one it lists without a file system
+  // (a protective MBR's whose GPT is lost).
+  std::vector<ByteRange> walked;
+  for (const FoundVolume& v : volumes) {
+    if (v.offset < imageSize) walked.push_back({v.offset, std::min(imageSize, v.offset + v.length)});
+  }
+  std::vector<ByteRange> taken = walked;
   for (const SourceSession::Partition& p : partitions) {
     if (p.offset >= imageSize) continue;
     const ByteRange range{p.offset, std::min(imageSize, p.offset + p.length)};
     taken.push_back(range);
-    if (!p.hasFileSystem) add(u"Partition " + Utf8ToUtf16(std::to_string(p.number)) + u" (no file system)", {range});
+    if (!p.hasFileSystem)
+      add(u"Partition " + Utf8ToUtf16(std::to_string(p.number)) + u" (no file system)", Subtract({range}, walked));
   }
   add(u"Unpartitioned space", Subtract({{0, imageSize}}, taken));
   return spaces;

@@ -47,6 +47,8 @@ int32_t RunParse(const char16_t* sourcePath, const ParseSettings& settings, Elem
   context.carve = settings.carve;
   if (settings.carve) progress.ShowCarvingRows();
   context.image = session->image();
+  const std::shared_ptr<const engine::UnreadAreas> unread = engine::UnreadAreasOf(session->filePath());
+  context.unread = unread.get();
   double from = 0;
   bool going = true;
   for (const FoundVolume& v : volumes) {

@@ -9,9 +9,11 @@
 #include <unordered_map>
 
 #include "boot_copies.h"
+#include "shared/ext_backups.h"
 #include "contract/engine_exports.h"
 #include "gpt_table.h"
 #include "lost_partitions.h"
+#include "shared/mft_mirror.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "shared/cut_short.h"
@@ -186,21 +188,24 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
   TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
   if (fs != nullptr) {
     if (std::optional<std::u16string> told = LibtskReadThroughCopy(image_, fs, offset)) repairs_[offset] = std::move(*told);
+    // Copies kept beside structures libtsk opens through without a word of their damage.
+    const uint64_t place = length == 0 || offset + length > static_cast<uint64_t>(image_->size)
+                               ? static_cast<uint64_t>(image_->size) - offset
+                               : length;
+    if (TSK_FS_TYPE_ISEXT(fs->ftype)) {
+      fs = ReopenThrough(fs, offset, engine::ExtDescriptorCopy(BytesOf(image_), offset, place));
+    } else if (TSK_FS_TYPE_ISNTFS(fs->ftype)) {
+      std::vector<std::u16string> refused;
+      std::optional<BootCopy> mirrored = engine::MftMirrorRepair(BytesOf(image_), offset, place, &refused);
+      for (const std::u16string& why : refused) copyRefusals_[offset] += (copyRefusals_[offset].empty() ? u"" : u"; ") + why;
+      fs = ReopenThrough(fs, offset, std::move(mirrored));
+    }
   } else {
     std::u16string failure = TakeLibtskError(u"no file system found");
     std::vector<std::u16string> refused;
     for (BootCopy& copy : engine::FindBootCopies(BytesOf(image_), offset, length, &refused)) {
-      const uint64_t at = copy.at, end = copy.at + copy.bytes.size();
-      overlay_.Lay(at, std::move(copy.bytes));
-      ForgetCachedReads(image_);
-      fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
-      if (fs != nullptr) {
-        repairs_[offset] = std::move(copy.told);
-        break;
-      }
-      tsk_error_reset();
-      overlay_.Lift(at, end);
-      ForgetCachedReads(image_);
+      fs = OpenThrough(copy, offset);
+      if (fs != nullptr) break;
     }
     if (fs == nullptr) {
       for (const std::u16string& why : refused) failure += u"; " + why;
@@ -210,6 +215,35 @@ TSK_FS_INFO* SourceSession::FileSystemAt(uint64_t offset, uint64_t length) {
   if (fs != nullptr && TSK_FS_TYPE_ISFAT(fs->ftype)) fs = ReadThroughBetterFat(fs, offset);
   fileSystems_[offset] = fs;
   return fs;
+}
+
+TSK_FS_INFO* SourceSession::OpenThrough(BootCopy& copy, uint64_t offset) {
+  std::vector<std::pair<uint64_t, uint64_t>> spans{{copy.at, copy.at + copy.bytes.size()}};
+  overlay_.Lay(copy.at, std::move(copy.bytes));
+  for (engine::LaidBytes& laid : copy.more) {
+    spans.emplace_back(laid.at, laid.at + laid.bytes.size());
+    overlay_.Lay(laid.at, std::move(laid.bytes));
+  }
+  ForgetCachedReads(image_);
+  if (TSK_FS_INFO* fs = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) {
+    repairs_[offset] = std::move(copy.told);
+    unchecked_.AddMetaRanges(offset, std::move(copy.uncheckedMeta), std::move(copy.uncheckedTold));
+    return fs;
+  }
+  tsk_error_reset();
+  for (const auto& [from, to] : spans) overlay_.Lift(from, to);
+  ForgetCachedReads(image_);
+  return nullptr;
+}
+
+TSK_FS_INFO* SourceSession::ReopenThrough(TSK_FS_INFO* fs, uint64_t offset, std::optional<BootCopy> copy) {
+  if (!copy) return fs;
+  tsk_fs_close(fs);
+  const std::u16string told = copy->told;
+  if (TSK_FS_INFO* through = OpenThrough(*copy, offset)) return through;
+  std::u16string& refusal = copyRefusals_[offset];
+  refusal += (refusal.empty() ? u"" : u"; ") + told + u" (but the file system does not open through it; the primary is read)";
+  return tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT);
 }
 
 TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset) {
@@ -230,6 +264,7 @@ TSK_FS_INFO* SourceSession::ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offse
   ForgetCachedReads(image_);
   if (TSK_FS_INFO* better = tsk_fs_open_img(image_, static_cast<TSK_OFF_T>(offset), TSK_FS_TYPE_DETECT)) {
     tell(repairs_, judged->told);
+    unchecked_.AddFatChains(offset, std::move(judged->differing), judged->dataStart, judged->clusterBytes);
     return better;
   }
   // The second copy is not one libtsk reads: back to the first.
@@ -311,6 +346,18 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
       cuts.emplace_back(v.name, std::move(*cut));
     volumes.push_back(std::move(v));
   };
+  // A file system found without the table's word: named by where it starts.
+  auto addFound = [&](const LostFileSystem& found) {
+    TSK_FS_INFO* fs = FileSystemAt(found.offset);
+    FoundVolume v;
+    v.number = static_cast<int>(volumes.size()) + 1;
+    v.offset = found.offset;
+    v.length = found.length;
+    v.fs = fs;
+    v.name = FoundName(ReadVolumeLabel(fs), found.offset, fs->ftype, used);
+    used.insert(v.name);
+    volumes.push_back(std::move(v));
+  };
   partitions_.clear();
   for (const Candidate& c : candidates) {
     const size_t before = volumes.size();
@@ -325,6 +372,24 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
     if (!volumes.empty()) problems.clear();
     // Under a table, its partitions' own problems say it all.
     else if (!candidates.empty()) problems.resize(tableProblems);
+  }
+  if (!volumes.empty() && !candidates.empty()) {
+    // A table that lists some partitions may have lost others: looked for beside them.
+    std::vector<LostFileSystem> listed;
+    for (const Candidate& c : candidates) listed.push_back({c.offset, c.length});
+    const size_t before = volumes.size();
+    for (const LostFileSystem& found : FindBesideTable(image_, listed, [this](uint64_t offset) -> uint64_t {
+           TSK_FS_INFO* fs = FileSystemAt(offset, static_cast<uint64_t>(image_->size) - offset);
+           return fs != nullptr ? std::max<uint64_t>(FileSystemBytes(fs), 1) : 0;
+         })) {
+      addFound(found);
+    }
+    if (volumes.size() > before) {
+      const std::u16string count = Utf8ToUtf16(std::to_string(volumes.size() - before));
+      problems.emplace_back(u"Partition table", u"lists " + Utf8ToUtf16(std::to_string(before)) + u" of the disk's file systems; " + count +
+                                                    u" more found beside its partitions by their boot sectors and superblocks");
+      for (size_t i = before; i < volumes.size(); ++i) NoteCopies(volumes[i].offset, volumes[i].name, repaired, refused);
+    }
   }
   if (volumes.empty()) {
     if (progress != nullptr) progress->Status(u"Searching for lost partitions");
@@ -342,17 +407,7 @@ std::vector<FoundVolume> SourceSession::FindVolumes(const uint8_t* cancel, Parse
           }
           return cancel == nullptr || *cancel == 0;
         });
-    for (const LostFileSystem& found : lost) {
-      TSK_FS_INFO* fs = FileSystemAt(found.offset);
-      FoundVolume v;
-      v.number = static_cast<int>(volumes.size()) + 1;
-      v.offset = found.offset;
-      v.length = found.length;
-      v.fs = fs;
-      v.name = FoundName(ReadVolumeLabel(fs), found.offset, fs->ftype, used);
-      used.insert(v.name);
-      volumes.push_back(std::move(v));
-    }
+    for (const LostFileSystem& found : lost) addFound(found);
     if (!volumes.empty()) {
       // What the lost table's entries said is moot: the disk's file systems were found.
       problems.clear();

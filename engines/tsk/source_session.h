@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "boot_copies.h"
 #include "ewf_image.h"
 #include "parse_progress.h"
 #include "shared/repair_overlay.h"
+#include "unchecked_copies.h"
 #include "walked_files.h"
 
 namespace salvor::tsk {
@@ -77,6 +80,9 @@ class SourceSession {
   // for other images.
   const EwfImage* ewf() const { return ewf_.get(); }
 
+  // The files read through a copy nothing confirms, known once the volumes are found.
+  const UncheckedCopies& uncheckedCopies() const { return unchecked_; }
+
  private:
   struct Candidate {
     int number;  // 1-based, in the table's order
@@ -87,6 +93,12 @@ class SourceSession {
   // `fs` (FAT), or the same file system opened anew through its second table where that
   // one fits the root folder better.
   TSK_FS_INFO* ReadThroughBetterFat(TSK_FS_INFO* fs, uint64_t offset);
+  // `fs`, or the same file system opened anew through `copy` (backup ext group
+  // descriptors, MFT records from $MFTMirr) where one is given.
+  TSK_FS_INFO* ReopenThrough(TSK_FS_INFO* fs, uint64_t offset, std::optional<BootCopy> copy);
+  // The file system at `offset` opened through `copy` laid over the image (told as a
+  // repair), or null with the copy taken back.
+  TSK_FS_INFO* OpenThrough(BootCopy& copy, uint64_t offset);
   using Told = std::vector<std::pair<std::u16string, std::u16string>>;  // where, why
   // What was read through a copy of the file system at `offset`, and what copy was refused.
   void NoteCopies(uint64_t offset, const std::u16string& name, Told& repaired, Told& refused) const;
@@ -99,6 +111,7 @@ class SourceSession {
   // Copies judged and not taken, of a file system that opened all the same: a problem.
   std::map<uint64_t, std::u16string> copyRefusals_;
   RepairOverlay overlay_;  // outlives the metering of image_
+  UncheckedCopies unchecked_;
   WalkedFiles walkedFiles_;
   std::vector<Partition> partitions_;
   std::vector<FoundVolume> found_;

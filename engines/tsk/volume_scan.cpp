@@ -10,10 +10,13 @@
 #include "element_text.h"
 #include "engine_data.h"
 #include "exfat_entries.h"
+#include "boot_copies.h"
+#include "shared/mft_mirror.h"
 #include "platform/escaped_names.h"
 #include "platform/utf8.h"
 #include "problem_sink.h"
 #include "size_limits.h"
+#include "unread_content.h"
 #include "volume_label.h"
 
 namespace salvor::tsk {
@@ -181,6 +184,21 @@ std::u16string NotRead(const TSK_FS_INFO* fs, TSK_INUM_T meta, const std::u16str
   return meta == fs->root_inum ? u"its root folder could not be read (" + why + u")" : u"folder not read: " + why;
 }
 
+// Why a live name's file is missing from the listing. An NTFS record past what $MFTMirr
+// holds has no copy to read it through: said so.
+std::u16string NotListedWords(const FoundVolume& v, const ScanContext& c, TSK_INUM_T meta) {
+  const std::u16string libtsk = TakeLibtskError(u"unknown error");
+  if (TSK_FS_TYPE_ISNTFS(v.fs->ftype) && c.image != nullptr) {
+    const uint64_t mirrored = engine::MirroredRecords(BytesOf(c.image), v.offset, v.length != 0 ? v.length : FileSystemBytes(v.fs));
+    if (mirrored != 0 && meta >= mirrored) {
+      return u"not listed: its MFT record " + Utf8ToUtf16(std::to_string(meta)) +
+             u" cannot be read, and $MFTMirr holds no copy of it (only records 0-" +
+             Utf8ToUtf16(std::to_string(mirrored - 1)) + u"): " + libtsk;
+    }
+  }
+  return u"not listed: its meta data cannot be read: " + libtsk;
+}
+
 // The reportable entries of a folder, the allocated ones first; a folder that cannot be
 // read is reported as a problem at `where` and gives none.
 std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::u16string& where, const ScanContext& c,
@@ -199,6 +217,10 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
     ReportProblem(where, NotRead(fs, meta, TakeLibtskError(u"libtsk cannot list it")));
     return entries;
   }
+  // What it lists is still told: the entries that were read are true ones.
+  if (meta != TSK_FS_ORPHANDIR_INUM(fs)) {
+    if (const std::optional<std::u16string> unread = UnreadFolderReason(c.unread, fs, meta)) ReportProblem(where, *unread);
+  }
   const size_t n = tsk_fs_dir_getsize(dir);
   for (size_t i = 0; i < n && !Cancelled(c); ++i) {
     TSK_FS_FILE* f = tsk_fs_dir_get(dir, i);
@@ -212,11 +234,18 @@ std::vector<Entry> ReadFolder(const FoundVolume& v, TSK_INUM_T meta, const std::
       withMeta = tsk_fs_file_open_meta(fs, nullptr, f->name->meta_addr);
       if (withMeta == nullptr) withMeta = f;
     }
+    // A folder's own record is judged when it is read.
+    const std::optional<std::u16string> unreadRecord =
+        IsLiveName(f->name) && f->name->type != TSK_FS_NAME_TYPE_DIR ? UnreadRecordReason(c.unread, fs, f->name->meta_addr)
+                                                                     : std::nullopt;
     if (withMeta->meta == nullptr && IsLiveName(f->name)) {
       // A live name whose file cannot be loaded (its inode lies past the end of a cut
-      // image): it is missing from the listing, and said so.
+      // image, or where the image could not be read): it is missing from the listing,
+      // and said so.
       ReportProblem(where + u'/' + Utf8ToUtf16(f->name->name),
-                    u"not listed: its meta data cannot be read: " + TakeLibtskError(u"unknown error"));
+                    unreadRecord ? u"not listed: " + *unreadRecord : NotListedWords(v, c, f->name->meta_addr));
+    } else if (unreadRecord) {
+      ReportProblem(where + u'/' + Utf8ToUtf16(f->name->name), *unreadRecord + u": its size, dates and content may be wrong");
     }
     tsk_error_reset();
     if (named != nullptr && withMeta->meta != nullptr && (withMeta->meta->flags & TSK_FS_META_FLAG_UNALLOC)) {

@@ -7,6 +7,7 @@
 
 #include "contract/engine_exports.h"
 #include "parse_progress.h"
+#include "shared/unread_areas.h"
 #include "source_session.h"
 
 namespace salvor::tsk {
@@ -22,6 +23,7 @@ struct ScanContext {
   bool carve = false;
   TSK_IMG_INFO* image = nullptr;
   std::vector<TSK_INUM_T> deletedFiles;
+  const engine::UnreadAreas* unread = nullptr;  // what the image's map says was not read
   uint64_t nextId = 1;    // the engine's own id sequence, unique in the source
   int32_t reported = 0;   // elements handed to the plug-in
 };

@@ -14,6 +14,7 @@
 #include "browse_output.h"
 #include "command_start.h"
 #include "commands.h"
+#include "image_map.h"
 #include "interrupt_escalation.h"
 #include "kit/drive_form_answer.h"
 #include "kit/posted_cancel.h"
@@ -282,6 +283,13 @@ int RunBrowse(const BrowseOptions& options) {
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
   }
+  if (!drive) {
+    const ImageMapUse map = TellEngineTheImageMap(session, fs::path(source), options.map);
+    if (map.refusal) return Fail(map.refusal->status, map.refusal->why);
+    // Standard output may carry only the answer.
+    if (!map.note.empty()) std::fprintf(stderr, "%s\n", map.note.c_str());
+  }
+  if (recovering && options.noHash) session.AskEngineNotToHash();
   kit::PluginHost& host = session.host();
   std::string error;
   const fs::path runDir = session.runDirectory().Make(&error);
@@ -390,6 +398,7 @@ void DeclareBrowse(CLI::App& command, CommandRun& run) {
   command.add_flag("--carve", options->carve,
                    "also look for files by their content in the space no file holds (\"Carved files\" in "
                    "each volume; reads all that space)");
+  AddMapOption(command, options->map);
   command.add_flag("--drive", options->drive, "show the drive form instead of opening SOURCE");
   command.add_option("--pick", options->pick, "with --drive: open the drive of that name")->type_name("NAME");
   AddChattinessOptions(command, options->chattiness);

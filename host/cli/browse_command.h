@@ -13,6 +13,7 @@ struct BrowseOptions {
   std::optional<std::string> source, engine, info, out, pick, orphaned;
   std::vector<std::string> recover;
   std::optional<std::string> partition;  // recover this volume: its number (1 for the first) or its name
+  std::optional<std::string> map;        // the image's map, when not IMAGE.map beside it
   bool json = false, drive = false, noHash = false, longListing = false, carve = false;
   bool progressLines = false;  // progress off a terminal too, in lines
   bool allowSameDisk = false;  // recover onto the source itself

@@ -12,6 +12,14 @@ void AddEngineOption(CLI::App& command, std::optional<std::string>& engine) {
       ->type_name("PATH");
 }
 
+void AddMapOption(CLI::App& command, std::optional<std::string>& map) {
+  command
+      .add_option("--map", map,
+                  "the map 'salvor image' wrote of SOURCE (default: SOURCE.map when it is there): files with "
+                  "content in areas it could not read are partial, with those ranges in the report")
+      ->type_name("MAP");
+}
+
 void AddChattinessOptions(CLI::App& command, Chattiness& chattiness) {
   auto* quiet = command.add_flag_callback(
       "-q,--quiet", [&chattiness] { chattiness = Chattiness::Quiet; }, "no progress: only the result and errors");

@@ -1,6 +1,6 @@
-// What the salvor commands share: --engine (every command that loads the plug-in),
-// --quiet and --verbose (the commands that run for a while), and the plug-in session
-// opened with the chosen engine.
+// What the salvor commands share: --engine (every command that loads the plug-in), --map
+// (the commands that read an image), --quiet and --verbose (the commands that run for a
+// while), and the plug-in session opened with the chosen engine.
 #pragma once
 #include <optional>
 #include <string>
@@ -12,6 +12,8 @@
 namespace salvor::cli {
 
 void AddEngineOption(CLI::App& command, std::optional<std::string>& engine);
+// --map: the map of an image `salvor image` made, when it is not IMAGE.map beside it.
+void AddMapOption(CLI::App& command, std::optional<std::string>& map);
 
 enum class Chattiness { Quiet, Normal, Verbose };
 void AddChattinessOptions(CLI::App& command, Chattiness& chattiness);

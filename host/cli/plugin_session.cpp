@@ -95,6 +95,14 @@ std::optional<PluginSession::Refusal> PluginSession::AskEngineToCarve(bool on) {
   return std::nullopt;
 }
 
+void PluginSession::AskEngineNotToHash() {
+  if (!LoadEngineBesidePlugin()) return;
+  // void KqSetSaveHashing(int32_t on), cdecl; the engine keeps it for its saves.
+  using SetSaveHashingFn = void(SALVOR_CDECL*)(int32_t);
+  if (const auto setHashing = reinterpret_cast<SetSaveHashingFn>(host_.EngineExport("KqSetSaveHashing")))
+    setHashing(0);
+}
+
 bool PluginSession::EngineReadsFolders() {
   LoadEngineBesidePlugin();
   // The engines' extension of their contract: int32_t KqReadsFolders(void), cdecl.

@@ -32,6 +32,10 @@ class PluginSession {
     std::string why;
   };
   std::optional<Refusal> AskEngineToCarve(bool on = true);
+  // Tells the engine that its saves need not hash what they write (the engines' optional
+  // KqSetSaveHashing): a run that keeps no hashes then does no hashing at all. An engine
+  // without it hashes as before, and nothing reads its hashes.
+  void AskEngineNotToHash();
   // Loads the engine installed beside the plug-in, unless --engine gave one, else the one
   // the system's search finds by its bare name: the module the plug-in's own lookup by
   // bare name then finds, and whose extensions a host may ask. False when there is none.

@@ -156,14 +156,14 @@ void ProgressDisplay::Account(const abi::AccountEvent& event) {
   if (event.kind != abi::kAccountFile && event.kind != abi::kAccountLink) return;
   ++filesDone_;
   bytesDone_ += event.size;
-  current_ = Shown(event.sourcePath != nullptr ? std::u16string_view(event.sourcePath) : u"");
+  current_.assign(event.sourcePath != nullptr ? std::u16string_view(event.sourcePath) : u"");
   samples_.emplace_back(now, bytesDone_);
   while (samples_.size() > 2 && now - samples_[1].first > kRateWindow) samples_.pop_front();
   if (chattiness_ == Chattiness::Verbose) {
     const char* word = event.status == abi::kAccountRecovered ? "recovered"
                        : event.status == abi::kAccountPartial ? "partial"
                                                               : "not recovered";
-    std::string line = std::string(word) + ": " + current_;
+    std::string line = std::string(word) + ": " + Shown(current_);
     if (event.status != abi::kAccountRecovered && event.reason != nullptr && event.reason[0] != 0)
       line += " (" + Shown(event.reason) + ")";
     write_((terminal_ && drawn_ ? "\r" + std::string(width_, ' ') + "\r" : std::string()) + line + "\n");
@@ -210,7 +210,7 @@ std::string ProgressDisplay::Line() const {
         line += ", " + Duration(static_cast<double>(bytesTotal_ - bytesDone_) / *rate) + " left";
     }
     if (terminal_ && !current_.empty() && Columns(line) + 12 < width_)
-      line += "  " + Fitted(current_, width_ - Columns(line) - 2);
+      line += "  " + Fitted(Shown(current_), width_ - Columns(line) - 2);
   }
   return CutAt(line, width_);
 }

@@ -59,7 +59,7 @@ class ProgressDisplay {
   double parsePercent_ = 0;
   bool copying_ = false;
   uint64_t filesTotal_ = 0, bytesTotal_ = 0, filesDone_ = 0, bytesDone_ = 0;
-  std::string current_;
+  std::u16string current_;  // the file just written, as the source names it; shown when drawn
   std::deque<std::pair<Clock::time_point, uint64_t>> samples_;  // bytes done over time
   mutable unsigned shownPercent_ = 0;                            // what was shown: it never goes down
   Clock::time_point lastDraw_{};

@@ -10,6 +10,7 @@
 #include "browse_command.h"
 #include "command_start.h"
 #include "commands.h"
+#include "image_map.h"
 #include "interrupt_escalation.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -38,7 +39,7 @@ constexpr const char* kDescription =
 
 struct RecoverOptions {
   std::string source, outDir;
-  std::optional<std::string> log, engine, partition;
+  std::optional<std::string> log, engine, partition, map;
   bool noHash = false, carve = false, allowSameDisk = false;
   Chattiness chattiness = Chattiness::Normal;
 };
@@ -127,6 +128,7 @@ int RunRecover(const RecoverOptions& options) {
     browse.engine = options.engine;
     browse.noHash = options.noHash;
     browse.carve = options.carve;
+    browse.map = options.map;
     browse.allowSameDisk = options.allowSameDisk;
     browse.chattiness = options.chattiness;
     browse.progressLines = true;
@@ -156,6 +158,10 @@ int RunRecover(const RecoverOptions& options) {
   if (options.carve) {
     if (const auto refusal = session.AskEngineToCarve()) return Fail(refusal->status, refusal->why);
   }
+  const ImageMapUse map = TellEngineTheImageMap(session, source, options.map);
+  if (map.refusal) return Fail(map.refusal->status, map.refusal->why);
+  if (!map.note.empty()) std::printf("%s\n", map.note.c_str());
+  if (options.noHash) session.AskEngineNotToHash();
   const auto initialize = session.Export<abi::DllInitializeFn>(abi::kExportDllInitialize);
   const auto setLogPath = session.Export<abi::SetLogPathFn>(abi::kExportSetLogPath);
   const auto setBreakFlag = session.Export<abi::SetBreakFlagFn>(abi::kExportSetBreakFlag);
@@ -228,6 +234,7 @@ void DeclareRecover(CLI::App& command, CommandRun& run) {
   command.add_flag("--carve", options->carve,
                    "also look for files by their content in the space no file holds (\"Carved files\" in "
                    "each volume; reads all that space)");
+  AddMapOption(command, options->map);
   AddChattinessOptions(command, options->chattiness);
   AddEngineOption(command, options->engine);
   run = [options] { return RunRecover(*options); };

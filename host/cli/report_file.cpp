@@ -103,10 +103,10 @@ bool ReportFile::Open(const fs::path& outDir, const std::vector<std::string>& he
   return true;
 }
 
-bool ReportFile::Append(const std::vector<std::string>& fields) {
+bool ReportFile::Append(std::string_view line) {
   std::lock_guard hold(lock_);
   if (!failure_.empty() || !file_.IsOpen()) return false;
-  pending_ += CsvLine(fields);
+  pending_ += line;
   return pending_.size() < kBlockSize || WritePending();
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file.h"
@@ -30,9 +31,10 @@ class ReportFile {
   [[nodiscard]] bool Open(const std::filesystem::path& outDir, const std::vector<std::string>& header,
                           std::string* why);
   bool IsOpen() const { return file_.IsOpen(); }
-  // One CSV line; false once a write failed (the output is full, for one). A failure
-  // may show only at a later row or at Place, when the block holding the row is written.
-  [[nodiscard]] bool Append(const std::vector<std::string>& fields);
+  // One CSV line with its CRLF (a CsvRow's); false once a write failed (the output is
+  // full, for one). A failure may show only at a later row or at Place, when the block
+  // holding the row is written.
+  [[nodiscard]] bool Append(std::string_view line);
   // Moves the report into `folder` under the first free name; its path, or nullopt with
   // the reason in `why`. `lastRow`, when given, is written first: how a run that did not
   // end by itself ended.

@@ -1,6 +1,7 @@
 #include "run_account.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -197,50 +198,76 @@ std::string RunAccount::HashOf(std::u16string_view outputPath, std::vector<char>
   return digest ? os::HexDigest(*digest) : std::string();
 }
 
-bool RunAccount::HasHash(const Event& event) const {
+bool RunAccount::HasHash(const EventView& event) const {
   const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
   return hash_ && written && event.kind == abi::kAccountFile && !event.output.empty();
 }
 
-bool RunAccount::NeedsHash(const Event& event) const { return HasHash(event) && event.digest.empty(); }
+bool RunAccount::NeedsHash(const EventView& event, std::string_view engineDigest) const {
+  return HasHash(event) && engineDigest.empty();
+}
 
 namespace {
 
 // The engine's hash of what it wrote, from an event that is new enough to carry one.
 std::string EngineDigest(const abi::AccountEvent& event) {
-  if (event.structSize < sizeof(abi::AccountEvent) || event.sha256Known != 1) return {};
+  if (event.structSize < abi::kAccountEventHashedSize || event.sha256Known != 1) return {};
   os::Sha256Digest digest;
   std::copy(std::begin(event.sha256), std::end(event.sha256), digest.begin());
   return os::HexDigest(digest);
 }
 
+// A text with its escaped characters turned back: the text itself when it holds none, as
+// nearly every name does, else `copy`.
+std::u16string_view Unescaped(std::u16string_view text, std::u16string& copy) {
+  if (std::none_of(text.begin(), text.end(), os::IsEscapedCharacter)) return text;
+  copy = os::UnescapeText(text);
+  return copy;
+}
+
 }  // namespace
 
 void RunAccount::Take(const abi::AccountEvent& event) {
-  Event kept{event.kind,        event.status,          event.size, event.count, event.deleted != 0,
-             std::u16string(TextOf(event.sourcePath)), std::u16string(TextOf(event.outputPath)),
-             std::u16string(TextOf(event.reason)), {}};
-  if (HasHash(kept)) kept.digest = EngineDigest(event);
+  const EventView view{event.kind,
+                       event.status,
+                       event.size,
+                       event.count,
+                       event.deleted != 0,
+                       TextOf(event.sourcePath),
+                       TextOf(event.outputPath),
+                       TextOf(event.reason),
+                       event.structSize >= sizeof(abi::AccountEvent) ? event.unreadBytes : 0};
   if (!hash_) {
-    Apply(kept, {}, false);
+    Apply(view, {}, false);
     return;
   }
+  const std::string engineDigest = HasHash(view) ? EngineDigest(event) : std::string();
   // With hashes the events that wait for one go through the queue, and so does everything
   // after them, so that the account takes them in order.
   std::unique_lock hold(queueMutex_);
-  if (!NeedsHash(kept) && queue_.empty() && !hashing_) {
+  if (!NeedsHash(view, engineDigest) && queue_.empty() && !hashing_) {
     hold.unlock();
-    Apply(kept, kept.digest, false);
+    Apply(view, engineDigest, false);
     return;
   }
+  Event kept{view.kind,
+             view.status,
+             view.size,
+             view.count,
+             view.deleted,
+             std::u16string(view.source),
+             std::u16string(view.output),
+             std::u16string(view.reason),
+             engineDigest,
+             view.unreadBytes};
   if (!hasher_.joinable() && !stopping_) hasher_ = std::thread([this] { Hash(); });
   if (stopping_) {
     hold.unlock();
     // The account is closing: what still comes is taken on the caller's thread.
-    const bool hash = NeedsHash(kept);
+    const bool hash = NeedsHash(view, engineDigest);
     std::vector<char> buffer;
-    const std::string digest = hash ? HashOf(kept.output, buffer) : kept.digest;
-    Apply(kept, digest, hash && digest.empty());
+    const std::string digest = hash ? HashOf(view.output, buffer) : engineDigest;
+    Apply(view, digest, hash && digest.empty());
     return;
   }
   queueChanged_.wait(hold, [this] { return queue_.size() < kMostQueued; });
@@ -267,9 +294,9 @@ void RunAccount::Hash() {
     hold.unlock();
     if (full) queueChanged_.notify_all();
     try {
-      const bool hash = NeedsHash(event);
+      const bool hash = NeedsHash(event.View(), event.digest);
       const std::string digest = hash ? HashOf(event.output, hashBuffer_) : event.digest;
-      Apply(event, digest, hash && digest.empty());
+      Apply(event.View(), digest, hash && digest.empty());
     } catch (...) {
       ++lost_;
     }
@@ -284,7 +311,7 @@ void RunAccount::WaitHashed() {
   queueChanged_.wait(hold, [this] { return queue_.empty() && !hashing_; });
 }
 
-void RunAccount::Apply(const Event& event, const std::string& digest, bool hashFailed) {
+void RunAccount::Apply(const EventView& event, std::string_view digest, bool hashFailed) {
   const std::u16string_view source = event.source;
   const std::u16string_view output = event.output;
   const std::u16string_view reason = event.reason;
@@ -299,39 +326,51 @@ void RunAccount::Apply(const Event& event, const std::string& digest, bool hashF
   const bool written = event.status == abi::kAccountRecovered || event.status == abi::kAccountPartial;
   const bool isFile = event.kind == abi::kAccountFile || event.kind == abi::kAccountLink;
   if (hashFailed) ++tally_.hashFailures;
-  const std::string shownReason = Shown(reason);
-  const std::string where = Shown(source.empty() ? OnDisk(output) : source);
+  // Shown only where the tally keeps them: a file recovered whole needs neither.
+  const auto shownReason = [reason] { return Shown(reason); };
+  const auto where = [source, output] { return Shown(source.empty() ? OnDisk(output) : source); };
   if (isFile) {
     if (event.status == abi::kAccountRecovered) {
       ++tally_.recovered;
     } else if (event.status == abi::kAccountPartial) {
       ++tally_.partial;
-      ++tally_.partialReasons[shownReason];
+      // Each one's ranges are its own: the summary says them as one line, the report row by row.
+      if (event.unreadBytes != 0) {
+        ++tally_.unreadFiles;
+        tally_.unreadBytes += event.unreadBytes;
+      } else {
+        ++tally_.partialReasons[shownReason()];
+      }
     } else {
       ++tally_.notRecovered;
-      ++tally_.notRecoveredReasons[shownReason];
+      ++tally_.notRecoveredReasons[shownReason()];
     }
   } else if (event.kind == abi::kAccountFolder && !written) {
     ++tally_.foldersNotMade;
-    ++tally_.folderReasons[shownReason];
+    ++tally_.folderReasons[shownReason()];
   } else if (event.kind == abi::kAccountProblem && event.status == abi::kAccountPartial) {
-    tally_.cutShort.emplace_back(where, shownReason);
+    tally_.cutShort.emplace_back(where(), shownReason());
   } else if (event.kind == abi::kAccountProblem && event.status == abi::kAccountRepaired) {
-    tally_.repaired.emplace_back(where, shownReason);
+    tally_.repaired.emplace_back(where(), shownReason());
   } else if (event.kind == abi::kAccountProblem) {
-    tally_.skipped.emplace_back(where, shownReason);
+    tally_.skipped.emplace_back(where(), shownReason());
   }
   if (!written && event.kind != abi::kAccountProblem) {
     tally_.lastFailureWhere = Shown(OnDisk(output).empty() ? source : OnDisk(output));
-    tally_.lastFailureReason = shownReason;
+    tally_.lastFailureReason = shownReason();
     tally_.lastFailureWasFolder = event.kind == abi::kAccountFolder;
   }
-  if (report_->IsOpen() &&
-      !report_->Append({KindWord(event.kind), Utf8(os::UnescapeText(source)), Utf8(OnDisk(output)),
-                       std::to_string(event.size), event.deleted != 0 ? "yes" : "no", StatusWord(event.status),
-                       Utf8(os::UnescapeText(reason)), digest}) &&
-      tally_.reportFailure.empty())
+  if (report_->IsOpen() && !report_->Append(ReportRow(event, digest)) && tally_.reportFailure.empty())
     tally_.reportFailure = "a row of the report could not be written";
+}
+
+std::string_view RunAccount::ReportRow(const EventView& event, std::string_view digest) {
+  char size[24];
+  const auto sizeEnd = std::to_chars(std::begin(size), std::end(size), event.size).ptr;
+  row_.Add(KindWord(event.kind)).Add(Unescaped(event.source, unescaped_));
+  row_.Add(OnDisk(event.output)).Add(std::string_view(size, static_cast<size_t>(sizeEnd - size)));
+  row_.Add(event.deleted ? "yes" : "no").Add(StatusWord(event.status)).Add(Unescaped(event.reason, unescaped_));
+  return row_.Add(digest).Finish();
 }
 
 AccountTally RunAccount::Tally() {

@@ -17,11 +17,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "abi/recovery_account.h"
+#include "csv_text.h"
 #include "report_file.h"
 
 namespace salvor::cli {
@@ -34,6 +36,8 @@ struct AccountTally {
   std::optional<uint64_t> filesToRecover;
   uint64_t recovered = 0, partial = 0, notRecovered = 0, foldersNotMade = 0;
   std::map<std::string, uint64_t> partialReasons, notRecoveredReasons, folderReasons;
+  // Partial files with bytes where the image could not be read (its map), and those bytes.
+  uint64_t unreadFiles = 0, unreadBytes = 0;
   std::vector<std::pair<std::string, std::string>> skipped;  // the part of the source, and why
   // Parts of the source read only as far as the image goes, and how much is missing: what
   // they list is accounted file by file, so they alone leave the run whole.
@@ -93,6 +97,15 @@ class RunAccount {
   void DiscardReport();
 
  private:
+  // An event's facts, its texts those of the plug-in's call or of a kept Event: an event
+  // that waits for nothing is taken in without a copy.
+  struct EventView {
+    int32_t kind = 0, status = 0;
+    uint64_t size = 0, count = 0;
+    bool deleted = false;
+    std::u16string_view source, output, reason;
+    uint64_t unreadBytes = 0;
+  };
   // An event as the account keeps it past the plug-in's call.
   struct Event {
     int32_t kind = 0, status = 0;
@@ -100,14 +113,19 @@ class RunAccount {
     bool deleted = false;
     std::u16string source, output, reason;
     std::string digest;  // the engine's, in hexadecimal; empty when it gave none
+    uint64_t unreadBytes = 0;
+
+    EventView View() const { return {kind, status, size, count, deleted, source, output, reason, unreadBytes}; }
   };
 
   static void SALVOR_CDECL OnEvent(void* cookie, const abi::AccountEvent* event);
   // Whether the event's row has a hash: a file written (whole or in part).
-  bool HasHash(const Event& event) const;
+  bool HasHash(const EventView& event) const;
   // Whether it is still to be read from the disk: the engine did not say.
-  bool NeedsHash(const Event& event) const;
-  void Apply(const Event& event, const std::string& digest, bool hashFailed);
+  bool NeedsHash(const EventView& event, std::string_view engineDigest) const;
+  void Apply(const EventView& event, std::string_view digest, bool hashFailed);
+  // The event's row, built in `row_`.
+  std::string_view ReportRow(const EventView& event, std::string_view digest);
   void NoteOutputFolder(std::u16string_view outputPath);
   static std::string HashOf(std::u16string_view outputPath, std::vector<char>& buffer);
   void Hash();          // the hashing thread
@@ -121,6 +139,8 @@ class RunAccount {
   bool accounted_ = false;
   mutable std::mutex mutex_;
   AccountTally tally_;
+  CsvRow row_;                // under mutex_, as the next
+  std::u16string unescaped_;  // a text of the row with its escaped characters turned back
   std::shared_ptr<ReportFile> report_ = std::make_shared<ReportFile>();
   std::atomic<uint64_t> lost_{0};
 

@@ -5,6 +5,7 @@
 #include "exit_status.h"
 #include "interrupt_escalation.h"
 #include "plugin_session.h"
+#include "progress_display.h"
 
 namespace salvor::cli {
 namespace {
@@ -79,6 +80,9 @@ RunOutcome SummarizeRun(const AccountTally& tally, RunEnding ending, const std::
     else WithoutOne(notRecovered, tally.lastFailureReason);
   }
   std::string& out = outcome.text;
+  if (tally.unreadFiles != 0)
+    out += "  " + Counted(tally.unreadFiles, "file has", "files have") + " unread parts: " + HumanSize(tally.unreadBytes) +
+           " in all (the report names them)\n";
   ReasonLines(tally.partialReasons, "partial", "partial", out);
   ReasonLines(notRecovered, "not recovered", "not recovered", out);
   ReasonLines(folders, "folder not made", "folders not made", out);

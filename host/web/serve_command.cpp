@@ -17,6 +17,7 @@
 #include "command_start.h"
 #include "commands.h"
 #include "exit_status.h"
+#include "image_map.h"
 #include "interrupt_escalation.h"
 #include "platform/own_files.h"
 #include "plugin_session.h"
@@ -35,7 +36,7 @@ struct ServeOptions {
   std::string source;
   int port = 0;
   bool open = false;
-  std::optional<std::string> engine;
+  std::optional<std::string> engine, map;
 };
 
 int RunServe(const ServeOptions& options) {
@@ -62,6 +63,11 @@ int RunServe(const ServeOptions& options) {
   // The engine the plug-in will use, loaded first, says whether it can carve.
   plugin.LoadEngineBesidePlugin();
   Carving carving{host.EngineExport("KqSetCarving") != nullptr, [&plugin](bool on) { return !plugin.AskEngineToCarve(on); }};
+  if (!sourcePath.empty()) {
+    const cli::ImageMapUse map = cli::TellEngineTheImageMap(plugin, fs::path(sourcePath), options.map);
+    if (map.refusal) return cli::Fail(map.refusal->status, map.refusal->why);
+    if (!map.note.empty()) std::printf("%s\n", map.note.c_str());
+  }
   const fs::path runDir = plugin.runDirectory().Make(&why);
   if (runDir.empty()) return cli::Fail(cli::kPluginError, why);
   // The plug-in keeps a browse session's log in its own-files folder, named after the source.
@@ -125,6 +131,7 @@ void DeclareServe(CLI::App& command, cli::CommandRun& run) {
   command.add_option("--port", options->port, "the port on 127.0.0.1 (default: one the system picks)")
       ->check(CLI::Range(0, 65535));
   command.add_flag("--open", options->open, "open the page in the desktop's browser");
+  cli::AddMapOption(command, options->map);
   cli::AddEngineOption(command, options->engine);
   run = [options] { return RunServe(*options); };
 }

@@ -760,6 +760,7 @@ typedef struct salvor_account_event {
   uint8_t sha256[32];               /* 48: with sha256Known, the SHA-256 of the bytes written */
   uint8_t sha256Known;              /* 80: 1 when the engine hashed the file as it wrote it */
   uint8_t reserved2[7];             /* 81 */
+  SALVOR_ALIGN8 uint64_t unreadBytes; /* 88: of a partial file, the bytes its image could not read */
 } salvor_account_event;
 typedef void(SALVOR_H_CDECL *salvor_account_callback)(void *cookie, const salvor_account_event *event);
 typedef void(SALVOR_H_CDECL *salvor_SetRecoveryAccount)(salvor_account_callback fn, void *cookie);
@@ -931,10 +932,11 @@ SALVOR_H_AT(salvor_recover_query, filesRecovered, 104);
 SALVOR_H_AT(salvor_hierarchy_query, list, 164);
 SALVOR_H_AT(salvor_notify_query, record, 80);
 SALVOR_H_AT(salvor_message_notice_query, message, 96);
-SALVOR_H_SIZE(salvor_account_event, 88);
+SALVOR_H_SIZE(salvor_account_event, 96);
 SALVOR_H_AT(salvor_account_event, size, 32);
 SALVOR_H_AT(salvor_account_event, sha256, 48);
 SALVOR_H_AT(salvor_account_event, sha256Known, 80);
+SALVOR_H_AT(salvor_account_event, unreadBytes, 88);
 SALVOR_H_SIZE(salvor_listing_request, 24);
 SALVOR_H_AT(salvor_listing_request, folder, 8);
 SALVOR_H_AT(salvor_listing_request, count, 20);

@@ -50,7 +50,8 @@ struct AccountEvent {
   int32_t saveResult;          // the engine's save result for a file or link, else 0
   const char16_t* sourcePath;  // names from the volume down, joined by '/'; never null
   const char16_t* outputPath;  // the path written on disk as the system spells it, or empty
-  const char16_t* reason;      // words for anything not recovered whole, else empty
+  const char16_t* reason;      // words for anything not recovered whole; else empty, or what marks
+                               // a file recovered whole (read through a copy nothing confirms)
   alignas(8) uint64_t size;    // the object's size (totals: all bytes to recover)
   uint32_t count;              // totals: files to recover; else 0
   uint8_t deleted;             // 1 for an object the source marks deleted
@@ -60,19 +61,25 @@ struct AccountEvent {
   uint8_t sha256Known;         // 1 when the engine hashed the file as it wrote it; else a
                                // host that wants the hash reads the file
   uint8_t reserved2[7];
+  // Appended: an event of a size up to here has no unread bytes.
+  alignas(8) uint64_t unreadBytes;  // bytes of a partial file that lie where its image could
+                                    // not be read (the image's map); 0 otherwise
 };
 
 // The first version's size: an event at least this large is one a host can read.
 inline constexpr uint32_t kAccountEventFirstSize = offsetof(AccountEvent, sha256);
+// The size of an event that carries the engine's hash.
+inline constexpr uint32_t kAccountEventHashedSize = offsetof(AccountEvent, unreadBytes);
 
 #if SALVOR_I686_LAYOUT
-static_assert(sizeof(AccountEvent) == 88);
+static_assert(sizeof(AccountEvent) == 96);
 static_assert(offsetof(AccountEvent, sourcePath) == 16);
 static_assert(offsetof(AccountEvent, size) == 32);
 static_assert(offsetof(AccountEvent, count) == 40);
 static_assert(offsetof(AccountEvent, deleted) == 44);
 static_assert(offsetof(AccountEvent, sha256) == 48);
 static_assert(offsetof(AccountEvent, sha256Known) == 80);
+static_assert(offsetof(AccountEvent, unreadBytes) == 88);
 #endif
 
 // Called on the thread that does the work (a worker thread, or the caller's thread in

@@ -52,6 +52,7 @@ bool xDllConnector::Load(const WString& /*path*/) {
   KqSetProblemSink = Resolve<KqSetProblemSinkFn>(module, kExportKqSetProblemSink);
   KqSetCutSink = Resolve<KqSetCutSinkFn>(module, kExportKqSetCutSink);
   KqSetRepairSink = Resolve<KqSetRepairSinkFn>(module, kExportKqSetRepairSink);
+  KqLastSaveUnreadBytes = Resolve<KqLastSaveUnreadBytesFn>(module, kExportKqLastSaveUnreadBytes);
 
   SetSearchOrphanedFolders = Resolve<SetSearchOrphanedFoldersFn>(module, kExportSetSearchOrphanedFolders);
   if (SetSearchOrphanedFolders == nullptr)

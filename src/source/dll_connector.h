@@ -45,6 +45,7 @@ class xDllConnector {
   KqSetProblemSinkFn KqSetProblemSink = nullptr;
   KqSetCutSinkFn KqSetCutSink = nullptr;
   KqSetRepairSinkFn KqSetRepairSink = nullptr;
+  KqLastSaveUnreadBytesFn KqLastSaveUnreadBytes = nullptr;
 };
 
 }  // namespace salvor

@@ -35,6 +35,7 @@ struct Event {
   uint32_t count = 0;
   bool deleted = false;
   SavedDigest digest;
+  uint64_t unreadBytes = 0;
 };
 
 void Tell(const Event& e) {
@@ -54,6 +55,7 @@ void Tell(const Event& e) {
   event.size = e.size;
   event.count = e.count;
   event.deleted = e.deleted ? 1 : 0;
+  event.unreadBytes = e.unreadBytes;
   if (e.digest) {
     std::copy(e.digest->begin(), e.digest->end(), event.sha256);
     event.sha256Known = 1;
@@ -177,7 +179,7 @@ void Ended(abi::AccountEnding ending) {
 }
 
 void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason,
-               const SavedDigest& digest) {
+               const SavedDigest& digest, uint64_t unreadBytes) {
   if (!Listening()) return;
   Event e;
   e.kind = KindOfFile(file);
@@ -191,6 +193,7 @@ void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath
   e.deleted = IsDeleted(file);
   // Only a file written has a hash: a link's content is no file of its own.
   if (e.kind == abi::kAccountFile && e.status != abi::kAccountNotRecovered) e.digest = digest;
+  if (e.status == abi::kAccountPartial) e.unreadBytes = unreadBytes;
   Tell(e);
 }
 

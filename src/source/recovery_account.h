@@ -31,7 +31,7 @@ void Ended(abi::AccountEnding ending);
 // A file the recovery asked the engine to save, with SaveUGFile's result; `reason` is
 // for anything not written whole (an empty one is filled in from the result).
 void FileSaved(const xTree& file, int32_t result, std::u16string_view outputPath, std::u16string_view reason,
-               const SavedDigest& digest = std::nullopt);
+               const SavedDigest& digest = std::nullopt, uint64_t unreadBytes = 0);
 // A file the recovery did not get to save (its folder could not be made, the output
 // refused it).
 void FileNotSaved(const xTree& file, std::u16string_view outputPath, std::u16string_view reason);

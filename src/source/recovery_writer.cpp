@@ -82,6 +82,7 @@ struct SaveOutcome {
   WString path;
   WString reason;
   account::SavedDigest digest;  // of the bytes written, when the engine hashed them
+  uint64_t unreadBytes = 0;     // of them, where the image could not be read
 };
 
 constexpr int32_t kLastSaveChars = 1024;
@@ -91,6 +92,10 @@ account::SavedDigest LastDigest(const xDllConnector& saver) {
   std::array<uint8_t, kSha256Bytes> digest{};
   if (saver.KqLastSaveSha256 == nullptr || saver.KqLastSaveSha256(digest.data()) == 0) return std::nullopt;
   return digest;
+}
+
+uint64_t LastUnreadBytes(const xDllConnector& saver) {
+  return saver.KqLastSaveUnreadBytes != nullptr ? saver.KqLastSaveUnreadBytes() : 0;
 }
 
 SaveOutcome LastSave(const xDllConnector& saver, const WString& directory, const WString& name) {
@@ -106,9 +111,9 @@ SaveOutcome LastSave(const xDllConnector& saver, const WString& directory, const
     saver.KqLastSave(longer.data(), length + 1, reason, kLastSaveChars);
     longer.back() = 0;
     reason[kLastSaveChars - 1] = 0;
-    return {WString(longer.data()), WString(reason), LastDigest(saver)};
+    return {WString(longer.data()), WString(reason), LastDigest(saver), LastUnreadBytes(saver)};
   }
-  return {WString(path), WString(reason), LastDigest(saver)};
+  return {WString(path), WString(reason), LastDigest(saver), LastUnreadBytes(saver)};
 }
 
 }  // namespace
@@ -156,7 +161,8 @@ int32_t xBakEngine::RecoverItem(xDllConnector* given, xTree* node, const WString
       }
     }
     // Told before a cancellation is looked at: the file is on the disk either way.
-    if (accounted) account::FileSaved(*node, r, outcome.path.view(), outcome.reason.view(), outcome.digest);
+    if (accounted) account::FileSaved(*node, r, outcome.path.view(), outcome.reason.view(), outcome.digest,
+                                     outcome.unreadBytes);
     xGlobal::Write(u"Recovering file finished");
     if (IsCancelled()) throw UserCancelException();
     // Only a save the engine reports as done is a recovered file.

@@ -89,6 +89,9 @@ Result<> ImageTarget::WriteAt(uint64_t offset, const uint8_t* data, uint32_t siz
     if (put == 0) return FsErrorOf(ENOSPC);
     done += static_cast<uint32_t>(put);
   }
+  // Writeback starts now, while the next blocks are read, so that the sync before each
+  // save of the map finds little left to write.
+  ::sync_file_range(static_cast<int>(handle_), static_cast<off_t>(offset), size, SYNC_FILE_RANGE_WRITE);
   return {};
 }
 

@@ -13,8 +13,10 @@ import subprocess
 import sys
 import time
 
+import failing_drive
+from failing_drive import SECTOR, in_private_namespace
+
 SALVOR, DEVICE, WORK = sys.argv[1:4]
-SECTOR = 512
 SIZE = 16384 * SECTOR  # 8 MiB
 # Bad ranges of sectors, inclusive: inside a block, across 4 KiB and 1 MiB boundaries,
 # at the very end.
@@ -23,50 +25,9 @@ FLAKY = (3000, 1)  # fails its first read, then reads
 RETRIES = 1
 
 
-def skip(reason):
-    print("skipped: " + reason)
-    sys.exit(77)
-
-
-def in_private_namespace():
-    if os.environ.get("FAILING_DEVICE_NAMESPACE") == "1" or shutil.which("unshare") is None:
-        return
-    probe = subprocess.run(["unshare", "-m", "--propagation", "private", "true"], capture_output=True)
-    if probe.returncode != 0:
-        return  # mounted where we are, as the user's FUSE mounts are
-    env = dict(os.environ, FAILING_DEVICE_NAMESPACE="1")
-    sys.exit(subprocess.run(["unshare", "-m", "--propagation", "private", sys.executable] + sys.argv,
-                            env=env).returncode)
-
-
-class Mounted:
-    def __init__(self, name, source, extra):
-        self.mountpoint = os.path.join(WORK, name + " mnt")
-        self.counts = os.path.join(WORK, name + ".counts")
-        os.makedirs(self.mountpoint, exist_ok=True)
-        args = [DEVICE, source, self.counts, self.mountpoint, "-f"]
-        for first, last in BAD:
-            args += ["--bad", "%d-%d" % (first, last)]
-        args += ["--flaky", "%d-%d:%d" % (FLAKY[0], FLAKY[0], FLAKY[1])] + extra
-        self.process = subprocess.Popen(args, stderr=subprocess.PIPE)
-        deadline = time.time() + 10
-        while not os.path.ismount(self.mountpoint):
-            if self.process.poll() is not None or time.time() > deadline:
-                self.process.kill()
-                skip("FUSE cannot be mounted here: " + self.process.stderr.read().decode(errors="replace").strip())
-            time.sleep(0.05)
-        self.disk = os.path.join(self.mountpoint, "disk")
-
-    def unmount(self):
-        tool = shutil.which("fusermount3") or shutil.which("fusermount")
-        subprocess.run([tool, "-u", self.mountpoint] if tool else ["umount", self.mountpoint], check=True)
-        self.process.wait(timeout=30)
-        counts = {}
-        with open(self.counts) as f:
-            for line in f:
-                sector, reads, whole = map(int, line.split())
-                counts[sector] = (reads, whole)
-        return counts
+def Mounted(name, source, extra):
+    flaky = ["--flaky", "%d-%d:%d" % (FLAKY[0], FLAKY[0], FLAKY[1])]
+    return failing_drive.Mounted(DEVICE, WORK, name, source, BAD, flaky + extra)
 
 
 def areas(map_path):
@@ -141,8 +102,6 @@ def main():
     with open(source, "wb") as f:
         f.write(data)
     refusals(source)
-    if not os.path.exists("/dev/fuse"):
-        skip("there is no /dev/fuse")
     bad = {s for first, last in BAD for s in range(first, last + 1)}
 
     # An uninterrupted run.
@@ -162,12 +121,12 @@ def main():
     position, found = areas(whole + ".map")
     check(position[1] == "+", "the map's phase is %s, not finished" % position[1])
     check(found == expected_areas(), "the map's areas %s, not %s" % (found, expected_areas()))
+    check(not failing_drive.too_often_read(counts, bad, RETRIES),
+          "bad sectors read too often or never: %s" % failing_drive.too_often_read(counts, bad, RETRIES))
     for s in range(SIZE // SECTOR):
-        reads, whole_failures = counts.get(s, (0, 0))
+        reads, _ = counts.get(s, (0, 0))
         if s in bad:
-            # Once in its first tries and once per retry pass; once more where a read of
-            # several sectors failed at it first (which tells no reader which one failed).
-            check(1 <= reads <= 1 + RETRIES + whole_failures, "bad sector %d read %d times" % (s, reads))
+            continue
         elif s == FLAKY[0]:
             check(reads == 2, "the flaky sector read %d times, not 2" % reads)
         else:

@@ -6,6 +6,7 @@
 #include "csv_text.h"
 #include "date_text.h"
 #include "output_words.h"
+#include "platform/utf8.h"
 #include "shown_text.h"
 
 namespace salvor::cli {
@@ -29,9 +30,19 @@ TEST(CsvText, FieldsAsRfc4180QuotesThem) {
       {"@sum", "'@sum"},
       {"C:/a=b", "C:/a=b"},  // only a leading sign counts
       {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},
+      {"\xE2\x80\xBDx", "\xE2\x80\xBDx"},  // U+203D: its low byte is '=', no formula
+      {"\r1", "\"'\r1\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+  // A row takes each text as UTF-8 or as UTF-16, and gives the same line either way; a
+  // row used again starts a fresh line.
+  CsvRow row;
+  for (const Case& c : cases) {
+    EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+    const std::string line = std::string(c.field) + "," + c.field + "\r\n";
+    EXPECT_EQ(row.Add(c.text).Add(Utf8ToUtf16(c.text)).Finish(), line) << c.text;
+  }
   EXPECT_EQ(CsvLine({"a", "b,c", ""}), "a,\"b,c\",\r\n");
+  EXPECT_EQ(row.Add(std::u16string_view(u"lone \xD800")).Finish(), "lone \xEF\xBF\xBD\r\n");
 }
 
 TEST(ShownText, ControlCharactersAreEscapedAndStandInsShown) {

@@ -42,6 +42,7 @@ struct Engine {
   KqSetProblemSinkFn setProblemSink = nullptr;
   SetSearchOrphanedFoldersFn setOrphans = nullptr;
   KqSetCarvingFn setCarving = nullptr;
+  KqSetSaveHashingFn setSaveHashing = nullptr;
   KqSetCutSinkFn setCutSink = nullptr;
   KqSetRepairSinkFn setRepairSink = nullptr;
   KqReadableFormatsFn readableFormats = nullptr;
@@ -59,6 +60,7 @@ Engine Load(const char* path) {
   e.setProblemSink = reinterpret_cast<KqSetProblemSinkFn>(salvor::os::FindSymbol(module, kExportKqSetProblemSink));
   e.setOrphans = reinterpret_cast<SetSearchOrphanedFoldersFn>(salvor::os::FindSymbol(module, kExportSetSearchOrphanedFolders));
   e.setCarving = reinterpret_cast<KqSetCarvingFn>(salvor::os::FindSymbol(module, kExportKqSetCarving));
+  e.setSaveHashing = reinterpret_cast<KqSetSaveHashingFn>(salvor::os::FindSymbol(module, kExportKqSetSaveHashing));
   e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(salvor::os::FindSymbol(module, kExportKqSetCutSink));
   e.setRepairSink = reinterpret_cast<KqSetRepairSinkFn>(salvor::os::FindSymbol(module, kExportKqSetRepairSink));
   e.readableFormats = reinterpret_cast<KqReadableFormatsFn>(salvor::os::FindSymbol(module, kExportKqReadableFormats));
@@ -233,6 +235,36 @@ TEST_P(EachImage, GivesBackEveryFilePutIntoIt) {
     ++files;
   }
   EXPECT_GE(files, 4);
+  fs::remove_all(Scratch());
+}
+
+// A host that keeps no hashes turns the saves' hashing off: the bytes are the same and no
+// hash is told; turned back on, the saves hash again.
+TEST(PortableSave, HashesNothingWhileTheHostKeepsNoHashes) {
+  const Engine& engine = Portable();
+  ASSERT_NE(engine.setSaveHashing, nullptr);
+  struct HashingBackOn {
+    const Engine& engine;
+    ~HashingBackOn() { engine.setSaveHashing(1); }
+  } backOn{engine};
+  const std::string image = Images() + "/fat32.img";
+  const Listing listing = Parse(engine, image);
+  const auto file = std::find_if(listing.objects.begin(), listing.objects.end(), [](const auto& p) {
+    return p.second.type == UGFile && !p.second.deleted() && p.second.size > 0;
+  });
+  ASSERT_NE(file, listing.objects.end());
+  std::string bytes;
+  for (const bool hashing : {false, true}) {
+    engine.setSaveHashing(hashing ? 1 : 0);
+    const Saved saved = Save(engine, image, file->second, Scratch() + (hashing ? "/on" : "/off"));
+    ASSERT_EQ(saved.result, 1) << saved.reason;
+    if (!hashing) bytes = saved.bytes;
+    EXPECT_TRUE(saved.bytes == bytes) << "the same bytes either way";
+    EXPECT_EQ(saved.hashed, hashing);
+    if (hashing) {
+      EXPECT_EQ(saved.digest, HashOf(saved.bytes));
+    }
+  }
   fs::remove_all(Scratch());
 }
 
@@ -646,7 +678,7 @@ TEST(PortableEngineRepairs, DamagedStartsAndTablesAreReadThroughTheirCopiesAndTo
   } cases[] = {
       {"zeroed_fat32_boot.img", "ZEROED FAT", "boot sector unreadable; read through the backup boot sector (sector 6)", 2},
       {"zeroed_fat32_fat.img", "ZEROED FAT",
-       "first FAT disagrees with the root folder (0 of 2 chains fit); read through the second FAT (2 of 2)", 2},
+       "first FAT disagrees with the folder tree (0 of 3 chains fit); read through the second FAT (3 of 3)", 2},
       {"zeroed_exfat_boot.img", "SALVOR EX", "boot region unreadable; read through the backup boot region (sector 12)", 0},
       {"zeroed_ntfs_boot.img", "ZEROED NTFS", "boot sector unreadable; read through the backup boot sector (the last sector)", 2},
       {"zeroed_ntfs_mft.img", "ZEROED NTFS", "MFT records 0-3 fail their fixups; read through $MFTMirr", 2},
@@ -709,7 +741,7 @@ TEST(PortableEngineRepairs, ALyingCopyIsRefusedWithTheReason) {
       // The label is the root folder's entry, which this engine still reads through the
       // zeroed first FAT; libtsk finds none there and names the volume by its place.
       {"lying_fat32_fat.img", "ZEROED FAT",
-       "the two FATs disagree; the second is refused: 0 of 2 chains fit the root folder's entries (the first: 0), 2 of "
+       "the two FATs disagree; the second is refused: 0 of 3 chains fit the folders' entries (the first: 0 of 3), 3 of "
        "its chains loop",
        true},
       {"lying_ntfs_boot.img", "Partition 1",

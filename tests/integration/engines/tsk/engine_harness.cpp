@@ -86,6 +86,7 @@ const Engine& LoadEngine() {
     e.setCutSink = reinterpret_cast<KqSetCutSinkFn>(sym(kExportKqSetCutSink));
     e.setRepairSink = reinterpret_cast<KqSetRepairSinkFn>(sym(kExportKqSetRepairSink));
     e.setCarving = reinterpret_cast<KqSetCarvingFn>(sym(kExportKqSetCarving));
+    e.setSaveHashing = reinterpret_cast<KqSetSaveHashingFn>(sym(kExportKqSetSaveHashing));
     return e;
   }();
   return engine;

@@ -32,6 +32,7 @@ struct Engine {
   KqSetCutSinkFn setCutSink = nullptr;
   KqSetRepairSinkFn setRepairSink = nullptr;
   KqSetCarvingFn setCarving = nullptr;
+  KqSetSaveHashingFn setSaveHashing = nullptr;
 };
 
 // The engine, loaded once per process (null functions when it cannot be loaded).

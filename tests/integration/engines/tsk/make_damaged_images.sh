@@ -226,16 +226,26 @@ PY
 fi
 
 # Lost partition tables, the file systems behind them intact:
-#   lost_mbr.img   MBR zeroed in front of FAT32 (f1.bin) at 1 MiB, NTFS (f2.bin; with
+#   lost_mbr.img   MBR zeroed in front of FAT32 (f1.bin, pic.png: the PNG beside it) at 1 MiB, NTFS (f2.bin; with
 #                  the helper, else nothing there) at 41 MiB and ext4 (f3.bin) at 57 MiB
 #   lost_gpt.img   the GPT disk above whole, both GPT headers zeroed
+#   partial_mbr.img  lost_mbr.img before its MBR was zeroed, its first two entries zeroed
 lost=$out/lost_mbr.img
 rm -f "$lost"
 truncate -s 96M "$lost"
 printf '2048,81920,c\n83968,32768,7\n116736,,83\n' | sfdisk -q "$lost" >/dev/null
 truncate -s 40M "$work/lost_fat"
 mkfs.fat -F 32 -n "LOST FAT" "$work/lost_fat" >/dev/null
-mcopy -i "$work/lost_fat" "$content/f1.bin" ::/
+# A picture the carving would find again if it read the found file system as free space.
+python3 - "$out/pic.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + bytes(range(i, i + 48)) for i in range(16))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 16, 16, 8, 2, 0, 0, 0))
+open(sys.argv[1], "wb").write(png + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+mcopy -i "$work/lost_fat" "$content/f1.bin" "$out/pic.png" ::/
 dd if="$work/lost_fat" of="$lost" bs=512 seek=2048 conv=notrunc status=none
 if [[ -n $helper ]]; then
   truncate -s 16M "$work/lost_ntfs"
@@ -247,7 +257,96 @@ mkdir -p "$work/lost_ext"
 cp "$content/f3.bin" "$work/lost_ext/"
 mkfs.ext4 -q -F -d "$work/lost_ext" "$work/lost_ext.img" 39936k
 dd if="$work/lost_ext.img" of="$lost" bs=512 seek=116736 conv=notrunc status=none
+# The same disk whose MBR still lists the ext4 (its third entry): the first two zeroed.
+cp "$lost" "$out/partial_mbr.img"
+dd if=/dev/zero of="$out/partial_mbr.img" bs=1 seek=446 count=32 conv=notrunc status=none
 zero "$lost" 0 1
 cp "$disk" "$out/lost_gpt.img"
 zero "$out/lost_gpt.img" 1 1
 zero "$out/lost_gpt.img" $((40 * 2048 - 1)) 1
+
+# Starts of ext file systems zeroed with their group descriptors, and FAT tables damaged
+# where a look at their first 64 KiB does not see it:
+#   zeroed_ext2_start.img   ext2 (no checksums), superblock and descriptors zeroed
+#   zeroed_ext4_start.img   ext4 (metadata_csum), superblock and descriptors zeroed
+#   zeroed_ext4_gdt.img     ext4, only its descriptors zeroed
+#   sparse2_ext4.img        ext4 with sparse_super2 (backups in groups 1 and 10), the
+#                           superblock, descriptors and group 1's copy zeroed
+#   lying_sparse2_ext4.img  as sparse2_ext4.img, the last copy's backup list naming 1 and 9
+#   unsummed_ext4_sb.img    as zeroed_ext4_sb.img, group 1's copy failing its checksum
+#   zeroed_fat32_far.img    FAT32 of 512-byte clusters, its first FAT zeroed past 64 KiB
+#   zeroed_fat12.img        a 1.44 MB FAT12 floppy, its first FAT zeroed
+#   lying_fat12.img         the same, every entry of the second FAT a loop
+#   mirror16_ntfs.img       (with the helper) NTFS of 16 KiB clusters, whose $MFTMirr holds
+#                           records 0-15: records 0-3 and 5 (the root folder) zeroed, and
+#                           the record of f1.bin, past the mirror
+# The descriptors of 1 KiB blocks start at block 2; one block holds them all here.
+mkfs.ext2 -q -F -L "zeroed ext2" -b 1024 -d "$content" "$out/zeroed_ext2_start.img" 16384
+zero "$out/zeroed_ext2_start.img" 2 4
+mkfs.ext4 -q -F -L "zeroed ext4" -b 1024 -d "$content" "$out/zeroed_ext4_start.img" 16384
+cp "$out/zeroed_ext4_start.img" "$out/zeroed_ext4_gdt.img"
+zero "$out/zeroed_ext4_start.img" 2 4
+zero "$out/zeroed_ext4_gdt.img" 4 2
+rm -f "$out/sparse2_ext4.img"
+mkfs.ext4 -q -F -L "sparse two" -b 1024 -O sparse_super2 -E num_backup_sb=2 -d "$content" "$out/sparse2_ext4.img" 90112
+zero "$out/sparse2_ext4.img" 2 4
+zero "$out/sparse2_ext4.img" $((8193 * 2)) 2
+# The same, its last copy's backup list naming groups 1 and 9 (bytes 0x24C-0x253).
+cp "$out/sparse2_ext4.img" "$out/lying_sparse2_ext4.img"
+printf '\x01\x00\x00\x00\x09\x00\x00\x00' |
+  dd of="$out/lying_sparse2_ext4.img" bs=1 seek=$(((10 * 8192 + 1) * 1024 + 0x24C)) conv=notrunc status=none
+cp "$out/zeroed_ext4_sb.img" "$out/unsummed_ext4_sb.img"
+# A byte of the copy's volume name, which no field check looks at.
+printf 'X' | dd of="$out/unsummed_ext4_sb.img" bs=1 seek=$((8193 * 1024 + 0x78)) conv=notrunc status=none
+rm -f "$out/zeroed_fat32_far.img"
+truncate -s 40M "$out/zeroed_fat32_far.img"
+mkfs.fat -F 32 -s 1 -n "FAR FAT" "$out/zeroed_fat32_far.img" >/dev/null
+# f4, f3 and f2 fill the table's first 64 KiB; f1 crosses its end, the folder lies after it.
+mcopy -i "$out/zeroed_fat32_far.img" "$content"/f4.bin "$content"/f3.bin "$content"/f2.bin "$content"/f1.bin ::/
+mmd -i "$out/zeroed_fat32_far.img" ::/later
+mcopy -i "$out/zeroed_fat32_far.img" "$content"/small.txt ::/later/
+rm -f "$out/zeroed_fat12.img"
+mkfs.fat -F 12 -C -n "FLOPPY" "$out/zeroed_fat12.img" 1440 >/dev/null
+mcopy -i "$out/zeroed_fat12.img" "$content"/f1.bin "$content"/small.txt ::/
+python3 - "$out/zeroed_fat32_far.img" "$out/zeroed_fat12.img" "$out/lying_fat12.img" <<'PY'
+import struct, sys
+def layout(disk):
+    sector, reserved = struct.unpack_from("<H", disk, 11)[0], struct.unpack_from("<H", disk, 14)[0]
+    fat = struct.unpack_from("<H", disk, 0x16)[0] or struct.unpack_from("<I", disk, 0x24)[0]
+    return reserved * sector, fat * sector
+far = bytearray(open(sys.argv[1], "rb").read())
+first, size = layout(far)
+far[first + 65536:first + size] = bytes(size - 65536)
+open(sys.argv[1], "wb").write(far)
+floppy = bytearray(open(sys.argv[2], "rb").read())
+first, size = layout(floppy)
+lying = bytearray(floppy)
+floppy[first:first + size] = bytes(size)
+open(sys.argv[2], "wb").write(floppy)
+# Every cluster's entry names the cluster itself.
+for c in range(2, size * 2 // 3):
+    at = first + size + c + c // 2
+    pair = struct.unpack_from("<H", lying, at)[0]
+    pair = (pair & 0x000F) | (c << 4) if c % 2 else (pair & 0xF000) | c
+    struct.pack_into("<H", lying, at, pair & 0xFFFF)
+lying[first:first + size] = bytes(size)
+open(sys.argv[3], "wb").write(lying)
+PY
+if [[ -n $helper ]]; then
+  ntfs=$out/mirror16_ntfs.img
+  rm -f "$ntfs"
+  truncate -s 16M "$ntfs"
+  mkntfs -q -F -Q -c 16384 -L "MIRROR NTFS" "$ntfs" >/dev/null 2>&1
+  for f in "$content"/f1.bin "$content"/f2.bin "$content"/small.txt; do printf 'file\t/%s\t%s\n' "$(basename "$f")" "$f"; done | "$helper" "$ntfs"
+  f1=$(ifind -n /f1.bin "$ntfs")
+  python3 - "$ntfs" "$f1" <<'PY'
+import struct, sys
+disk = bytearray(open(sys.argv[1], "rb").read())
+cluster = struct.unpack_from("<H", disk, 11)[0] * disk[13]
+mft, code = struct.unpack_from("<Q", disk, 0x30)[0] * cluster, struct.unpack_from("<b", disk, 0x40)[0]
+record = 1 << -code if code < 0 else code * cluster
+for i in (0, 1, 2, 3, 5, int(sys.argv[2])):
+    disk[mft + i * record:mft + (i + 1) * record] = bytes(record)
+open(sys.argv[1], "wb").write(disk)
+PY
+fi

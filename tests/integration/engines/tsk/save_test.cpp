@@ -124,6 +124,40 @@ TEST_F(TskSave, LargeFilesEqualIcatAndKeepTheirHoles) {
   }
 }
 
+// A host that keeps no hashes turns the saves' hashing off: the files come out the same
+// and no hash is told, whether libtsk reads the bytes or the kernel copies them; turned
+// back on, the saves hash again.
+TEST_F(TskSave, HashesNothingWhileTheHostKeepsNoHashes) {
+  const Engine& engine = LoadEngine();
+  ASSERT_NE(engine.setSaveHashing, nullptr);
+  struct HashingBackOn {
+    const Engine& engine;
+    ~HashingBackOn() { engine.setSaveHashing(1); }
+  } backOn{engine};
+  const struct {
+    const char* image;
+    const char* file;
+  } kCases[] = {{"sample.img", "readme.txt"}, {"extents_ext4.img", "frag.bin"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const std::string image = ImagePath(c.image);
+    const ParseLog log = Parse(image);
+    const auto r = std::find_if(log.elements.begin(), log.elements.end(),
+                                [&](const Recorded& e) { return e.type == UGFile && U8(e.name) == c.file; });
+    ASSERT_NE(r, log.elements.end());
+    const std::string expected = Icat(image, FsOffset(*r) / 512, r->valueA);
+    ASSERT_FALSE(expected.empty());
+    for (const bool hashing : {false, true}) {
+      const fs::path dir = out_ / c.image / (hashing ? "on" : "off");
+      fs::create_directories(dir);
+      engine.setSaveHashing(hashing ? 1 : 0);
+      ASSERT_GT(Save(image, *r, dir), 0);
+      EXPECT_TRUE(ReadAll(dir / c.file) == expected) << "content differs from icat";
+      EXPECT_EQ(LastSaveOfThread().sha256, hashing ? Sha256Of(expected) : std::string()) << "hashing " << hashing;
+    }
+  }
+}
+
 TEST_F(TskSave, KeepsTheModificationTime) {
   const std::string image = ImagePath("sample.img");
   const ParseLog log = Parse(image);
