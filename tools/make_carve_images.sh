@@ -20,6 +20,7 @@ mkdir -p "$out"
 samples=$out/samples
 "$here/make_carve_samples.py" "$samples"
 "$here/make_tool_samples.sh" "$samples"
+"$here/make_rar_samples.py" "$samples"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

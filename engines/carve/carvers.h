@@ -41,6 +41,8 @@ std::optional<CarvedFile> Carve7z(CarveInput& in);
 std::optional<CarvedFile> CarveGzip(CarveInput& in);
 std::optional<CarvedFile> CarveXz(CarveInput& in);
 std::optional<CarvedFile> CarveBzip2(CarveInput& in);
+std::optional<CarvedFile> CarveRar5(CarveInput& in);
+std::optional<CarvedFile> CarveRar4(CarveInput& in);
 std::optional<CarvedFile> CarveIco(CarveInput& in);
 std::optional<CarvedFile> CarvePsd(CarveInput& in);
 std::optional<CarvedFile> CarveTiff(CarveInput& in);

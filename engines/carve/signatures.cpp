@@ -25,6 +25,7 @@ constexpr std::array<uint64_t, 1024> kFirstPairs = [] {
   pair('P', 'K');    // ZIP
   pair('S', 'Q');    // SQLite
   pair('R', 'I');    // RIFF
+  pair('R', 'a');    // RAR
   pair('I', 'D');    // ID3
   pair(0x1A, 0x45);  // EBML
   pair('O', 'g');    // Ogg
@@ -87,6 +88,7 @@ Carver CarverForSignature(const uint8_t* h) {
     case 'S':
       return is(0, "SQLite format 3") && h[15] == 0 ? CarveSqlite : nullptr;
     case 'R':
+      if (is(0, "Rar!\x1a\x07")) return h[6] == 0 ? CarveRar4 : h[6] == 1 && h[7] == 0 ? CarveRar5 : nullptr;
       return is(0, "RIFF") && (is(8, "WAVE") || is(8, "AVI ") || is(8, "WEBP")) ? CarveRiff : nullptr;
     case 'I':
       if (is(0, "II*\0") || is(0, "IIU\0") || is(0, "IIRO") || is(0, "IIRS")) return CarveTiff;

@@ -14,7 +14,7 @@ against cat. Not a test: a program that prints figures.
    checked by a validator that is not salvor's: Python's zipfile testzip, sqlite3's
    integrity_check, wave, python3-pil's verify and load, qpdf --check, python3-mutagen's
    MP4 and MP3 readers, ffmpeg decoding every frame (3GP, M4A, MKV, WebM, Ogg, Opus),
-   heif-info, flac -t, 7z t, gzip -t, xz -t, bzip2 -t, exiftool's file type for the camera
+   heif-info, flac -t, 7z t, gzip -t, xz -t, bzip2 -t, bsdtar extracting every RAR member, exiftool's file type for the camera
    raw files and RTF, olefile reading every stream of DOC, XLS, PPT and MSG (AVI has
    none here: counted as unchecked). Every file PhotoRec
    writes of the same types that passes the same check must be among salvor's results,
@@ -50,7 +50,8 @@ EXIFTOOL_TYPES = {"rtf", "cr3", "dng", "cr2", "nef", "arw", "orf", "rw2", "pef",
 MEDIA_TYPES = {"3gp", "m4a", "mkv", "webm", "ogg", "opus"}
 # The formats' own tools, each given the file's path last; status 0 is a valid file.
 TOOL_CHECKS = {"heic": ["heif-info"], "avif": ["heif-info"], "7z": ["7z", "t"], "gz": ["gzip", "-t"],
-               "xz": ["xz", "-t"], "bz2": ["bzip2", "-t"], "flac": ["flac", "-s", "-t"]}
+               "xz": ["xz", "-t"], "bz2": ["bzip2", "-t"], "flac": ["flac", "-s", "-t"],
+               "rar": ["bsdtar", "-xOf"]}
 # What PhotoRec names the formats salvor carves.
 PHOTOREC_TYPES = {"jpg": "jpg", "png": "png", "gif": "gif", "bmp": "bmp", "pdf": "pdf", "zip": "zip",
                   "docx": "docx", "xlsx": "xlsx", "pptx": "pptx", "odt": "odt", "jar": "jar",
@@ -60,7 +61,7 @@ PHOTOREC_TYPES = {"jpg": "jpg", "png": "png", "gif": "gif", "bmp": "bmp", "pdf":
                   "webp": "webp", "ico": "ico", "psd": "psd", "flac": "flac", "tif": "tif", "dng": "dng",
                   "cr2": "cr2", "nef": "nef", "arw": "arw", "orf": "orf", "rw2": "rw2", "pef": "pef", "raf": "raf",
                   "doc": "doc", "xls": "xls", "ppt": "ppt", "msg": "msg",
-                  "rtf": "rtf"}
+                  "rtf": "rtf", "rar": "rar"}
 
 
 def sha256(path):

@@ -61,6 +61,14 @@ std::optional<CarvedFile> Carve(const std::vector<uint8_t>& data, uint64_t* byte
   return file;
 }
 
+// A case's name from its sample's: the extension, or the whole name where one format has
+// two samples ("sample_v4.rar" is "sample_v4_rar").
+std::string CaseName(std::string file) {
+  if (file.rfind("sample.", 0) == 0) return file.substr(7);
+  std::replace(file.begin(), file.end(), '.', '_');
+  return file;
+}
+
 struct SampleCase {
   const char* name;
   const char* extension;
@@ -113,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"sample.rw2", "rw2"}, SampleCase{"sample.pef", "pef"},
                       SampleCase{"sample.raf", "raf"}, SampleCase{"sample.doc", "doc"},
                       SampleCase{"sample.xls", "xls"}, SampleCase{"sample.ppt", "ppt"},
-                      SampleCase{"sample.msg", "msg"}, SampleCase{"sample.rtf", "rtf"}),
-    [](const auto& info) { return std::string(info.param.extension); });
+                      SampleCase{"sample.msg", "msg"}, SampleCase{"sample.rtf", "rtf"},
+                      SampleCase{"sample.rar", "rar"}, SampleCase{"sample_v4.rar", "rar"}),
+    [](const auto& info) { return CaseName(info.param.name); });
 
 // What a carver cuts out of a sample followed by unrelated bytes is checked by the
 // format's own tool, not by this code: the bytes carved are a file that tool accepts.
@@ -157,6 +166,8 @@ constexpr const char* kDecodeAll = "sh -c 'ffmpeg -nostdin -v error -xerror -i \
 constexpr const char* kOleMessage =
     "/usr/bin/python3 -c 'import sys, olefile; o = olefile.OleFileIO(sys.argv[1]); "
     "assert o.exists(\"__properties_version1.0\"); [o.openstream(s).read() for s in o.listdir()]'";
+// bsdtar lists the archive and extracts every member, checking each one's CRC.
+constexpr const char* kRarRead = "sh -c 'bsdtar -tf \"$1\" && bsdtar -xOf \"$1\" >/dev/null' check";
 constexpr const char* kPilLoad = "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).load()'";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,11 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ToolCase{"sample.ogg", kDecodeAll}, ToolCase{"sample.opus", kDecodeAll},
                       ToolCase{"sample.flac", "flac -s -t"}, ToolCase{"sample.7z", "7z t"}, ToolCase{"sample.gz", "gzip -t"}, ToolCase{"sample.xz", "xz -t"},
                       ToolCase{"sample.bz2", "bzip2 -t"}, ToolCase{"sample.webp", kPilLoad},
-                      ToolCase{"sample.ico", kPilLoad}, ToolCase{"sample.psd", kPilLoad}),
-    [](const auto& info) {
-      std::string n = info.param.name;
-      return n.substr(n.find('.') + 1);
-    });
+                      ToolCase{"sample.ico", kPilLoad}, ToolCase{"sample.psd", kPilLoad},
+                      ToolCase{"sample.rar", kRarRead}, ToolCase{"sample_v4.rar", kRarRead}),
+    [](const auto& info) { return CaseName(info.param.name); });
 
 // Hostile structures carry a valid signature and are refused, reading little.
 class CarveHostile : public ::testing::TestWithParam<const char*> {};
@@ -219,6 +228,15 @@ TEST(CarveHostile, DamagedStructuresOfTheNewerFormatsAreRefused) {
          put32le(d, 8, static_cast<uint32_t>(crc32(0, d.data() + 12, 20)));
        }},
       {"sample.7z", "header CRC", [](std::vector<uint8_t>& d) { d[28] ^= 1; }},
+      {"sample.rar", "the main header's flags", [](std::vector<uint8_t>& d) { d[14] ^= 1; }},
+      {"sample.rar", "the end block's flags", [](std::vector<uint8_t>& d) { d[d.size() - 1] ^= 1; }},
+      {"sample.rar", "the first file header's data size", [](std::vector<uint8_t>& d) {
+         // After the signature and the 8-byte main block: CRC, header size, type, flags, extra and data sizes.
+         ASSERT_EQ(d[16 + 5], 2);
+         d[16 + 8] ^= 1;
+       }},
+      {"sample_v4.rar", "the archive header's flags", [](std::vector<uint8_t>& d) { d[7 + 3] ^= 1; }},
+      {"sample_v4.rar", "the end block's type", [](std::vector<uint8_t>& d) { d[d.size() - 5] ^= 1; }},
       {"sample.gz", "trailer CRC", [](std::vector<uint8_t>& d) { d[d.size() - 8] ^= 1; }},
       {"sample.xz", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
       {"sample.bz2", "a byte of the block", [](std::vector<uint8_t>& d) { d[d.size() / 2] ^= 0x40; }},
@@ -277,7 +295,7 @@ TEST(CarveSignatures, TheScanFilterPassesEverySignatureAndFewOthers) {
                            "sample.sqlite", "sample.wav", "sample.avi", "sample.mp4", "sample.mov", "sample.mp3",
                            "sample.heic", "sample.mkv", "sample.ogg", "sample.flac", "sample.7z",   "sample.gz",  "sample.xz",
                            "sample.bz2",  "sample.webp", "sample.ico", "sample.psd", "sample.tif", "sample.orf",
-                           "sample.rw2", "sample.nef", "sample.raf", "sample.doc", "sample.rtf"}) {
+                           "sample.rw2", "sample.nef", "sample.raf", "sample.doc", "sample.rtf", "sample.rar", "sample_v4.rar"}) {
     const std::vector<uint8_t> file = Sample(name);
     ASSERT_GE(file.size(), kSignatureBytes) << name;
     EXPECT_EQ(NextSignatureCandidate(file.data(), 0, kSignatureBytes, 512), 0u) << name;
@@ -414,6 +432,11 @@ TEST(CarveDates, ComeFromTheContent) {
   ASSERT_TRUE(rtf);
   EXPECT_EQ(rtf->created, CivilSeconds(2021, 6, 15, 10, 20, 0));
   EXPECT_EQ(rtf->modified, CivilSeconds(2022, 5, 6, 7, 8, 0));
+  for (const char* name : {"sample.rar", "sample_v4.rar"}) {  // the first file's time
+    const auto rar = Carve(Sample(name));
+    ASSERT_TRUE(rar) << name;
+    EXPECT_EQ(rar->modified, CivilSeconds(2022, 5, 6, 7, 8, 8)) << name;
+  }
   EXPECT_EQ(CivilSeconds(1970, 1, 1, 0, 0, 0), 0);
   EXPECT_EQ(CivilSeconds(2000, 3, 1, 0, 0, 0), 951868800);
 }
@@ -442,7 +465,8 @@ TEST(CarveBounds, EveryCutOfEverySampleStaysInside) {
   for (const char* name : {"sample.jpg", "sample.png", "sample.zip", "sample.mp4", "sample.pdf", "sample.gif",
                            "sample.wav", "sample.mp3", "sample.sqlite", "sample.bmp", "sample.heic", "sample.mkv",
                            "sample.webm", "sample.ogg", "sample.flac", "sample.7z", "sample.gz", "sample.xz", "sample.bz2",
-                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf", "sample.xls", "sample.rtf"}) {
+                           "sample.ico", "sample.psd", "sample.tif", "sample.cr2", "sample.raf", "sample.xls", "sample.rtf",
+                           "sample.rar", "sample_v4.rar"}) {
     const std::vector<uint8_t> file = Sample(name);
     for (size_t cut = kSignatureBytes; cut < file.size(); cut += 997) {
       const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut));

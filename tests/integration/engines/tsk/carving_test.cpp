@@ -96,7 +96,7 @@ TEST_P(CarveImage, CarvesWhatNoFileHoldsAndSavesItWhole) {
 const std::multiset<std::string> kAllSamples = {
     "jpg",  "png", "gif",  "bmp",  "pdf", "docx", "xlsx", "pptx", "odt", "jar",  "zip", "sqlite",
     "wav",  "avi", "mp4",  "mov",  "mp3", "heic", "avif", "3gp",  "m4a", "mkv",  "webm", "ogg",
-    "opus", "7z",  "gz",   "xz",   "bz2", "webp", "ico",  "psd",  "cr3", "flac", "tif", "dng", "cr2", "nef", "arw", "orf", "rw2", "pef", "raf", "doc", "xls", "ppt", "msg", "rtf"};
+    "opus", "7z",  "gz",   "xz",   "bz2", "webp", "ico",  "psd",  "cr3", "flac", "tif", "dng", "cr2", "nef", "arw", "orf", "rw2", "pef", "raf", "doc", "xls", "ppt", "msg", "rtf", "rar"};
 
 INSTANTIATE_TEST_SUITE_P(
     Images, CarveImage,
