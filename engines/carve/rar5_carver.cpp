@@ -76,8 +76,8 @@ int64_t FileModified(HeaderReader fields, uint64_t extraSize) {
     const auto flags = record.Vint();
     if (!type || !flags || *type != 3 || !(*flags & 0x0002)) continue;  // a time record with its mtime
     if (*flags & 0x0001) {
-      const auto unix = record.U32();
-      return unix ? *unix : 0;
+      const auto unixTime = record.U32();
+      return unixTime ? *unixTime : 0;
     }
     const auto low = record.U32(), high = record.U32();
     return low && high ? FromFileTime(uint64_t{*high} << 32 | *low) : 0;

@@ -35,6 +35,15 @@ std::u16string Listed(std::vector<std::pair<uint64_t, uint64_t>> spans) {
 
 }  // namespace
 
+const TSK_FS_ATTR* SavedAttribute(TSK_FS_FILE* file, uint32_t attributeType, uint16_t attributeId) {
+  const TSK_FS_ATTR* attribute =
+      attributeType == 0
+          ? tsk_fs_file_attr_get(file)
+          : tsk_fs_file_attr_get_type(file, static_cast<TSK_FS_ATTR_TYPE_ENUM>(attributeType), attributeId, 1);
+  tsk_error_reset();
+  return attribute;
+}
+
 std::vector<PlacedBytes> PlacesOf(const TSK_FS_INFO* fs, const TSK_FS_ATTR* attribute, uint64_t size) {
   std::vector<PlacedBytes> places;
   if (attribute == nullptr || !(attribute->flags & TSK_FS_ATTR_NONRES) || fs->block_size == 0) return places;
@@ -73,11 +82,7 @@ std::optional<std::u16string> FailedSectorsOf(const EwfImage* image, const TSK_F
   if (image == nullptr) return std::nullopt;
   const std::vector<SectorRun> failed = image->FailedSectors();
   if (failed.empty()) return std::nullopt;
-  const TSK_FS_ATTR* attribute =
-      attributeType == 0
-          ? tsk_fs_file_attr_get(file)
-          : tsk_fs_file_attr_get_type(file, static_cast<TSK_FS_ATTR_TYPE_ENUM>(attributeType), attributeId, 1);
-  tsk_error_reset();
+  const TSK_FS_ATTR* attribute = SavedAttribute(file, attributeType, attributeId);
   if (attribute == nullptr) return std::nullopt;
   return FailedSectorsReason(PlacesOf(fs, attribute, size), failed, image->sectorBytes(),
                              !(attribute->flags & TSK_FS_ATTR_COMP));

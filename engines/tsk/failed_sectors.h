@@ -15,6 +15,10 @@ namespace salvor::tsk {
 
 using engine::PlacedBytes;
 
+// The attribute a save writes (type 0: the file's default data), or null; libtsk's error
+// is cleared either way.
+const TSK_FS_ATTR* SavedAttribute(TSK_FS_FILE* file, uint32_t attributeType, uint16_t attributeId);
+
 // Where the first `size` bytes of a non-resident attribute lie (holes and filler runs
 // lie nowhere); nothing for resident data.
 std::vector<PlacedBytes> PlacesOf(const TSK_FS_INFO* fs, const TSK_FS_ATTR* attribute, uint64_t size);

@@ -66,11 +66,7 @@ std::optional<engine::UnreadParts> UnreadContentOf(const engine::UnreadAreas* ar
                                                    TSK_FS_FILE* file, uint32_t attributeType, uint16_t attributeId,
                                                    uint64_t size) {
   if (areas == nullptr) return std::nullopt;
-  const TSK_FS_ATTR* attribute =
-      attributeType == 0
-          ? tsk_fs_file_attr_get(file)
-          : tsk_fs_file_attr_get_type(file, static_cast<TSK_FS_ATTR_TYPE_ENUM>(attributeType), attributeId, 1);
-  tsk_error_reset();
+  const TSK_FS_ATTR* attribute = SavedAttribute(file, attributeType, attributeId);
   if (attribute == nullptr) return std::nullopt;
   return engine::UnreadPartsOf(areas, PlacesOf(fs, attribute, size));
 }

@@ -21,19 +21,6 @@ std::string NativeName(std::u16string_view name) { return Utf16ToUtf8(UnescapeCo
 
 }  // namespace
 
-Folder::~Folder() { Close(); }
-
-Folder::Folder(Folder&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
 void Folder::Close() {
   if (handle_ != kClosed) ::close(static_cast<int>(handle_));
   handle_ = kClosed;

@@ -40,19 +40,6 @@ bool IsOneComponent(std::u16string_view name) {
 
 }  // namespace
 
-Folder::~Folder() { Close(); }
-
-Folder::Folder(Folder&& other) noexcept : handle_(other.handle_) { other.handle_ = kClosed; }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
 void Folder::Close() {
   if (handle_ != kClosed) CloseHandle(H(handle_));
   handle_ = kClosed;
