@@ -77,6 +77,11 @@ int RunServe(const ServeOptions& options) {
   int status = 0;
   {
     WebServer server(host, logFolder, carving);
+    server.SetImageMapTeller([&plugin](const fs::path& image) -> std::optional<std::string> {
+      const cli::ImageMapUse map = cli::TellEngineTheImageMap(plugin, image, std::nullopt);
+      if (map.refusal) return map.refusal->why;
+      return std::nullopt;
+    });
     if (!server.Prepare(&why)) return cli::Fail(cli::kOutputFailure, why);
     if (!host.DllInitialize(runDir.u16string()) || host.Register() != 0)
       return cli::Fail(cli::kPluginError, "the plug-in did not accept a host (DllInitialize or RegisterServer failed)");

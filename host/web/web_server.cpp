@@ -338,6 +338,10 @@ void WebServer::Route() {
       if (!refusal.empty()) return SendError(res, 400, refusal);
       if (std::string why; !ReadyToOpen(&why)) return SendError(res, 409, why);
       if (!askToCarve()) return SendError(res, 502, "the parse engine did not take the carving");
+      // Files over the areas the image's map says were not read must not pass for whole.
+      if (tellImageMap_) {
+        if (const std::optional<std::string> refused = tellImageMap_(path)) return SendError(res, 409, *refused);
+      }
       log_.Opening(path.u16string());
       if (const auto opened = session_->OpenSource(path.u16string()); !opened) return SendFailure(res, Opening(opened));
       return SendJson(res, Json{{"phase", "parsing"}});

@@ -36,6 +36,10 @@ struct Carving {
   std::function<bool(bool on)> set;  // asks for it (or not) in the parse that follows
 };
 
+// Tells the engine the rescue map beside an image the page opens; the words of a refusal
+// (a map that cannot be read, an engine that cannot take one), or nothing.
+using ImageMapTeller = std::function<std::optional<std::string>(const std::filesystem::path& image)>;
+
 class WebServer {
  public:
   // `logFolder`: where the plug-in writes its session logs.
@@ -53,6 +57,7 @@ class WebServer {
   EventBus& events() { return events_; }
   // Before a source given at start is opened: this session's log begins there.
   void NoteOpening(const std::u16string& sourcePath);
+  void SetImageMapTeller(ImageMapTeller teller) { tellImageMap_ = std::move(teller); }
 
   // Binds 127.0.0.1 (port 0: one the system picks); the port, or -1 with the reason.
   int Bind(int port, std::string* why);
@@ -83,6 +88,7 @@ class WebServer {
   kit::PluginHost& host_;
   SessionLog log_;
   Carving carving_;
+  ImageMapTeller tellImageMap_;
   EventBus events_;
   std::unique_ptr<kit::BrowseSession> session_;
   // One opening (and the reset before it) at a time; the requests that post to the plug-in

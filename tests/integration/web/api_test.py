@@ -7,6 +7,7 @@ folder)."""
 import csv
 import io
 import os
+import shutil
 import socket
 import stat
 import sys
@@ -234,6 +235,29 @@ class Browse(unittest.TestCase):
         self.assertEqual(report.header("Content-Type"), "text/plain; charset=utf-8")
         self.assertIn(b"WEBFAT/PICS/SUB/deep.txt", report.body)
         self.assertEqual(s.get("/api/log").status, 200)
+
+
+class ImageMap(unittest.TestCase):
+    """An image the page opens is read through the rescue map beside it, as the command reads it."""
+
+    def test_the_map_beside_an_opened_image(self):
+        if not TSK:
+            self.skipTest("no Sleuth Kit engine in this build")
+        with tempfile.TemporaryDirectory(prefix="serve-map-") as folder:
+            image = os.path.join(folder, "fat.img")
+            shutil.copy(fixture("fat.img"), image)
+            with open(image + ".map", "w") as f:
+                f.write("not a map\n")
+            s = Serve(SALVOR, TSK)
+            try:
+                refused = s.post("/api/open", {"path": image})
+                self.assertEqual(refused.status, 409, refused.body)
+                self.assertIn(b"map", refused.body)
+                with open(image + ".map", "w") as f:
+                    f.write(f"0x0 + 1\n0x0 0x{os.path.getsize(image):X} +\n")
+                self.assertEqual(s.open_and_answer(image)["phase"], "ready")
+            finally:
+                s.stop()
 
 
 class Carving(unittest.TestCase):
