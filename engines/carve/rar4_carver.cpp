@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "carvers.h"
+#include "shared/byte_order.h"
 #include "shared/crc32.h"
 
 namespace salvor::carve {
@@ -17,7 +18,7 @@ constexpr uint64_t kSignature = 7;
 constexpr uint8_t kArchive = 0x73, kFileBlock = 0x74, kEnd = 0x7B;
 constexpr uint16_t kHasAddSize = 0x8000, kLargeFile = 0x0100, kEncryptedHeaders = 0x0080;
 
-uint32_t Le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+using engine::Le32;
 
 // A DOS date and time (local, as the archiver's clock read), or 0 when it is none.
 int64_t FromDosTime(uint32_t t) {

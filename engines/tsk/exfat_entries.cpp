@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "shared/byte_order.h"
+
 namespace salvor::tsk {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr uint8_t kInUseBit = 0x80;
 constexpr TSK_INUM_T kFirstEntryAddress = 3;
 constexpr uint32_t kEntryBytes = 32;
 
-uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+using engine::Le32;
 
 // The type byte of the directory entry at libtsk's address, or nothing when it cannot be read.
 bool EntryType(TSK_FS_INFO* fs, TSK_INUM_T address, uint8_t* type) {

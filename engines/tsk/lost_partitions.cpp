@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "shared/byte_order.h"
+
 namespace salvor::tsk {
 namespace {
 
@@ -20,7 +22,7 @@ uint64_t NextBoundary(uint64_t after) {
   return std::min({mib, cylinder, track});
 }
 
-uint16_t Le16(const unsigned char* b) { return static_cast<uint16_t>(b[0] | b[1] << 8); }
+using engine::Le16;
 
 bool LooksLikeFileSystem(const unsigned char* b) {
   // ext2/3/4, unless it is a backup superblock (which names its group) inside one.
